@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Configures and builds the three trees from one source list:
+#   build/native  the portable logic and its tests (AddressSanitizer + UBSan)
+#   build/win64   x86-64 Windows: the executable and every Windows-side test, run under wine64
+#   build/win32   i686 Windows: the product, build/win32/src/app/Dorvane.exe
+# Usage: build.sh [native|win64|win32 ...]   (default: all three)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(native win64 win32)
+jobs=$(nproc)
+
+for t in "${targets[@]}"; do
+  dir=$root/build/$t
+  case $t in
+    native) toolchain=() ;;
+    win64) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake") ;;
+    win32) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake") ;;
+    *) echo "build.sh: unknown tree $t" >&2; exit 2 ;;
+  esac
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${toolchain[@]}" >/dev/null
+  fi
+  echo "== build $t"
+  cmake --build "$dir" -j "$jobs"
+done

@@ -1,0 +1,77 @@
+// The monitoring logic: the check pass and status rules, the activity log, the address list
+// commands, the check interval and the start and exit sequences. The window's handlers are one
+// call each into here; everything the logic touches comes in through the seams.
+#pragma once
+
+#include <string>
+
+#include "seams.h"
+
+namespace dorvane {
+
+struct MonitorParts {
+  TextList& addresses;  // ListBox1
+  TextList& statuses;   // ListBox2, parallel by index to the addresses after a pass
+  TextList& log;        // ListBox3
+  Banner& banner;       // Panel2
+  Probe& probe;
+  ScreenCursor& cursor;
+  Timer& timer;  // Timer1
+  Clock& clock;
+  Prompts& prompts;
+  ProfileStore& profile;
+  FileSystem& files;
+  TextField& addressField;     // Edit1
+  IntervalField& intervalField;  // SpinEdit1
+  WindowHooks& window;
+  std::string programDirectory;  // ends with its separator
+};
+
+class Monitor {
+ public:
+  explicit Monitor(MonitorParts parts);
+
+  // Check pass: probes every address in list order and refills the status column; true when
+  // at least one answered.
+  bool CheckAllAddresses();
+  // Status rules: banner text and colour, and a log line plus the activation notification
+  // when the status changed.
+  void ApplyCheckResult(bool reachable);
+  // What a timer tick and the toolbar's check command both run.
+  void RunCheck();
+
+  // Appends timestamp + eventText (which begins with ": ") to the activity log.
+  void AppendLogLine(const std::string& eventText);
+  void ClearLog();   // popup "清空日志文件"
+  void ExportLog();  // popup "保存日志"
+  const SaveDialogState& ExportDialogState() const { return exportDialog_; }
+
+  // Adds "http://" + the trimmed field text; warns when the list then has more than
+  // `warnAbove` entries (6 from the add button, 4 from Enter in the field).
+  void AddAddress(int warnAbove);
+  // Double click on the address list: delete the selected address after confirmation.
+  void DeleteSelectedAddress();
+  // A mouse press on one list selects the same index in the other.
+  static void MirrorSelection(const TextList& from, TextList& to);
+
+  // The interval's part of the start sequence.
+  void StartInterval();
+  void IntervalChanged();  // the field's change event
+  void ApplyInterval();    // the Apply button
+
+  void StartSequence();     // the window is created
+  bool ExitConfirmation();  // a close was requested: true when it may go ahead
+  void ExitSequence();      // the close goes ahead: save, log, save
+  // Windows is ending the session (after ExitConfirmation allowed it), or has called it off.
+  void SessionEnded(bool ending);
+
+  std::string SettingsPath() const;
+  std::string AddressFilePath() const;
+  std::string LogFilePath() const;
+
+ private:
+  MonitorParts p_;
+  SaveDialogState exportDialog_;
+};
+
+}  // namespace dorvane

@@ -1,0 +1,203 @@
+// The narrow interfaces through which the monitoring logic reaches the window, the system and
+// the disk. The logic declares what it needs here; the Win32 front end implements each over a
+// real control or system call, and the native tests implement each in memory.
+//
+// Nothing here includes <windows.h>: the logic must compile and run on any host.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace dorvane {
+
+// Every failure the program reports is one of these, carrying the text the user is shown.
+// It is raised by the layer that failed and shown by the application's exception report.
+class AppError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A list of text entries: the address list, the status column and the activity log are the
+// item lists of the window's three list boxes, and the logic uses exactly these operations.
+class TextList {
+ public:
+  virtual ~TextList() = default;
+  virtual int Count() const = 0;
+  virtual std::string Get(int index) const = 0;
+  virtual void Append(const std::string& text) = 0;
+  virtual void Delete(int index) = 0;
+  virtual void Clear() = 0;
+  // -1 when no entry is selected.
+  virtual int SelectedIndex() const = 0;
+  // Asks the list to select `index`; an index the list does not have is passed on unchanged
+  // and the list decides what selection it then has.
+  virtual void Select(int index) = 0;
+  // Replaces every entry at once. A file load goes through here so that a long log is added
+  // as one batch rather than one redraw per line.
+  virtual void Assign(const std::vector<std::string>& entries) = 0;
+};
+
+enum class BannerColour { Black, Highlight, Red };
+
+// The status banner. Its text is the program's only record of the connection status.
+class Banner {
+ public:
+  virtual ~Banner() = default;
+  virtual std::string Text() const = 0;
+  virtual void SetText(const std::string& text) = 0;
+  virtual void SetColour(BannerColour colour) = 0;
+};
+
+// The connection test: blocks until it knows, true when a connection to the host named in
+// `url` can be made now.
+class Probe {
+ public:
+  virtual ~Probe() = default;
+  virtual bool Check(const std::string& url) = 0;
+};
+
+// Cursor numbers of the application-wide screen cursor.
+inline constexpr int crDefault = 0;
+inline constexpr int crSQLWait = -17;
+
+class ScreenCursor {
+ public:
+  virtual ~ScreenCursor() = default;
+  // Takes effect at once, without waiting for the message loop.
+  virtual void Set(int cursor) = 0;
+};
+
+// The periodic timer. Setting the interval it already has does not restart its count.
+class Timer {
+ public:
+  virtual ~Timer() = default;
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual void SetInterval(unsigned milliseconds) = 0;
+  virtual unsigned Interval() const = 0;
+};
+
+struct LocalTime {
+  int year = 0;
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
+  int dayOfWeek = 0;  // 0 = Sunday .. 6 = Saturday
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
+};
+
+// The user's regional date and time settings, as the system reports them.
+struct RegionalSettings {
+  std::string shortDatePattern = "yyyy/M/d";  // Windows notation: d M y g, quoted literals
+  std::string dateSeparator = "/";
+  std::string timeSeparator = ":";
+  bool hourLeadingZero = false;  // the regional leading-zero setting for hours
+  bool twelveHourClock = false;
+  std::string amText = "AM";
+  std::string pmText = "PM";
+  bool markerBeforeTime = false;  // the regional AM/PM marker position
+  // Chinese, Japanese and Korean systems: era letters in the short-date pattern are dropped.
+  bool farEast = false;
+  std::string eraText;  // shown for era letters elsewhere
+  std::vector<std::string> shortMonthNames = std::vector<std::string>(12);
+  std::vector<std::string> longMonthNames = std::vector<std::string>(12);
+  std::vector<std::string> shortDayNames = std::vector<std::string>(7);  // Sunday first
+  std::vector<std::string> longDayNames = std::vector<std::string>(7);
+};
+
+// The clock and the regional settings it is rendered with. The front end re-reads the
+// settings whenever Windows announces a change, so Regional() is asked at every use.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalTime Now() = 0;
+  virtual const RegionalSettings& Regional() = 0;
+};
+
+enum class Answer { Yes, No, Other };
+
+// Settings and memory of the log's save-file dialog. The dialog opens with `fileName` in
+// `initialDir` and filter `filterIndex` (1-based); after a confirmed export `fileName` holds
+// the full path and `filterIndex` the filter chosen, and a cancelled one changes neither.
+struct SaveDialogState {
+  std::string title;
+  std::string filter;  // "name|pattern|name|pattern"
+  std::string defaultExt;
+  std::string fileName;
+  std::string initialDir;
+  int filterIndex = 1;
+};
+
+// The boxes that wait for the user.
+class Prompts {
+ public:
+  virtual ~Prompts() = default;
+  // The system message box with Yes and No, owned by the window that has the keyboard focus.
+  virtual Answer Confirm(const std::string& text, const std::string& caption) = 0;
+  // The plain warning dialog: application title as caption, one "OK" button.
+  virtual void Warn(const std::string& text) = 0;
+  // Runs the save-file dialog; true when the user confirmed a file name.
+  virtual bool RunSaveDialog(SaveDialogState& state) = 0;
+};
+
+// Windows profile (INI) files, opened afresh at every call.
+class ProfileStore {
+ public:
+  virtual ~ProfileStore() = default;
+  // The value text of `key` (at most 2047 characters), or `fallback` when there is none.
+  virtual std::string ReadString(const std::string& path, const std::string& section,
+                                 const std::string& key, const std::string& fallback) = 0;
+  // Raises AppError("Unable to write to " + path) when the write fails.
+  virtual void WriteString(const std::string& path, const std::string& section,
+                           const std::string& key, const std::string& value) = 0;
+};
+
+// Whole-file access with the share modes and errors of the program's text list files.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // The whole file's bytes. Raises AppError("Cannot open file \"<full path>\". <reason>") when
+  // the file cannot be opened (missing, or held open for writing by another program).
+  virtual std::string ReadAll(const std::string& path) = 0;
+  // Replaces the file with `bytes` so that it is always either the whole old or the whole new
+  // content. Raises AppError("Cannot create file \"<full path>\". <reason>") when it cannot be
+  // created, AppError("Stream write error") when writing fails after that.
+  virtual void WriteAll(const std::string& path, const std::string& bytes) = 0;
+};
+
+// The single-line address field.
+class TextField {
+ public:
+  virtual ~TextField() = default;
+  virtual std::string Text() const = 0;
+  virtual void SetText(const std::string& text) = 0;
+};
+
+// The interval spin field.
+class IntervalField {
+ public:
+  virtual ~IntervalField() = default;
+  // The whole number in the field, even outside its range; text that is not one reads as the
+  // minimum (see ReadFieldValue in interval.h).
+  virtual int Value() const = 0;
+  // Sets the field, clamped into its range.
+  virtual void SetValue(int value) = 0;
+};
+
+// What the logic asks of the main window itself.
+class WindowHooks {
+ public:
+  virtual ~WindowHooks() = default;
+  // The window's activation notification, raised on a status change. It neither shows the
+  // window nor brings it to the front.
+  virtual void RaiseActivation() = 0;
+  virtual void ShowLogPage() = 0;
+  virtual void SetApplyEnabled(bool enabled) = 0;
+  virtual void RemoveTrayIcon() = 0;
+  // Puts the notification-area icon back after an exit that did not complete.
+  virtual void RestoreTrayIcon() = 0;
+};
+
+}  // namespace dorvane

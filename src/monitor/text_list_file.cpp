@@ -1,0 +1,1 @@
+#include "text_list_file.h"
