@@ -4,6 +4,8 @@
 #   build/win64   x86-64 Windows: the executable and every Windows-side test, run under wine64
 #   build/win32   i686 Windows: the product, build/win32/src/app/Dorvane.exe
 # Usage: build.sh [native|win64|win32 ...]   (default: all three)
+# DORVANE_BUILD_ROOT puts the trees elsewhere (default: build/), so two checkouts' or two
+# people's builds never share a tree.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 targets=("$@")
@@ -11,7 +13,7 @@ targets=("$@")
 jobs=$(nproc)
 
 for t in "${targets[@]}"; do
-  dir=$root/build/$t
+  dir=${DORVANE_BUILD_ROOT:-$root/build}/$t
   case $t in
     native) toolchain=() ;;
     win64) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake") ;;

@@ -1,0 +1,15 @@
+// The notification-area icon: one process-wide ANSI NOTIFYICONDATA record used for every call.
+#pragma once
+
+#include <windows.h>
+
+namespace dorvane {
+
+// Adds the icon for `window` (the shell refuses a repeated add; its answer is not looked at).
+void AddTrayIcon(HWND window);
+// Puts the application icon's current handle into the record and refreshes the icon.
+void UpdateTrayIcon();
+// Clears the flags and removes the icon.
+void RemoveTrayIcon();
+
+}  // namespace dorvane
