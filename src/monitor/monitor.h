@@ -21,7 +21,7 @@ struct MonitorParts {
   Prompts& prompts;
   ProfileStore& profile;
   FileSystem& files;
-  TextField& addressField;     // Edit1
+  TextField& addressField;       // Edit1
   IntervalField& intervalField;  // SpinEdit1
   WindowHooks& window;
   std::string programDirectory;  // ends with its separator

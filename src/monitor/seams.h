@@ -79,8 +79,8 @@ class Timer {
 
 struct LocalTime {
   int year = 0;
-  int month = 1;  // 1..12
-  int day = 1;    // 1..31
+  int month = 1;      // 1..12
+  int day = 1;        // 1..31
   int dayOfWeek = 0;  // 0 = Sunday .. 6 = Saturday
   int hour = 0;
   int minute = 0;

@@ -1,1 +1,57 @@
 #include "text_list_file.h"
+
+namespace dorvane {
+
+std::vector<std::string> SplitTextList(std::string_view bytes) {
+  // Anything after a NUL is not text the user ever saw in the list.
+  if (auto nul = bytes.find('\0'); nul != std::string_view::npos) bytes = bytes.substr(0, nul);
+
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const char c = bytes[i];
+    if (c != '\r' && c != '\n') {
+      ++i;
+      continue;
+    }
+    entries.emplace_back(bytes.substr(start, i - start));
+    // Only CR followed by LF is one line end; LF followed by CR is two.
+    i += (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
+    start = i;
+  }
+  if (start < bytes.size()) entries.emplace_back(bytes.substr(start));
+  return entries;
+}
+
+std::string JoinTextList(const std::vector<std::string>& entries) {
+  std::string bytes;
+  std::size_t size = 0;
+  for (const auto& entry : entries) size += entry.size() + 2;
+  bytes.reserve(size);
+  for (const auto& entry : entries) {
+    bytes += entry;
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+std::vector<std::string> ListEntries(const TextList& list) {
+  std::vector<std::string> entries;
+  const int count = list.Count();
+  entries.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+  for (int i = 0; i < count; ++i) entries.push_back(list.Get(i));
+  return entries;
+}
+
+void LoadTextList(TextList& list, FileSystem& files, const std::string& path) {
+  // Read first: a file that cannot be opened raises here, before the list is touched.
+  const std::string bytes = files.ReadAll(path);
+  list.Assign(SplitTextList(bytes));
+}
+
+void SaveTextList(const TextList& list, FileSystem& files, const std::string& path) {
+  files.WriteAll(path, JoinTextList(ListEntries(list)));
+}
+
+}  // namespace dorvane
