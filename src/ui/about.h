@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 namespace dorvane {
 
 class TAboutBox {
@@ -16,6 +18,8 @@ class TAboutBox {
   HWND Handle() const { return hwnd_; }
 
  private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
   HWND hwnd_ = nullptr;
 };
 

@@ -1,0 +1,68 @@
+#include "tray_icon.h"
+
+#include <shellapi.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "../../resources/resource_ids.h"
+#include "tray_icon_record.h"
+
+namespace dorvane {
+namespace {
+
+static_assert(sizeof(TrayIconRecord) == NOTIFYICONDATAA_V1_SIZE,
+              "the record must be exactly the shell's first layout");
+static_assert(offsetof(TrayIconRecord, szTip) == offsetof(NOTIFYICONDATAA, szTip));
+static_assert(offsetof(TrayIconRecord, hIcon) == offsetof(NOTIFYICONDATAA, hIcon));
+#if defined(__i386__)
+static_assert(sizeof(TrayIconRecord) == 88, "the 32-bit product hands the shell 88 bytes");
+#endif
+
+constexpr UINT kIconId = 1;
+constexpr UINT kCallbackMessage = WM_USER + 1;  // 0x0401, handled by the main window
+constexpr char kTip[] = "Tarvimo2005   Pellund";
+static_assert(sizeof(kTip) <= sizeof(TrayIconRecord{}.szTip));
+
+TrayIconRecord g_record{};
+
+// The shell may have been handed a handle that a theme or DPI change made stale, so the icon is
+// looked up again for every add and refresh rather than kept.
+HICON ApplicationIcon() {
+  return LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_APPLICATION_ICON));
+}
+
+// https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shell_notifyicona
+BOOL Notify(DWORD message) {
+  return Shell_NotifyIconA(message, reinterpret_cast<NOTIFYICONDATAA*>(&g_record));
+}
+
+}  // namespace
+
+const TrayIconRecord& TrayIconData() { return g_record; }
+
+void AddTrayIcon(HWND window) {
+  g_record = TrayIconRecord{};
+  g_record.cbSize = sizeof(TrayIconRecord);
+  g_record.hWnd = window;
+  g_record.uID = kIconId;
+  g_record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  g_record.uCallbackMessage = kCallbackMessage;
+  g_record.hIcon = ApplicationIcon();
+  std::memcpy(g_record.szTip, kTip, sizeof(kTip));
+  // A repeated add (every showing of the window adds) is refused by the shell and changes
+  // nothing, which is all we want from it.
+  Notify(NIM_ADD);
+}
+
+void UpdateTrayIcon() {
+  g_record.hIcon = ApplicationIcon();
+  Notify(NIM_MODIFY);
+}
+
+void RemoveTrayIcon() {
+  g_record.uFlags = 0;
+  Notify(NIM_DELETE);
+}
+
+}  // namespace dorvane

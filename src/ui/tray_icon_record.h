@@ -1,0 +1,25 @@
+// The notification-area icon's record as the shell's first (Windows 95) layout lays it out.
+// The About box and the main window never touch it; it is declared here so the record can be
+// checked byte by byte.
+#pragma once
+
+#include <windows.h>
+
+namespace dorvane {
+
+// The fields of NOTIFYICONDATAA up to the end of its 64-byte tip, nothing after. The shell reads
+// only cbSize bytes, so the short record is the whole conversation with it.
+struct TrayIconRecord {
+  DWORD cbSize;
+  HWND hWnd;
+  UINT uID;
+  UINT uFlags;
+  UINT uCallbackMessage;
+  HICON hIcon;
+  CHAR szTip[64];
+};
+
+// The one record every add, refresh and removal hands to the shell.
+const TrayIconRecord& TrayIconData();
+
+}  // namespace dorvane
