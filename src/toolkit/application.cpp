@@ -1,0 +1,158 @@
+#include "application.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "resource_ids.h"
+
+namespace dorvane {
+
+namespace {
+
+constexpr char kOwnerClass[] = "TApplication";
+// Posted to the owner when it gains the focus: activating a window from inside the focus
+// change that is under way would fight it.
+constexpr UINT kActivateMainWindow = WM_APP + 1;
+constexpr UINT_PTR kMainWindowSubclassId = 1;
+
+}  // namespace
+
+std::string ExceptionReportText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+  return message;
+}
+
+Application& Application::Instance() {
+  static Application instance;
+  return instance;
+}
+
+void Application::Initialize(HINSTANCE instance) {
+  instance_ = instance;
+  HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_APPLICATION_ICON));
+  if (!icon) icon = LoadIconA(nullptr, IDI_APPLICATION);
+
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &Application::OwnerProc;
+  wc.hInstance = instance;
+  wc.hIcon = icon;
+  wc.hIconSm = icon;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = kOwnerClass;
+  RegisterClassExA(&wc);
+
+  // A caption and a system menu are what make the shell list an unowned popup on the taskbar;
+  // with no size it is never seen itself.
+  const int x = GetSystemMetrics(SM_CXSCREEN) / 2;
+  const int y = GetSystemMetrics(SM_CYSCREEN) / 2;
+  owner_ = CreateWindowExA(0, kOwnerClass, title_.c_str(),
+                           WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS, x,
+                           y, 0, 0, nullptr, nullptr, instance, nullptr);
+}
+
+void Application::SetTitle(const std::string& title) {
+  title_ = title;
+  if (owner_) SetWindowTextA(owner_, title_.c_str());
+}
+
+void Application::SetOwnerVisible(bool visible) {
+  if (!owner_) return;
+  if (visible) {
+    SetWindowPos(owner_, nullptr, GetSystemMetrics(SM_CXSCREEN) / 2,
+                 GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(owner_, SW_SHOWNOACTIVATE);
+  } else {
+    ShowWindow(owner_, SW_HIDE);
+  }
+}
+
+void Application::SetMainWindow(HWND window) {
+  if (main_) RemoveWindowSubclass(main_, &Application::MainWindowSubclass, kMainWindowSubclassId);
+  main_ = window;
+  if (main_) SetWindowSubclass(main_, &Application::MainWindowSubclass, kMainWindowSubclassId, 0);
+}
+
+void Application::AddDialogNavigation(HWND window) {
+  if (std::find(navigation_.begin(), navigation_.end(), window) == navigation_.end()) {
+    navigation_.push_back(window);
+  }
+}
+
+int Application::Run() {
+  MSG msg{};
+  for (;;) {
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0) return static_cast<int>(msg.wParam);
+    if (got == -1) return 0;
+
+    std::erase_if(navigation_, [](HWND h) { return !IsWindow(h); });
+    bool handled = false;
+    for (HWND window : navigation_) {
+      if ((msg.hwnd == window || IsChild(window, msg.hwnd)) && IsDialogMessageA(window, &msg)) {
+        handled = true;
+        break;
+      }
+    }
+    if (handled) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+void Application::ShowException(const std::exception& error) {
+  const std::string text = ExceptionReportText(error.what());
+  // Owned by the active window, which the box disables; with none active, MB_TASKMODAL
+  // disables every window of the thread instead.
+  MessageBoxA(GetActiveWindow(), text.c_str(), title_.c_str(), MB_ICONERROR | MB_OK | MB_TASKMODAL);
+}
+
+void Application::ShowUnknownException() { ShowException(std::runtime_error("Unknown exception")); }
+
+void Application::ActivateMainWindow() {
+  if (!main_ || IsIconic(owner_)) return;
+  // A modal box of the main window is the one to bring back, not the window it disables.
+  HWND target = GetLastActivePopup(main_);
+  if (!target || !IsWindowVisible(target) || !IsWindowEnabled(target)) target = main_;
+  if (IsWindowVisible(target) && IsWindowEnabled(target)) SetActiveWindow(target);
+}
+
+LRESULT CALLBACK Application::OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  Application& app = Instance();
+  switch (msg) {
+    case WM_SETFOCUS:
+      PostMessageA(hwnd, kActivateMainWindow, 0, 0);
+      return 0;
+    case kActivateMainWindow:
+      app.ActivateMainWindow();
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wp & 0xFFF0) == SC_CLOSE) {
+        if (app.main_) PostMessageA(app.main_, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      // The owner lives as long as the process; a close request is the main window's to answer.
+      if (app.main_) PostMessageA(app.main_, WM_CLOSE, 0, 0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK Application::MainWindowSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
+                                                 UINT_PTR id, DWORD_PTR) {
+  if (msg == WM_NCDESTROY) {
+    RemoveWindowSubclass(hwnd, &Application::MainWindowSubclass, id);
+    Application& app = Instance();
+    if (app.main_ == hwnd) app.main_ = nullptr;
+    PostQuitMessage(0);
+  }
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+}  // namespace dorvane

@@ -1,0 +1,77 @@
+// The application object: the title, the hidden owner window that carries the taskbar button,
+// the message loop and the default exception report.
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace dorvane {
+
+// The text of the default exception report: the message, with a full stop added when its last
+// character sorts after "." (letters do, and so does every byte of a double-byte character).
+std::string ExceptionReportText(const std::string& message);
+
+class Application {
+ public:
+  static Application& Instance();
+
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Creates the owner window. Call once, before any other window is made.
+  void Initialize(HINSTANCE instance);
+  HINSTANCE InstanceHandle() const { return instance_; }
+
+  void SetTitle(const std::string& title);
+  const std::string& Title() const { return title_; }
+
+  // The owner of the main window: its caption is the title, and it is the window the taskbar
+  // button and the Alt+Tab entry stand for.
+  HWND Handle() const { return owner_; }
+  // The main window calls this whenever it is shown or hidden, so the taskbar button follows it.
+  void SetOwnerVisible(bool visible);
+
+  // Closing the main window ends the loop; a taskbar click and the taskbar menu's close reach it.
+  void SetMainWindow(HWND window);
+  HWND MainWindow() const { return main_; }
+
+  // Tab, Shift+Tab and the arrow keys move the focus between the controls of `window`.
+  void AddDialogNavigation(HWND window);
+
+  // Runs the message loop until the main window is destroyed; returns the quit code.
+  int Run();
+
+  // Shows `error` in a box the user has to close before the program takes input again.
+  void ShowException(const std::exception& error);
+
+  // Every handler runs through here: a failure is reported and the message loop carries on.
+  template <class F>
+  void Guard(F&& f) noexcept {
+    try {
+      f();
+    } catch (const std::exception& error) {
+      ShowException(error);
+    } catch (...) {
+      ShowUnknownException();
+    }
+  }
+
+ private:
+  Application() = default;
+  void ShowUnknownException();
+  static LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT CALLBACK MainWindowSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
+                                             DWORD_PTR data);
+  void ActivateMainWindow();
+
+  HINSTANCE instance_ = nullptr;
+  HWND owner_ = nullptr;
+  HWND main_ = nullptr;
+  std::string title_;
+  std::vector<HWND> navigation_;
+};
+
+}  // namespace dorvane

@@ -1,0 +1,184 @@
+#include "dialogs.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "application.h"
+
+namespace dorvane {
+
+// The layouts the system reads from our memory; a wrong size is a silent failure at run time.
+static_assert(sizeof(DLGTEMPLATE) == 18, "dialog templates are packed to two bytes");
+static_assert(sizeof(NONCLIENTMETRICSA) == 344, "NONCLIENTMETRICSA with iPaddedBorderWidth");
+#ifdef _WIN64
+static_assert(sizeof(OPENFILENAMEA) == 152, "OPENFILENAMEA, x86-64, with the Windows 2000 fields");
+#else
+static_assert(sizeof(OPENFILENAMEA) == 88, "OPENFILENAMEA, i686, with the Windows 2000 fields");
+#endif
+
+namespace {
+
+// Message boxes give their text this id too, so whatever reads one can read the other.
+constexpr int kMessageTextId = 0xFFFF;
+
+struct WarningState {
+  const std::string* text;
+  HFONT font = nullptr;
+};
+
+HFONT CreateMessageFont() {
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    return CreateFontIndirectA(&metrics.lfMessageFont);
+  }
+  return nullptr;
+}
+
+// Lays the dialog out around its text: the text wraps at half the screen's width, the button
+// sits centred under it, and the whole is centred on the screen.
+void LayOutWarning(HWND dialog, const WarningState& state) {
+  HDC dc = GetDC(dialog);
+  HGDIOBJ oldFont = SelectObject(dc, state.font ? state.font : GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  const int unitX = std::max<int>(tm.tmAveCharWidth, 1);
+  const int unitY = std::max<int>(tm.tmHeight, 1);
+  RECT textRect{0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0};
+  DrawTextA(dc, state.text->c_str(), -1, &textRect,
+            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  SelectObject(dc, oldFont);
+  ReleaseDC(dialog, dc);
+
+  const int horzMargin = MulDiv(8, unitX, 4);
+  const int vertMargin = MulDiv(8, unitY, 8);
+  const int spacing = MulDiv(10, unitY, 8);
+  const int buttonWidth = MulDiv(50, unitX, 4);
+  const int buttonHeight = MulDiv(14, unitY, 8);
+  const int textWidth = textRect.right - textRect.left;
+  const int textHeight = textRect.bottom - textRect.top;
+  const int clientWidth = std::max(textWidth, buttonWidth) + 2 * horzMargin;
+  const int clientHeight = vertMargin + textHeight + spacing + buttonHeight + vertMargin;
+
+  HWND label = GetDlgItem(dialog, kMessageTextId);
+  HWND button = GetDlgItem(dialog, IDOK);
+  MoveWindow(label, horzMargin, vertMargin, textWidth, textHeight, FALSE);
+  MoveWindow(button, (clientWidth - buttonWidth) / 2, vertMargin + textHeight + spacing,
+             buttonWidth, buttonHeight, FALSE);
+
+  RECT frame{0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(dialog, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrA(dialog, GWL_EXSTYLE)));
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  SetWindowPos(dialog, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+               (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+INT_PTR CALLBACK WarningProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      auto* state = reinterpret_cast<WarningState*>(lp);
+      SetWindowLongPtrA(dialog, DWLP_USER, lp);
+      SetWindowTextA(dialog, Application::Instance().Title().c_str());
+      HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
+      // A real static control, not painted text, so screen readers and test drivers find it.
+      HWND label = CreateWindowExA(
+          0, "STATIC", state->text->c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0,
+          0, dialog, reinterpret_cast<HMENU>(INT_PTR{kMessageTextId}), instance, nullptr);
+      HWND button = CreateWindowExA(
+          0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
+          dialog, reinterpret_cast<HMENU>(INT_PTR{IDOK}), instance, nullptr);
+      if (state->font) {
+        SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
+        SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
+      }
+      LayOutWarning(dialog, *state);
+      SetFocus(button);
+      return FALSE;  // the focus is set
+    }
+    case WM_COMMAND:
+      // Enter reaches here as IDOK (the default button), Escape and the close box as IDCANCEL.
+      if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) {
+        EndDialog(dialog, LOWORD(wp));
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+std::string CommonDialogFilter(const std::string& filter) {
+  std::string out = filter;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (IsDBCSLeadByte(static_cast<BYTE>(out[i])) && i + 1 < out.size()) {
+      ++i;
+      continue;
+    }
+    if (out[i] == '|') out[i] = '\0';
+  }
+  out.push_back('\0');  // c_str() adds the second
+  return out;
+}
+
+void ShowPlainWarning(const std::string& text) {
+  // The template names no class (so #32770) and no caption; the controls and the caption are
+  // made at WM_INITDIALOG, where the text and the title are at hand in code page 936.
+  alignas(DWORD) WORD templ[12] = {};
+  DLGTEMPLATE header{};
+  header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  header.dwExtendedStyle = WS_EX_DLGMODALFRAME;
+  std::memcpy(templ, &header, sizeof header);  // then menu, class and title: all zero
+
+  WarningState state{&text, CreateMessageFont()};
+  DialogBoxIndirectParamA(Application::Instance().InstanceHandle(),
+                          reinterpret_cast<LPCDLGTEMPLATEA>(templ), GetActiveWindow(), &WarningProc,
+                          reinterpret_cast<LPARAM>(&state));
+  if (state.font) DeleteObject(state.font);
+}
+
+Answer Win32Prompts::Confirm(const std::string& text, const std::string& caption) {
+  switch (MessageBoxA(GetFocus(), text.c_str(), caption.c_str(), MB_YESNO)) {
+    case IDYES:
+      return Answer::Yes;
+    case IDNO:
+      return Answer::No;
+    default:
+      return Answer::Other;
+  }
+}
+
+void Win32Prompts::Warn(const std::string& text) { ShowPlainWarning(text); }
+
+bool Win32Prompts::RunSaveDialog(SaveDialogState& state) {
+  std::vector<char> file(std::max<std::size_t>(MAX_PATH * 4, state.fileName.size() + 1), '\0');
+  std::memcpy(file.data(), state.fileName.data(), state.fileName.size());
+  const std::string filter = CommonDialogFilter(state.filter);
+
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = GetActiveWindow();
+  ofn.hInstance = Application::Instance().InstanceHandle();
+  ofn.lpstrFilter = state.filter.empty() ? nullptr : filter.c_str();
+  ofn.nFilterIndex = static_cast<DWORD>(state.filterIndex);
+  ofn.lpstrFile = file.data();
+  ofn.nMaxFile = static_cast<DWORD>(file.size());
+  ofn.lpstrInitialDir = state.initialDir.empty() ? nullptr : state.initialDir.c_str();
+  ofn.lpstrTitle = state.title.empty() ? nullptr : state.title.c_str();
+  ofn.lpstrDefExt = state.defaultExt.empty() ? nullptr : state.defaultExt.c_str();
+  ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
+  if (!GetSaveFileNameA(&ofn)) return false;
+  state.fileName = file.data();
+  state.filterIndex = static_cast<int>(ofn.nFilterIndex);
+  return true;
+}
+
+}  // namespace dorvane

@@ -1,0 +1,275 @@
+#include "system.h"
+
+#include <wininet.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "program_directory.h"
+#include "resource_ids.h"
+
+namespace dorvane {
+
+// ---- screen cursor ----
+
+HCURSOR Win32ScreenCursor::BusyCursor() {
+  if (!busy_) {
+    busy_ = LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_SQLWAIT));
+    if (!busy_) busy_ = LoadCursorA(nullptr, IDC_WAIT);
+  }
+  return busy_;
+}
+
+void Win32ScreenCursor::Set(int cursor) {
+  if (cursor == cursor_) return;
+  cursor_ = cursor;
+  if (cursor != crDefault) {
+    // At once: a check pass does not return to the message loop until it is over.
+    SetCursor(BusyCursor());
+    return;
+  }
+  // Back to default: the window under the mouse knows which cursor belongs where it is.
+  POINT at{};
+  GetCursorPos(&at);
+  HWND under = WindowFromPoint(at);
+  if (under && GetWindowThreadProcessId(under, nullptr) == GetCurrentThreadId()) {
+    const LRESULT hit = SendMessageA(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+    SendMessageA(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                 MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
+    return;
+  }
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+}
+
+bool Win32ScreenCursor::ApplyToWindow() {
+  if (cursor_ == crDefault) return false;
+  SetCursor(BusyCursor());
+  return true;
+}
+
+Win32ScreenCursor& ScreenCursorInstance() {
+  static Win32ScreenCursor instance;
+  return instance;
+}
+
+// ---- connection test ----
+
+bool Win32Probe::Check(const std::string& url) {
+  // c_str() of an empty entry is "", never null: WinINet answers a null pointer with TRUE.
+  return InternetCheckConnectionA(url.c_str(), FLAG_ICC_FORCE_CONNECTION, 0) != FALSE;
+}
+
+// ---- clock and regional settings ----
+
+namespace {
+
+std::optional<std::string> LocaleText(LCTYPE type) {
+  char buffer[256];
+  const int n = GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buffer, sizeof buffer);
+  if (n <= 0) return std::nullopt;
+  return std::string(buffer);  // n counts the terminating NUL
+}
+
+void ReadText(LCTYPE type, std::string& into) {
+  if (auto text = LocaleText(type)) into = *text;
+}
+
+void ReadFlag(LCTYPE type, const char* whenSet, bool& into) {
+  if (auto text = LocaleText(type)) into = *text == whenSet;
+}
+
+std::string EraText() {
+  const auto calendar = LocaleText(LOCALE_ICALENDARTYPE);
+  const CALID id =
+      calendar ? static_cast<CALID>(std::strtoul(calendar->c_str(), nullptr, 10)) : CAL_GREGORIAN;
+  char buffer[256];
+  if (GetCalendarInfoA(LOCALE_USER_DEFAULT, id, CAL_SERASTRING, buffer, sizeof buffer, nullptr) <=
+      0) {
+    return {};
+  }
+  return buffer;
+}
+
+}  // namespace
+
+RegionalSettings ReadRegionalSettings() {
+  RegionalSettings r;
+  ReadText(LOCALE_SSHORTDATE, r.shortDatePattern);
+  ReadText(LOCALE_SDATE, r.dateSeparator);
+  ReadText(LOCALE_STIME, r.timeSeparator);
+  ReadFlag(LOCALE_ITLZERO, "1", r.hourLeadingZero);
+  ReadFlag(LOCALE_ITIME, "0", r.twelveHourClock);
+  ReadText(LOCALE_S1159, r.amText);
+  ReadText(LOCALE_S2359, r.pmText);
+  ReadFlag(LOCALE_ITIMEMARKPOSN, "1", r.markerBeforeTime);
+  const WORD language = PRIMARYLANGID(LANGIDFROMLCID(GetUserDefaultLCID()));
+  r.farEast = language == LANG_CHINESE || language == LANG_JAPANESE || language == LANG_KOREAN;
+  r.eraText = EraText();
+  for (int m = 0; m < 12; ++m) {
+    ReadText(static_cast<LCTYPE>(LOCALE_SABBREVMONTHNAME1 + m), r.shortMonthNames[m]);
+    ReadText(static_cast<LCTYPE>(LOCALE_SMONTHNAME1 + m), r.longMonthNames[m]);
+  }
+  // The locale numbers its days from Monday (1) to Sunday (7); ours start on Sunday.
+  for (int d = 0; d < 7; ++d) {
+    const int fromMonday = (d + 6) % 7;
+    ReadText(static_cast<LCTYPE>(LOCALE_SABBREVDAYNAME1 + fromMonday), r.shortDayNames[d]);
+    ReadText(static_cast<LCTYPE>(LOCALE_SDAYNAME1 + fromMonday), r.longDayNames[d]);
+  }
+  return r;
+}
+
+Win32Clock::Win32Clock() : regional_(ReadRegionalSettings()) {}
+
+void Win32Clock::ReloadRegional() { regional_ = ReadRegionalSettings(); }
+
+LocalTime Win32Clock::Now() {
+  SYSTEMTIME st{};
+  GetLocalTime(&st);
+  LocalTime t;
+  t.year = st.wYear;
+  t.month = st.wMonth;
+  t.day = st.wDay;
+  t.dayOfWeek = st.wDayOfWeek;
+  t.hour = st.wHour;
+  t.minute = st.wMinute;
+  t.second = st.wSecond;
+  t.millisecond = st.wMilliseconds;
+  return t;
+}
+
+// ---- profile files ----
+
+std::string Win32Profile::ReadString(const std::string& path, const std::string& section,
+                                     const std::string& key, const std::string& fallback) {
+  char buffer[2048];
+  const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), fallback.c_str(), buffer,
+                                           sizeof buffer, path.c_str());
+  return std::string(buffer, n);
+}
+
+void Win32Profile::WriteString(const std::string& path, const std::string& section,
+                               const std::string& key, const std::string& value) {
+  if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str())) {
+    throw AppError("Unable to write to " + path);
+  }
+}
+
+// ---- whole files ----
+
+std::string SystemErrorText(DWORD code) {
+  char buffer[1024];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           code, 0, buffer, sizeof buffer, nullptr);
+  std::string text(buffer, n);
+  // The report adds its own full stop.
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+std::string FullPathName(const std::string& path) {
+  const DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::string full(needed, '\0');
+  const DWORD n = GetFullPathNameA(path.c_str(), needed, full.data(), nullptr);
+  if (n == 0 || n >= needed) return path;
+  full.resize(n);
+  return full;
+}
+
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() { Close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return h_; }
+  bool Close() {
+    if (!Valid()) return true;
+    const bool ok = CloseHandle(h_) != FALSE;
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+[[noreturn]] void ThrowFileError(const char* what, const std::string& path, DWORD code) {
+  throw AppError(std::string(what) + " \"" + FullPathName(path) + "\". " + SystemErrorText(code));
+}
+
+constexpr DWORD kChunk = 1u << 20;
+
+bool WriteEverything(HANDLE file, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
+    DWORD wrote = 0;
+    if (!WriteFile(file, bytes.data() + done, want, &wrote, nullptr) || wrote != want) {
+      return false;
+    }
+    done += wrote;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Win32FileSystem::ReadAll(const std::string& path) {
+  // Others may read alongside us; a file someone holds open for writing is refused.
+  Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) ThrowFileError("Cannot open file", path, GetLastError());
+
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) {
+      throw AppError("Stream read error");
+    }
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+  return bytes;
+}
+
+void Win32FileSystem::WriteAll(const std::string& path, const std::string& bytes) {
+  // The new content goes to a file beside the target and replaces it in one rename, so a
+  // failed write or a crash leaves the old file whole instead of a truncated one.
+  const std::string temp = path + ".tmp";
+  Handle file(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) ThrowFileError("Cannot create file", path, GetLastError());
+
+  const bool written = WriteEverything(file.Get(), bytes) && FlushFileBuffers(file.Get());
+  const bool closed = file.Close();
+  if (!written || !closed) {
+    DeleteFileA(temp.c_str());
+    throw AppError("Stream write error");
+  }
+  if (!MoveFileExA(temp.c_str(), path.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD code = GetLastError();
+    DeleteFileA(temp.c_str());
+    ThrowFileError("Cannot create file", path, code);
+  }
+}
+
+// ---- the program's own path ----
+
+std::string ModulePath() {
+  char buffer[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  return std::string(buffer, std::min<DWORD>(n, MAX_PATH));
+}
+
+std::string ProgramDirectory() { return ProgramDirectoryFromPath(ModulePath()); }
+
+}  // namespace dorvane

@@ -1,0 +1,36 @@
+// The periodic timer: a message-loop timer whose ticks go to a hidden window of its own.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+#include "seams.h"
+
+namespace dorvane {
+
+class Win32Timer : public Timer {
+ public:
+  // Runs from creation on, every 10000 ms, until told otherwise. Each tick runs `onTick`
+  // through Application::Guard, so a failure is reported and the timer keeps running.
+  explicit Win32Timer(std::function<void()> onTick);
+  ~Win32Timer() override;
+  Win32Timer(const Win32Timer&) = delete;
+  Win32Timer& operator=(const Win32Timer&) = delete;
+
+  void SetEnabled(bool enabled) override;
+  void SetInterval(unsigned milliseconds) override;
+  unsigned Interval() const override { return interval_; }
+  bool Enabled() const { return enabled_; }
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  void Restart();
+
+  std::function<void()> onTick_;
+  HWND window_ = nullptr;
+  unsigned interval_ = 10000;
+  bool enabled_ = true;
+};
+
+}  // namespace dorvane
