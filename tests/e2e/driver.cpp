@@ -1,0 +1,641 @@
+#include "driver.h"
+
+#include <regex>
+
+namespace dorvane::e2e {
+
+namespace {
+
+constexpr UINT kCodePage = 936;
+constexpr UINT kTrayCallback = 0x0401;  // WM_USER + 1, the icon's callback message
+
+std::string LastErrorText(const std::string& what) {
+  return what + " failed, error " + std::to_string(GetLastError());
+}
+
+std::wstring ClassOf(HWND hwnd) { return ClassName(hwnd); }
+
+void Must(bool ok, const std::string& what) {
+  if (!ok) throw DriverError(LastErrorText(what));
+}
+
+LPARAM PointParam(int x, int y) { return static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(x, y))); }
+
+}  // namespace
+
+std::string ToAnsi(const std::wstring& text) {
+  if (text.empty()) return {};
+  int n = WideCharToMultiByte(kCodePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(kCodePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::vector<std::string> ToAnsi(const std::vector<std::wstring>& lines) {
+  std::vector<std::string> out;
+  for (const auto& line : lines) out.push_back(ToAnsi(line));
+  return out;
+}
+
+static std::wstring Widen(UINT codePage, const std::string& text) {
+  if (text.empty()) return {};
+  int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+std::wstring ClassName(HWND hwnd) {
+  wchar_t name[128] = {};
+  GetClassNameW(hwnd, name, 128);
+  return name;
+}
+
+std::string ToUtf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::wstring FromAnsi(const std::string& text) { return Widen(kCodePage, text); }
+std::wstring FromUtf8(const std::string& text) { return Widen(CP_UTF8, text); }
+
+std::wstring WindowsPath(const std::string& path) {
+  std::wstring out = FromUtf8(path);
+  // Wine maps drive Z: to the Unix root.
+  if (!out.empty() && out[0] == L'/') out = L"Z:" + out;
+  for (auto& c : out)
+    if (c == L'/') c = L'\\';
+  return out;
+}
+
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  for (;;) {
+    if (done()) return true;
+    if (GetTickCount64() >= end) return done();
+    Sleep(15);
+  }
+}
+
+void Expect(const std::function<bool()>& done, const std::string& what, DWORD timeoutMs) {
+  if (!WaitUntil(done, timeoutMs)) throw DriverError("timed out waiting for " + what);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loopback responder
+
+namespace {
+
+struct WinsockUp {
+  WinsockUp() {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw DriverError("WSAStartup failed");
+  }
+};
+
+void EnsureWinsock() { static WinsockUp up; }
+
+SOCKET ListenOnLoopback(unsigned short port, unsigned short* bound) {
+  EnsureWinsock();
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) throw DriverError("socket failed");
+  // Listening again on the port just closed must not wait for old connections to time out.
+  BOOL reuse = TRUE;
+  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, 16) != 0) {
+    int error = WSAGetLastError();
+    closesocket(s);
+    throw DriverError("cannot listen on 127.0.0.1:" + std::to_string(port) + ", error " +
+                      std::to_string(error));
+  }
+  int len = sizeof addr;
+  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  *bound = ntohs(addr.sin_port);
+  return s;
+}
+
+}  // namespace
+
+HttpResponder::HttpResponder() { Start(); }
+
+HttpResponder::~HttpResponder() { Stop(); }
+
+void HttpResponder::Start() {
+  if (listener_ != INVALID_SOCKET) return;
+  listener_ = ListenOnLoopback(port_, &port_);
+  SOCKET listener = listener_;
+  thread_ = std::thread([this, listener] { Serve(listener); });
+}
+
+void HttpResponder::Stop() {
+  if (listener_ == INVALID_SOCKET) return;
+  closesocket(listener_);  // wakes accept() with an error, which ends the thread
+  listener_ = INVALID_SOCKET;
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string HttpResponder::Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+void HttpResponder::Serve(SOCKET listener) {
+  static const char kReply[] =
+      "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\nConnection: "
+      "close\r\n\r\nOK";
+  for (;;) {
+    SOCKET client = accept(listener, nullptr, nullptr);
+    if (client == INVALID_SOCKET) return;
+    // A connection test sends nothing; a browser sends a request. Answer either without
+    // waiting long for bytes that may never come.
+    DWORD wait = 200;
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+    char buffer[2048];
+    recv(client, buffer, sizeof buffer, 0);
+    send(client, kReply, static_cast<int>(sizeof kReply - 1), 0);
+    shutdown(client, SD_BOTH);
+    closesocket(client);
+  }
+}
+
+unsigned short ClosedLoopbackPort() {
+  unsigned short port = 0;
+  SOCKET s = ListenOnLoopback(0, &port);
+  closesocket(s);
+  return port;
+}
+
+std::string ClosedLoopbackUrl() {
+  return "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenario folder
+
+namespace {
+
+void RemoveTree(const std::wstring& dir) {
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::wstring path = dir + L"\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path);
+      } else {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+      }
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+  }
+  RemoveDirectoryW(dir.c_str());
+}
+
+void MakeDirs(const std::wstring& dir) {
+  for (size_t i = 3; i <= dir.size(); ++i) {
+    if (i == dir.size() || dir[i] == L'\\') CreateDirectoryW(dir.substr(0, i).c_str(), nullptr);
+  }
+}
+
+}  // namespace
+
+ScenarioFolder::ScenarioFolder(const std::wstring& root, const std::string& name)
+    : dir_(root + L"\\" + FromUtf8(name)) {
+  RemoveTree(dir_);
+  MakeDirs(dir_);
+  Must(GetFileAttributesW(dir_.c_str()) != INVALID_FILE_ATTRIBUTES, "creating the scenario folder");
+}
+
+std::wstring ScenarioFolder::Path(const std::string& name) const {
+  return dir_ + L"\\" + FromUtf8(name);
+}
+
+void ScenarioFolder::Write(const std::string& name, const std::string& bytes) const {
+  HANDLE h = CreateFileW(Path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  Must(h != INVALID_HANDLE_VALUE, "creating " + name);
+  DWORD written = 0;
+  bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size();
+  CloseHandle(h);
+  Must(ok, "writing " + name);
+}
+
+std::optional<std::string> ScenarioFolder::Read(const std::string& name) const {
+  HANDLE h = CreateFileW(Path(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(h);
+  return bytes;
+}
+
+bool ScenarioFolder::Exists(const std::string& name) const {
+  return GetFileAttributesW(Path(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void ScenarioFolder::MakeDirectory(const std::string& name) const {
+  Must(CreateDirectoryW(Path(name).c_str(), nullptr), "creating folder " + name);
+}
+
+void ScenarioFolder::RemoveDirectory(const std::string& name) const { RemoveTree(Path(name)); }
+
+// ---------------------------------------------------------------------------------------------
+// Boxes
+
+bool Box::HasButton(int id) const {
+  for (const auto& b : buttons)
+    if (b.id == id) return true;
+  return false;
+}
+
+Box DescribeBox(HWND hwnd) {
+  Box box;
+  box.hwnd = hwnd;
+  box.className = ClassOf(hwnd);
+  box.caption = App::Text(hwnd);
+  std::wstring longest;
+  std::wstring messageText;
+  bool haveMessage = false;
+  for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    std::wstring cls = ClassOf(child);
+    int id = GetDlgCtrlID(child);
+    if (_wcsicmp(cls.c_str(), L"Static") == 0) {
+      LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
+      if ((style & SS_TYPEMASK) == SS_ICON) {
+        if (SendMessageW(child, STM_GETICON, 0, 0) != 0 && IsWindowVisible(child))
+          box.hasIcon = true;
+        continue;
+      }
+      std::wstring text = App::Text(child);
+      if (id == 0xFFFF) {
+        messageText = text;
+        haveMessage = true;
+      }
+      if (text.size() > longest.size()) longest = text;
+    } else if (_wcsicmp(cls.c_str(), L"Button") == 0 && IsWindowVisible(child)) {
+      box.buttons.push_back({id, App::Text(child)});
+    }
+  }
+  box.text = haveMessage ? messageText : longest;
+  return box;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program
+
+namespace {
+
+struct FindMain {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK FindMainProc(HWND hwnd, LPARAM param) {
+  auto* find = reinterpret_cast<FindMain*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == find->pid && ClassOf(hwnd) == L"TForm1") {
+    find->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct FindChild {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK FindChildProc(HWND hwnd, LPARAM param) {
+  auto* find = reinterpret_cast<FindChild*>(param);
+  if (GetDlgCtrlID(hwnd) == find->id) {
+    find->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct CollectBoxes {
+  DWORD pid;
+  HWND main;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectBoxesProc(HWND hwnd, LPARAM param) {
+  auto* collect = reinterpret_cast<CollectBoxes*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != collect->pid || hwnd == collect->main || !IsWindowVisible(hwnd)) return TRUE;
+  std::wstring cls = ClassOf(hwnd);
+  // Hint windows and the IME's helpers are top-level too, but nobody answers them.
+  if (cls == L"TApplication" || cls == L"#32768" || cls.rfind(L"tooltips", 0) == 0 ||
+      cls.find(L"IME") != std::wstring::npos)
+    return TRUE;
+  collect->found.push_back(hwnd);
+  return TRUE;
+}
+
+}  // namespace
+
+App::App(const std::wstring& exe, const ScenarioFolder& folder) {
+  const std::wstring copy = folder.Path("Dorvane.exe");
+  Must(CopyFileW(exe.c_str(), copy.c_str(), FALSE) != 0, "copying Dorvane.exe");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  std::wstring commandLine = L"\"" + copy + L"\"";
+  Must(CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.Dir().c_str(), &startup, &process_) != 0,
+       "starting Dorvane.exe");
+  pid_ = process_.dwProcessId;
+  WaitForInputIdle(process_.hProcess, 10000);
+  FindMain find{pid_, nullptr};
+  bool found = WaitUntil(
+      [&] {
+        find.found = nullptr;
+        EnumWindows(FindMainProc, reinterpret_cast<LPARAM>(&find));
+        return find.found != nullptr && IsWindowVisible(find.found);
+      },
+      10000);
+  if (!found) {
+    DWORD code = 0;
+    GetExitCodeProcess(process_.hProcess, &code);
+    Kill();
+    throw DriverError(code == STILL_ACTIVE
+                          ? "no visible TForm1 window of the program within 10 s"
+                          : "the program ended at start with code " + std::to_string(code));
+  }
+  main_ = find.found;
+}
+
+App::~App() {
+  Kill();
+  if (process_.hProcess) CloseHandle(process_.hProcess);
+  if (process_.hThread) CloseHandle(process_.hThread);
+}
+
+bool App::Running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+
+bool App::WaitExit(DWORD timeoutMs) const {
+  return WaitForSingleObject(process_.hProcess, timeoutMs) == WAIT_OBJECT_0;
+}
+
+void App::Kill() {
+  if (process_.hProcess && Running()) {
+    TerminateProcess(process_.hProcess, 99);
+    WaitForSingleObject(process_.hProcess, 5000);
+  }
+}
+
+HWND App::Control(int id) const {
+  FindChild find{id, nullptr};
+  EnumChildWindows(main_, FindChildProc, reinterpret_cast<LPARAM>(&find));
+  if (!find.found) throw DriverError("no control with id " + std::to_string(id));
+  return find.found;
+}
+
+std::wstring App::Text(HWND hwnd) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 5000, &length))
+    throw DriverError("the program did not answer WM_GETTEXTLENGTH");
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR got = 0;
+  SendMessageTimeoutW(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
+                      SMTO_NORMAL, 5000, &got);
+  text.resize(got);
+  return text;
+}
+
+std::wstring App::Text(int id) const { return Text(Control(id)); }
+
+std::vector<std::wstring> App::Items(int listId) const {
+  HWND list = Control(listId);
+  LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  std::vector<std::wstring> items;
+  for (LRESULT i = 0; i < count; ++i) {
+    LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (length < 0) break;  // the list changed under us; the caller polls again
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    LRESULT got = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i),
+                               reinterpret_cast<LPARAM>(text.data()));
+    text.resize(got < 0 ? 0 : static_cast<size_t>(got));
+    items.push_back(text);
+  }
+  return items;
+}
+
+int App::Selected(int listId) const {
+  return static_cast<int>(SendMessageW(Control(listId), LB_GETCURSEL, 0, 0));
+}
+
+bool App::Enabled(int id) const { return IsWindowEnabled(Control(id)) != 0; }
+bool App::Visible(int id) const { return IsWindowVisible(Control(id)) != 0; }
+bool App::MainVisible() const { return IsWindowVisible(main_) != 0; }
+
+void App::Command(int id) const {
+  HWND toolbar = nullptr;
+  FindChild find{101, nullptr};  // ToolBar1: toolbar commands arrive from it
+  EnumChildWindows(main_, FindChildProc, reinterpret_cast<LPARAM>(&find));
+  if (id >= 201 && id <= 205) toolbar = find.found;
+  Must(PostMessageW(main_, WM_COMMAND, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(toolbar)) != 0,
+       "posting a command");
+}
+
+void App::Click(int id) const {
+  HWND button = Control(id);
+  if (!IsWindowEnabled(button) || !IsWindowVisible(button))
+    throw DriverError("button " + std::to_string(id) + " is not enabled and visible");
+  Must(PostMessageW(button, BM_CLICK, 0, 0) != 0, "posting BM_CLICK");
+}
+
+void App::SetText(int id, const std::wstring& text) const {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                           SMTO_NORMAL, 5000, &result))
+    throw DriverError("the program did not answer WM_SETTEXT");
+}
+
+void App::PressEnter(int id) const {
+  HWND edit = Control(id);
+  const UINT scan = MapVirtualKeyW(VK_RETURN, MAPVK_VK_TO_VSC);
+  const LPARAM down = static_cast<LPARAM>(1 | (scan << 16));
+  const LPARAM up = static_cast<LPARAM>(static_cast<DWORD>(1 | (scan << 16) | (3u << 30)));
+  // The program's message loop translates the key-down into the Enter character.
+  Must(PostMessageW(edit, WM_KEYDOWN, VK_RETURN, down) != 0, "posting WM_KEYDOWN");
+  Must(PostMessageW(edit, WM_KEYUP, VK_RETURN, up) != 0, "posting WM_KEYUP");
+}
+
+static LPARAM ItemPoint(HWND list, int index) {
+  const int height = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+  const int top = static_cast<int>(SendMessageW(list, LB_GETTOPINDEX, 0, 0));
+  return PointParam(10, (index - top) * height + height / 2);
+}
+
+void App::MouseDownOnItem(int listId, int index) const {
+  HWND list = Control(listId);
+  const LPARAM at = ItemPoint(list, index);
+  PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(list, WM_LBUTTONUP, 0, at);
+}
+
+void App::DoubleClickItem(int listId, int index) const {
+  HWND list = Control(listId);
+  const LPARAM at = ItemPoint(list, index);
+  PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(list, WM_LBUTTONUP, 0, at);
+  PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  PostMessageW(list, WM_LBUTTONUP, 0, at);
+}
+
+void App::Tray(UINT mouseMessage) const {
+  Must(PostMessageW(main_, kTrayCallback, 1, static_cast<LPARAM>(mouseMessage)) != 0,
+       "posting the tray callback");
+}
+
+void App::Close() const { Must(PostMessageW(main_, WM_CLOSE, 0, 0) != 0, "posting WM_CLOSE"); }
+
+void App::Settle() const {
+  // A posted message reaches the program's queue at once but is taken off it only when the
+  // program next looks; give it that moment before the synchronous probe overtakes it.
+  Sleep(150);
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) && Running())
+    throw DriverError("the program did not answer within 10 s");
+}
+
+std::vector<HWND> App::Boxes() const {
+  CollectBoxes collect{pid_, main_, {}};
+  EnumWindows(CollectBoxesProc, reinterpret_cast<LPARAM>(&collect));
+  return collect.found;
+}
+
+Box App::WaitBox(DWORD timeoutMs) const {
+  HWND found = nullptr;
+  Expect(
+      [&] {
+        auto boxes = Boxes();
+        found = boxes.empty() ? nullptr : boxes.front();
+        return found != nullptr;
+      },
+      "a box of the program", timeoutMs);
+  // The box's controls are made right after its frame; let them appear before reading them.
+  Box box;
+  WaitUntil(
+      [&] {
+        box = DescribeBox(found);
+        return !box.buttons.empty();
+      },
+      2000);
+  return box;
+}
+
+Box App::WaitBoxTitled(const std::wstring& caption, DWORD timeoutMs) const {
+  HWND found = nullptr;
+  Expect(
+      [&] {
+        for (HWND hwnd : Boxes()) {
+          if (Text(hwnd) == caption) {
+            found = hwnd;
+            return true;
+          }
+        }
+        return false;
+      },
+      "a box titled " + ToAnsi(caption), timeoutMs);
+  Box box;
+  WaitUntil(
+      [&] {
+        box = DescribeBox(found);
+        return !box.buttons.empty();
+      },
+      2000);
+  return box;
+}
+
+void App::Answer(const Box& box, int id) const {
+  Must(PostMessageW(box.hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(GetDlgItem(box.hwnd, id))) != 0,
+       "answering a box");
+  Expect([&] { return !IsWindow(box.hwnd) || !IsWindowVisible(box.hwnd); }, "the box to close");
+}
+
+void App::AnswerByText(const Box& box, const std::wstring& caption) const {
+  for (HWND child = GetWindow(box.hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (_wcsicmp(ClassOf(child).c_str(), L"Button") == 0 && Text(child) == caption) {
+      Must(PostMessageW(child, BM_CLICK, 0, 0) != 0, "posting BM_CLICK");
+      Expect([&] { return !IsWindow(box.hwnd) || !IsWindowVisible(box.hwnd); }, "the box to close");
+      return;
+    }
+  }
+  throw DriverError("the box has no button " + ToAnsi(caption));
+}
+
+void App::SaveAs(const Box& dialog, const std::wstring& path) const {
+  constexpr int kFileNameField = 0x47C;
+  HWND field = nullptr;
+  Expect(
+      [&] {
+        FindChild find{kFileNameField, nullptr};
+        EnumChildWindows(dialog.hwnd, FindChildProc, reinterpret_cast<LPARAM>(&find));
+        field = find.found;
+        return field != nullptr;
+      },
+      "the save dialog's file name field");
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_NORMAL,
+                      5000, &result);
+  Must(PostMessageW(dialog.hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0) != 0,
+       "confirming the save dialog");
+  Expect([&] { return !IsWindow(dialog.hwnd) || !IsWindowVisible(dialog.hwnd); },
+         "the save dialog to close");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Log lines and files
+
+bool IsLogLine(const std::wstring& line, const std::wstring& event) {
+  static const std::wregex stamp(LR"(^\d{4}/\d{1,2}/\d{1,2}( \d{1,2}:\d{2}:\d{2})?)");
+  std::wsmatch m;
+  if (!std::regex_search(line, m, stamp)) return false;
+  return line.substr(static_cast<size_t>(m.length(0))) == event;
+}
+
+bool IsLogLine(const std::string& ansiLine, const std::string& ansiEvent) {
+  return IsLogLine(FromAnsi(ansiLine), FromAnsi(ansiEvent));
+}
+
+std::optional<std::vector<std::string>> SplitCrLf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) return std::nullopt;  // last line without its CR LF
+    std::string line = bytes.substr(start, end - start);
+    if (line.find_first_of("\r\n") != std::string::npos) return std::nullopt;
+    lines.push_back(line);
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string JoinCrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "\r\n";
+  return out;
+}
+
+}  // namespace dorvane::e2e

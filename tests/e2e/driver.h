@@ -1,0 +1,175 @@
+// Drives the real Dorvane.exe from a separate process: starts it in a folder of its own, finds
+// its windows, reads and pokes its controls through window messages, answers its boxes, and
+// serves a loopback HTTP port whose reachability a scenario can switch.
+//
+// Every wait has a deadline; a wait that runs out throws, so a stuck program fails the scenario
+// instead of hanging it, and the App destructor still ends the process.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace dorvane::e2e {
+
+// Thrown when the program does not do what a scenario waits for.
+class DriverError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Texts: the program's own are code page 936; list boxes are read in UTF-16.
+std::string ToAnsi(const std::wstring& text);
+std::wstring FromAnsi(const std::string& text);
+std::wstring FromUtf8(const std::string& text);
+std::string ToUtf8(const std::wstring& text);
+std::wstring ClassName(HWND hwnd);
+// A path as ctest hands it over ("/work/..." under Wine) as a Windows path.
+std::wstring WindowsPath(const std::string& path);
+
+// Polls `done` until it holds or `timeoutMs` (milliseconds) runs out; returns its last answer.
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
+// As WaitUntil, but throws DriverError naming `what` on time-out.
+void Expect(const std::function<bool()>& done, const std::string& what, DWORD timeoutMs = 5000);
+
+// Answers every connection on 127.0.0.1 with "200 OK". Stop closes the listening socket, so
+// the port refuses connections; Start listens on the same port again.
+class HttpResponder {
+ public:
+  HttpResponder();
+  ~HttpResponder();
+  HttpResponder(const HttpResponder&) = delete;
+  HttpResponder& operator=(const HttpResponder&) = delete;
+
+  void Start();
+  void Stop();
+  unsigned short Port() const { return port_; }
+  // "http://127.0.0.1:PORT/"
+  std::string Url() const;
+
+ private:
+  void Serve(SOCKET listener);
+
+  unsigned short port_ = 0;
+  SOCKET listener_ = INVALID_SOCKET;
+  std::thread thread_;
+};
+
+// A loopback port nobody listens on: bound once to learn a free number, then released.
+unsigned short ClosedLoopbackPort();
+std::string ClosedLoopbackUrl();
+
+// A fresh, empty folder for one scenario run; emptied again if it is already there.
+class ScenarioFolder {
+ public:
+  ScenarioFolder(const std::wstring& root, const std::string& name);
+
+  const std::wstring& Dir() const { return dir_; }
+  std::wstring Path(const std::string& name) const;
+  void Write(const std::string& name, const std::string& bytes) const;
+  // nullopt when the file cannot be opened.
+  std::optional<std::string> Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  void MakeDirectory(const std::string& name) const;
+  void RemoveDirectory(const std::string& name) const;
+
+ private:
+  std::wstring dir_;
+};
+
+// One top-level box of the program: a message box, the plain warning dialog, the save dialog.
+struct Box {
+  HWND hwnd = nullptr;
+  std::wstring className;
+  std::wstring caption;
+  std::wstring text;  // the message: the static with id 0xFFFF, else the longest static text
+  bool hasIcon = false;
+  struct Button {
+    int id;
+    std::wstring text;
+  };
+  std::vector<Button> buttons;
+
+  bool HasButton(int id) const;
+};
+Box DescribeBox(HWND hwnd);
+
+// The program under test, started from a copy of the executable in the scenario's folder.
+class App {
+ public:
+  App(const std::wstring& exe, const ScenarioFolder& folder);
+  ~App();  // ends the process by its handle if it still runs
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  HWND Main() const { return main_; }
+  DWORD Pid() const { return pid_; }
+  bool Running() const;
+  bool WaitExit(DWORD timeoutMs = 5000) const;
+  void Kill();
+
+  // A control of the main window by its id, searched through every level of children.
+  HWND Control(int id) const;
+  std::wstring Text(int id) const;
+  static std::wstring Text(HWND hwnd);
+  std::vector<std::wstring> Items(int listId) const;
+  int Selected(int listId) const;
+  bool Enabled(int id) const;
+  bool Visible(int id) const;
+  bool MainVisible() const;
+
+  // Posted, so a box the command opens does not block the driver.
+  void Command(int id) const;  // a toolbar or menu command to the main window
+  void Click(int id) const;    // BM_CLICK on a button
+  void SetText(int id, const std::wstring& text) const;
+  void PressEnter(int id) const;
+  void MouseDownOnItem(int listId, int index) const;
+  void DoubleClickItem(int listId, int index) const;
+  void Tray(UINT mouseMessage) const;  // the notification-area icon's callback
+  void Close() const;                  // the window's close box
+
+  // Waits until the program has handled everything posted so far: a synchronous message is
+  // answered only between two handlers, or inside a modal box's loop.
+  void Settle() const;
+
+  // Visible top-level windows of the process other than the main window: its boxes.
+  std::vector<HWND> Boxes() const;
+  Box WaitBox(DWORD timeoutMs = 5000) const;
+  Box WaitBoxTitled(const std::wstring& caption, DWORD timeoutMs = 5000) const;
+  // Presses button `id` of the box and waits until the box is gone.
+  void Answer(const Box& box, int id) const;
+  // Presses the button with this caption.
+  void AnswerByText(const Box& box, const std::wstring& caption) const;
+  // Types the path into the save dialog's file name field and confirms it.
+  void SaveAs(const Box& dialog, const std::wstring& path) const;
+
+ private:
+  PROCESS_INFORMATION process_{};
+  DWORD pid_ = 0;
+  HWND main_ = nullptr;
+};
+
+// Wide texts the program shows, for comparisons with what the list boxes hold.
+inline constexpr const wchar_t* kAppTitle = L"Dorvane呢网络通行检查软件";
+inline constexpr const wchar_t* kMainCaption = L"Dorvane网络通行检查软件";
+
+// True when `line` is a timestamp in the pinned regional format (yyyy/M/d, H:mm:ss, the time
+// left out at midnight) followed by exactly `event`.
+bool IsLogLine(const std::wstring& line, const std::wstring& event);
+bool IsLogLine(const std::string& ansiLine, const std::string& ansiEvent);
+
+// Splits a text list file into its lines; nullopt unless every line, the last included, ends
+// with CR LF and no lone CR or LF occurs.
+std::optional<std::vector<std::string>> SplitCrLf(const std::string& bytes);
+// The bytes of a text list file holding these lines.
+std::string JoinCrLf(const std::vector<std::string>& lines);
+std::vector<std::string> ToAnsi(const std::vector<std::wstring>& lines);
+
+}  // namespace dorvane::e2e

@@ -1,0 +1,601 @@
+// End-to-end scenarios: each starts the real Dorvane.exe in a folder of its own, with an
+// address list that names only loopback ports, drives its window like a person would and checks
+// what it shows and the bytes it leaves on disk.
+//
+// Usage: e2e_scenarios [gtest flags] PATH\TO\Dorvane.exe RUNS_FOLDER
+#include "driver.h"
+
+#include <wininet.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include "ui/control_ids.h"
+
+namespace dorvane::e2e {
+namespace {
+
+namespace ids = dorvane::ids;
+
+std::wstring g_exe;
+std::wstring g_runs;
+
+// Event texts and status texts, as the window shows them.
+const std::wstring kStarted = L": 启动软件";
+const std::wstring kClosed = L": 关闭软件";
+const std::wstring kWentUp = L": 网络通路";
+const std::wstring kWentDown = L": 网络连接中断";
+const std::wstring kCleared = L": 日志清除操作";
+const std::wstring kUnchecked = L"检测网络连接";
+const std::wstring kBannerUp = L"网络通路";
+const std::wstring kBannerDown = L"网络连接中断";
+const std::wstring kRowUp = L"地址通路";
+const std::wstring kRowDown = L"地址连接断开！";
+const std::wstring kTooMany = L"地址过多将会影响其它网络软件传输！请慎重！";
+const std::wstring kExitQuestion = L"是否确定退出程序？";
+const std::wstring kClearQuestion = L"是否清除该日志文件内容？";
+const std::wstring kDeleteQuestion = L"是否清除选择的地址？";
+const std::wstring kSaveTitle = L"日志保存导出";
+
+std::vector<std::wstring> Wide(const std::vector<std::string>& ansi) {
+  std::vector<std::wstring> out;
+  for (const auto& s : ansi) out.push_back(FromAnsi(s));
+  return out;
+}
+
+std::string Show(const std::vector<std::wstring>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += "\n  [" + ToUtf8(line) + "]";
+  return out;
+}
+
+std::string Show(const std::wstring& text) { return ToUtf8(text); }
+
+// The folder for this test (and case), named after it so a failed run can be looked at.
+std::string RunName(const std::string& suffix = "") {
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  return suffix.empty() ? name : name + "." + suffix;
+}
+
+std::vector<std::wstring> Log(const App& app) { return app.Items(ids::ListBox3); }
+
+// Runs a check pass with the toolbar's "检测" and waits until it is over.
+void CheckNow(const App& app) {
+  app.Command(ids::ToolButton1);
+  app.Settle();
+}
+
+// A confirmation box: the question, its caption, Yes and No, no icon.
+void ExpectQuestion(const Box& box, const std::wstring& text, const std::wstring& caption) {
+  EXPECT_EQ(Show(box.text), Show(text));
+  EXPECT_EQ(Show(box.caption), Show(caption));
+  EXPECT_TRUE(box.HasButton(IDYES) && box.HasButton(IDNO)) << "buttons: " << box.buttons.size();
+  EXPECT_FALSE(box.hasIcon);
+}
+
+void AnswerExit(const App& app, int answer) {
+  Box box = app.WaitBox();
+  ExpectQuestion(box, kExitQuestion, L"退出");
+  app.Answer(box, answer);
+}
+
+// After an exit the user confirmed: the process ends, UrlList.dat holds `urls` and LogList.dat
+// holds the log as it was shown, then the close line, each line ended by CR LF.
+void ExpectSavedAtExit(const App& app, const ScenarioFolder& folder,
+                       const std::vector<std::string>& urls,
+                       const std::vector<std::wstring>& shownLog) {
+  EXPECT_TRUE(app.WaitExit()) << "the program still runs after the exit was confirmed";
+  EXPECT_EQ(folder.Read("UrlList.dat").value_or("<missing>"), JoinCrLf(urls));
+  auto bytes = folder.Read("LogList.dat");
+  ASSERT_TRUE(bytes.has_value()) << "LogList.dat was not written";
+  auto lines = SplitCrLf(*bytes);
+  ASSERT_TRUE(lines.has_value()) << "LogList.dat is not CR LF lines: " << *bytes;
+  ASSERT_EQ(lines->size(), shownLog.size() + 1) << Show(Wide(*lines));
+  for (size_t i = 0; i < shownLog.size(); ++i) EXPECT_EQ(FromAnsi((*lines)[i]), shownLog[i]);
+  EXPECT_TRUE(IsLogLine(FromAnsi(lines->back()), kClosed)) << Show(FromAnsi(lines->back()));
+}
+
+void ExpectErrorReport(const Box& box, const std::wstring& prefix) {
+  EXPECT_EQ(Show(box.caption), Show(kAppTitle));
+  EXPECT_EQ(box.text.rfind(prefix, 0), 0u) << Show(box.text);
+  EXPECT_TRUE(box.hasIcon) << "the error report shows no icon";
+  ASSERT_EQ(box.buttons.size(), 1u);
+  EXPECT_EQ(box.buttons[0].id, IDOK);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The harness itself
+
+TEST(Harness, ResponderFlipsReachability) {
+  HttpResponder http;
+  const std::string url = http.Url();
+  auto reachable = [](const std::string& address) {
+    return InternetCheckConnectionA(address.c_str(), FLAG_ICC_FORCE_CONNECTION, 0) != FALSE;
+  };
+  EXPECT_TRUE(reachable(url));
+  http.Stop();
+  EXPECT_FALSE(reachable(url));
+  http.Start();
+  EXPECT_EQ(http.Url(), url) << "the responder must come back on the same port";
+  EXPECT_TRUE(reachable(url));
+  EXPECT_FALSE(reachable(ClosedLoopbackUrl()));
+}
+
+TEST(Harness, LogLinesAndFiles) {
+  static const struct {
+    const wchar_t* line;
+    bool ok;
+  } kLines[] = {
+      {L"2026/12/16 9:05:07: 启动软件", true}, {L"2026/1/1 23:59:59: 启动软件", true},
+      {L"2026/1/1: 启动软件", true},  // midnight: the date alone
+      {L"2026/1/1 9:05: 启动软件", false},     {L"2026/1/1 9:05:07: 启动软件 ", false},
+      {L"2026/1/1 9:05:07: 关闭软件", false},  {L": 启动软件", false},
+  };
+  for (const auto& c : kLines) EXPECT_EQ(IsLogLine(c.line, kStarted), c.ok) << Show(c.line);
+
+  static const struct {
+    const char* bytes;
+    size_t lines;  // SIZE_MAX: not a text list file of CR LF lines
+  } kFiles[] = {
+      {"", 0},         {"a\r\n", 1},           {"a\r\n\r\nb\r\n", 3},
+      {"a", SIZE_MAX}, {"a\nb\r\n", SIZE_MAX}, {"a\r\rb\r\n", SIZE_MAX},
+  };
+  for (const auto& c : kFiles) {
+    auto lines = SplitCrLf(c.bytes);
+    EXPECT_EQ(lines ? lines->size() : SIZE_MAX, c.lines) << c.bytes;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start and exit
+
+TEST(Scenario, FirstRunShowsDefaultsAndExitSavesBothFiles) {
+  HttpResponder http;
+  ScenarioFolder folder(g_runs, RunName());
+  const std::vector<std::string> urls = {http.Url(), ClosedLoopbackUrl()};
+  folder.Write("UrlList.dat", JoinCrLf(urls));
+  App app(g_exe, folder);
+
+  EXPECT_EQ(ClassName(GetWindow(app.Main(), GW_OWNER)), L"TApplication");
+  EXPECT_EQ(Show(App::Text(app.Main())), Show(kMainCaption));
+  EXPECT_EQ(app.Items(ids::ListBox1), Wide(urls));
+  EXPECT_TRUE(app.Items(ids::ListBox2).empty());
+  EXPECT_EQ(Show(app.Text(ids::Panel2)), Show(kUnchecked));
+  EXPECT_EQ(Show(app.Text(ids::SpinEdit1)), "15");
+  EXPECT_FALSE(app.Enabled(ids::Button1)) << "Apply is enabled right after start";
+  EXPECT_TRUE(app.Visible(ids::TabSheet2)) << "the log page is not the one shown";
+  const auto log = Log(app);
+  ASSERT_EQ(log.size(), 1u) << Show(log);
+  EXPECT_TRUE(IsLogLine(log[0], kStarted)) << Show(log[0]);
+  EXPECT_FALSE(folder.Exists("SetUp.ini"));
+
+  app.Command(ids::ToolButton6);
+  AnswerExit(app, IDYES);
+  ExpectSavedAtExit(app, folder, urls, log);
+  EXPECT_FALSE(folder.Exists("SetUp.ini")) << "only Apply writes the settings file";
+}
+
+TEST(Scenario, ExitAnsweredNoKeepsRunningAndTheCloseBoxAsksAgain) {
+  ScenarioFolder folder(g_runs, RunName());
+  const std::vector<std::string> urls = {ClosedLoopbackUrl()};
+  folder.Write("UrlList.dat", JoinCrLf(urls));
+  App app(g_exe, folder);
+  const auto log = Log(app);
+
+  app.Command(ids::ToolButton6);
+  AnswerExit(app, IDNO);
+  app.Settle();
+  EXPECT_TRUE(app.Running());
+  EXPECT_TRUE(app.MainVisible());
+  EXPECT_TRUE(app.Boxes().empty());
+  EXPECT_EQ(Log(app), log) << "answering No changed the log";
+  EXPECT_FALSE(folder.Exists("LogList.dat"));
+
+  app.Close();
+  AnswerExit(app, IDYES);
+  ExpectSavedAtExit(app, folder, urls, log);
+}
+
+// Windows asks the window whether it may end the session; the program asks the user.
+TEST(Scenario, SessionEndAsksAndSavesOnYes) {
+  static const struct {
+    const char* name;
+    int answer;
+  } kCases[] = {{"no", IDNO}, {"yes", IDYES}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScenarioFolder folder(g_runs, RunName(c.name));
+    const std::vector<std::string> urls = {ClosedLoopbackUrl()};
+    folder.Write("UrlList.dat", JoinCrLf(urls));
+    App app(g_exe, folder);
+    const auto log = Log(app);
+
+    // The query blocks until the user answers, so it goes out from a thread of its own.
+    DWORD_PTR allowed = 12345;
+    std::thread query([&] {
+      SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 15000, &allowed);
+    });
+    try {
+      AnswerExit(app, c.answer);
+    } catch (...) {
+      query.join();
+      throw;
+    }
+    query.join();
+
+    if (c.answer == IDNO) {
+      EXPECT_EQ(allowed, 0u) << "No must refuse the end of the session";
+      app.Settle();
+      EXPECT_TRUE(app.Running());
+      EXPECT_TRUE(app.MainVisible());
+      EXPECT_EQ(Log(app), log);
+      continue;
+    }
+    EXPECT_NE(allowed, 0u) << "Yes must allow the end of the session";
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(app.Main(), WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 15000, &ignored);
+    EXPECT_TRUE(WaitUntil([&] { return folder.Exists("LogList.dat"); }, 5000));
+    // Windows ends the program after WM_ENDSESSION; here the driver stands in for it.
+    app.Kill();
+    ExpectSavedAtExit(app, folder, urls, log);
+  }
+}
+
+// A failed save is reported by the error report and the program runs on; once the obstacle is
+// gone, the next exit saves normally.
+TEST(Scenario, FailedSavesAreReportedAndTheProgramRunsOn) {
+  ScenarioFolder folder(g_runs, RunName());
+  const std::vector<std::string> urls = {ClosedLoopbackUrl()};
+  folder.Write("UrlList.dat", JoinCrLf(urls));
+  // Wine runs as root here, so permissions cannot stop a write; a folder where the file (or
+  // the temporary file it is written through) should go can.
+  folder.MakeDirectory("UrlList.dat.tmp");
+  folder.MakeDirectory("blocked.txt");
+  folder.MakeDirectory("blocked.txt.tmp");
+  App app(g_exe, folder);
+  const auto log = Log(app);
+
+  // Export onto a folder.
+  app.Command(ids::N4);
+  Box dialog = app.WaitBoxTitled(kSaveTitle);
+  app.SaveAs(dialog, folder.Path("blocked.txt"));
+  Box error = app.WaitBox();
+  ExpectErrorReport(error, L"Cannot create file");
+  app.Answer(error, IDOK);
+  app.Settle();
+  EXPECT_TRUE(app.Running());
+  EXPECT_EQ(Log(app), log);
+
+  // Exit while the address list cannot be written.
+  app.Command(ids::ToolButton6);
+  AnswerExit(app, IDYES);
+  error = app.WaitBox();
+  ExpectErrorReport(error, L"Cannot create file");
+  app.Answer(error, IDOK);
+  app.Settle();
+  EXPECT_TRUE(app.Running()) << "a failed save at exit must not end the program";
+  EXPECT_TRUE(app.MainVisible());
+  EXPECT_EQ(Log(app), log) << "no close line after a failed address save";
+  EXPECT_FALSE(folder.Exists("LogList.dat"));
+  EXPECT_EQ(folder.Read("UrlList.dat").value_or(""), JoinCrLf(urls));
+
+  folder.RemoveDirectory("UrlList.dat.tmp");
+  app.Command(ids::ToolButton6);
+  AnswerExit(app, IDYES);
+  ExpectSavedAtExit(app, folder, urls, log);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Check pass and status
+
+TEST(Scenario, StatusFollowsReachabilityAndLogsOnlyChanges) {
+  HttpResponder http;
+  ScenarioFolder folder(g_runs, RunName());
+  // Only the last address can ever answer, and that is enough.
+  const std::vector<std::string> urls = {ClosedLoopbackUrl(), http.Url()};
+  folder.Write("UrlList.dat", JoinCrLf(urls));
+  App app(g_exe, folder);
+
+  static const struct {
+    bool serving;
+    const wchar_t* banner;
+    const wchar_t* lastRow;
+    const wchar_t* logged;  // nullptr: the outcome did not change, nothing is logged
+  } kSteps[] = {
+      {true, L"网络通路", L"地址通路", L": 网络通路"},
+      {true, L"网络通路", L"地址通路", nullptr},
+      {false, L"网络连接中断", L"地址连接断开！", L": 网络连接中断"},
+      {false, L"网络连接中断", L"地址连接断开！", nullptr},
+      {true, L"网络通路", L"地址通路", L": 网络通路"},
+  };
+  size_t lines = 1;
+  int step = 0;
+  for (const auto& s : kSteps) {
+    SCOPED_TRACE("step " + std::to_string(step++));
+    if (s.serving)
+      http.Start();
+    else
+      http.Stop();
+    CheckNow(app);
+    EXPECT_EQ(app.Items(ids::ListBox2), (std::vector<std::wstring>{kRowDown, s.lastRow}));
+    EXPECT_EQ(Show(app.Text(ids::Panel2)), Show(s.banner));
+    const auto log = Log(app);
+    if (s.logged) ++lines;
+    ASSERT_EQ(log.size(), lines) << Show(log);
+    if (s.logged) {
+      EXPECT_TRUE(IsLogLine(log.back(), s.logged)) << Show(log.back());
+    }
+  }
+  EXPECT_TRUE(app.Boxes().empty());
+}
+
+// The notification-area icon: a left press hides the window, a right press shows it, every
+// other mouse message is ignored; passes go on while the window is hidden.
+TEST(Scenario, TrayIconHidesAndShowsTheWindow) {
+  HttpResponder http;
+  ScenarioFolder folder(g_runs, RunName());
+  folder.Write("UrlList.dat", JoinCrLf({http.Url()}));
+  App app(g_exe, folder);
+
+  static const struct {
+    UINT mouse;
+    bool visible;
+  } kSteps[] = {
+      {WM_LBUTTONDOWN, false}, {WM_RBUTTONUP, false},    {WM_LBUTTONDBLCLK, false},
+      {WM_MOUSEMOVE, false},   {WM_MBUTTONDOWN, false},  {WM_RBUTTONDOWN, true},
+      {WM_LBUTTONUP, true},    {WM_RBUTTONDBLCLK, true}, {WM_RBUTTONDOWN, true},
+      {WM_LBUTTONDOWN, false}, {WM_LBUTTONDOWN, false},  {WM_RBUTTONDOWN, true},
+  };
+  int step = 0;
+  for (const auto& s : kSteps) {
+    SCOPED_TRACE("step " + std::to_string(step++) + ", mouse message " + std::to_string(s.mouse));
+    app.Tray(s.mouse);
+    app.Settle();
+    EXPECT_EQ(app.MainVisible(), s.visible);
+  }
+
+  app.Tray(WM_LBUTTONDOWN);
+  app.Settle();
+  CheckNow(app);
+  EXPECT_EQ(Show(app.Text(ids::Panel2)), Show(kBannerUp)) << "no pass while hidden";
+  EXPECT_FALSE(app.MainVisible()) << "a status change showed the window";
+  EXPECT_TRUE(app.Boxes().empty());
+  EXPECT_TRUE(app.Running());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Address list
+
+// Adding with the button warns above six entries, with Enter in the field above four; every
+// entry is "http://" and the trimmed text, and the list reaches UrlList.dat at exit.
+TEST(Scenario, AddWarnsAboveTheLimitAndTrims) {
+  static const struct {
+    const char* name;
+    bool enter;
+    size_t warnFrom;
+  } kCases[] = {{"button", false, 7}, {"enter", true, 5}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScenarioFolder folder(g_runs, RunName(c.name));
+    std::vector<std::string> urls = {ClosedLoopbackUrl(), ClosedLoopbackUrl()};
+    folder.Write("UrlList.dat", JoinCrLf(urls));
+    App app(g_exe, folder);
+    app.Command(ids::ToolButton7);
+    Expect([&] { return app.Visible(ids::Edit1); }, "the settings page");
+
+    for (size_t n = urls.size() + 1; n <= c.warnFrom + 1; ++n) {
+      SCOPED_TRACE("entry " + std::to_string(n));
+      // Blanks and tabs around the text go; the last entry is typed blank and adds the prefix.
+      const bool last = n == c.warnFrom + 1;
+      const std::string host = last ? "" : "127.0.0.1:" + std::to_string(n);
+      app.SetText(ids::Edit1, last ? L"  \t " : L" \t" + FromUtf8(host) + L"  ");
+      if (c.enter)
+        app.PressEnter(ids::Edit1);
+      else
+        app.Click(ids::Button2);
+      urls.push_back("http://" + host);
+      Expect([&] { return app.Items(ids::ListBox1).size() == n; }, "the entry to be added");
+      app.Settle();
+      if (n >= c.warnFrom) {
+        Box box = app.WaitBox();
+        EXPECT_EQ(Show(box.text), Show(kTooMany));
+        EXPECT_EQ(Show(box.caption), Show(kAppTitle));
+        EXPECT_FALSE(box.hasIcon);
+        app.AnswerByText(box, L"OK");
+      } else {
+        EXPECT_TRUE(app.Boxes().empty()) << "a warning below the limit";
+      }
+      EXPECT_EQ(app.Text(ids::Edit1), L"") << "the field is not emptied";
+    }
+    EXPECT_EQ(app.Items(ids::ListBox1), Wide(urls));
+    EXPECT_TRUE(app.Items(ids::ListBox2).empty()) << "adding must not add status rows";
+
+    const auto log = Log(app);
+    app.Command(ids::ToolButton6);
+    AnswerExit(app, IDYES);
+    ExpectSavedAtExit(app, folder, urls, log);
+  }
+}
+
+// Selections mirror between the address list and the status column; a double click asks, and
+// only Yes deletes the address together with its status row.
+TEST(Scenario, DeleteAsksAndRemovesTheStatusRowToo) {
+  HttpResponder http;
+  ScenarioFolder folder(g_runs, RunName());
+  const std::string a = http.Url(), b = ClosedLoopbackUrl(), c = http.Url() + "c";
+  folder.Write("UrlList.dat", JoinCrLf({a, b, c}));
+  App app(g_exe, folder);
+  CheckNow(app);
+  ASSERT_EQ(app.Items(ids::ListBox2), (std::vector<std::wstring>{kRowUp, kRowDown, kRowUp}));
+
+  app.MouseDownOnItem(ids::ListBox1, 1);
+  app.Settle();
+  EXPECT_EQ(app.Selected(ids::ListBox1), 1);
+  EXPECT_EQ(app.Selected(ids::ListBox2), 1) << "the status column does not follow";
+  app.MouseDownOnItem(ids::ListBox2, 2);
+  app.Settle();
+  EXPECT_EQ(app.Selected(ids::ListBox2), 2);
+  EXPECT_EQ(app.Selected(ids::ListBox1), 2) << "the address list does not follow";
+
+  static const struct {
+    int answer;
+    std::vector<std::string> addresses;
+    std::vector<const wchar_t*> rows;
+  } kCases[] = {
+      {IDNO, {a, b, c}, {L"地址通路", L"地址连接断开！", L"地址通路"}},
+      {IDYES, {a, c}, {L"地址通路", L"地址通路"}},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.answer == IDYES ? "yes" : "no");
+    app.DoubleClickItem(ids::ListBox1, 1);
+    Box box = app.WaitBox();
+    ExpectQuestion(box, kDeleteQuestion, L"清除");
+    app.Answer(box, k.answer);
+    app.Settle();
+    EXPECT_EQ(app.Items(ids::ListBox1), Wide(k.addresses));
+    EXPECT_EQ(app.Items(ids::ListBox2), std::vector<std::wstring>(k.rows.begin(), k.rows.end()));
+  }
+  EXPECT_TRUE(app.Boxes().empty());
+  EXPECT_EQ(folder.Read("UrlList.dat").value_or(""), JoinCrLf({a, b, c}))
+      << "deleting must not write the file";
+
+  const auto log = Log(app);
+  app.Command(ids::ToolButton6);
+  AnswerExit(app, IDYES);
+  ExpectSavedAtExit(app, folder, {a, c}, log);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Interval
+
+// The stored interval is read with its default and range; Apply stores, logs and disables.
+TEST(Scenario, ApplyStoresAndLogsTheInterval) {
+  static const struct {
+    const char* name;
+    const char* setup;  // nullptr: no SetUp.ini
+    const wchar_t* shown;
+    const wchar_t* typed;
+  } kCases[] = {
+      {"missing", nullptr, L"15", L"45"},
+      {"below-range", "[TimeSet]\r\ntime=5\r\n", L"10", L"10"},
+      {"letters", "[TimeSet]\r\ntime=abc\r\n", L"15", L"600"},
+      {"hex", "[Other]\r\nkeep=1\r\n\r\n[TimeSet]\r\ntime=0x1E\r\n", L"30", L"31"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScenarioFolder folder(g_runs, RunName(c.name));
+    folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
+    if (c.setup) folder.Write("SetUp.ini", c.setup);
+    App app(g_exe, folder);
+    EXPECT_EQ(Show(app.Text(ids::SpinEdit1)), Show(c.shown));
+    EXPECT_FALSE(app.Enabled(ids::Button1));
+    EXPECT_EQ(folder.Read("SetUp.ini"),
+              c.setup ? std::optional<std::string>(c.setup) : std::nullopt)
+        << "the settings file changed at start";
+
+    app.Command(ids::ToolButton7);
+    Expect([&] { return app.Visible(ids::SpinEdit1); }, "the settings page");
+    app.SetText(ids::SpinEdit1, c.typed);
+    Expect([&] { return app.Enabled(ids::Button1); }, "a change to enable Apply");
+    app.Click(ids::Button1);
+    const std::wstring event = L": 检测间隔设" + std::wstring(c.typed) + L"秒";
+    Expect([&] { return Log(app).size() == 2; }, "the interval line");
+    app.Settle();
+    EXPECT_TRUE(IsLogLine(Log(app).back(), event)) << Show(Log(app).back());
+    EXPECT_FALSE(app.Enabled(ids::Button1)) << "Apply stays enabled";
+    EXPECT_TRUE(app.Visible(ids::TabSheet2)) << "Apply does not show the log page";
+    EXPECT_TRUE(app.Boxes().empty());
+
+    auto lines = SplitCrLf(folder.Read("SetUp.ini").value_or(""));
+    ASSERT_TRUE(lines.has_value());
+    auto at = std::find(lines->begin(), lines->end(), "[TimeSet]");
+    ASSERT_NE(at, lines->end()) << "no [TimeSet] section";
+    ASSERT_NE(at + 1, lines->end());
+    EXPECT_EQ(*(at + 1), "time=" + ToAnsi(c.typed));
+    if (c.setup && std::string(c.setup).find("[Other]") != std::string::npos) {
+      EXPECT_NE(std::find(lines->begin(), lines->end(), "keep=1"), lines->end())
+          << "Apply dropped another section";
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Activity log
+
+TEST(Scenario, ClearAsksAndLeavesOneLine) {
+  ScenarioFolder folder(g_runs, RunName());
+  const std::vector<std::string> urls = {ClosedLoopbackUrl()};
+  const std::string earlier =
+      JoinCrLf({"2026/1/2 8:00:00: 启动软件", "2026/1/2 9:30:00: 关闭软件"});
+  folder.Write("UrlList.dat", JoinCrLf(urls));
+  folder.Write("LogList.dat", earlier);
+  App app(g_exe, folder);
+  const auto loaded = Log(app);
+  ASSERT_EQ(loaded.size(), 3u) << Show(loaded);
+  EXPECT_TRUE(IsLogLine(loaded[2], kStarted));
+
+  static const struct {
+    int answer;
+    bool cleared;
+  } kCases[] = {{IDNO, false}, {IDYES, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.cleared ? "yes" : "no");
+    app.Command(ids::N1);
+    Box box = app.WaitBox();
+    ExpectQuestion(box, kClearQuestion, L"清除");
+    app.Answer(box, c.answer);
+    app.Settle();
+    const auto log = Log(app);
+    if (!c.cleared) {
+      EXPECT_EQ(log, loaded);
+      continue;
+    }
+    ASSERT_EQ(log.size(), 1u) << Show(log);
+    EXPECT_TRUE(IsLogLine(log[0], kCleared)) << Show(log[0]);
+  }
+  EXPECT_EQ(folder.Read("LogList.dat").value_or(""), earlier) << "clearing wrote the file";
+
+  const auto log = Log(app);
+  app.Command(ids::ToolButton6);
+  AnswerExit(app, IDYES);
+  ExpectSavedAtExit(app, folder, urls, log);
+}
+
+// Export writes the log as it is shown, CR LF after every line, and replaces an existing file
+// without asking; the log itself does not change.
+TEST(Scenario, ExportWritesTheLogAndReplacesWithoutAsking) {
+  HttpResponder http;
+  ScenarioFolder folder(g_runs, RunName());
+  folder.Write("UrlList.dat", JoinCrLf({http.Url()}));
+  folder.Write("existing.doc", std::string(5000, 'x') + "\r\n");
+  App app(g_exe, folder);
+  CheckNow(app);  // a second line, so the order of lines shows
+  const auto log = Log(app);
+  ASSERT_EQ(log.size(), 2u) << Show(log);
+
+  for (const char* name : {"export.txt", "existing.doc"}) {
+    SCOPED_TRACE(name);
+    app.Command(ids::N4);
+    Box dialog = app.WaitBoxTitled(kSaveTitle);
+    app.SaveAs(dialog, folder.Path(name));
+    app.Settle();
+    EXPECT_TRUE(app.Boxes().empty()) << "a box after the export";
+    EXPECT_EQ(folder.Read(name).value_or("<missing>"), JoinCrLf(ToAnsi(log)));
+    EXPECT_EQ(Log(app), log) << "exporting changed the log";
+  }
+}
+
+}  // namespace
+}  // namespace dorvane::e2e
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (argc != 3) {
+    fprintf(stderr, "usage: e2e_scenarios [gtest flags] Dorvane.exe RUNS_FOLDER\n");
+    return 2;
+  }
+  dorvane::e2e::g_exe = dorvane::e2e::WindowsPath(argv[1]);
+  dorvane::e2e::g_runs = dorvane::e2e::WindowsPath(argv[2]);
+  return RUN_ALL_TESTS();
+}
