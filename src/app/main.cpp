@@ -1,4 +1,40 @@
+// Program entry: the application object, the common controls, the title, the main window and
+// the About box, then the message loop until the main window is gone.
 #include <windows.h>
+#include <commctrl.h>
 
-// Placeholder entry until the window lands: starts and exits cleanly.
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+#include "application.h"
+
+#if defined(DORVANE_HAVE_UI) && __has_include("unit1.h")
+#include "about.h"
+#include "unit1.h"
+#define DORVANE_HAVE_MAIN_WINDOW 1
+#endif
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  dorvane::Application& app = dorvane::Application::Instance();
+  app.Initialize(instance);
+
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof controls;
+  controls.dwICC = ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES;
+  InitCommonControlsEx(&controls);
+
+  app.SetTitle("Dorvane呢网络通行检查软件");
+
+#ifdef DORVANE_HAVE_MAIN_WINDOW
+  // A failure while the windows are made is shown like any other before the program gives up.
+  try {
+    dorvane::TForm1 form(app);
+    dorvane::TAboutBox about;
+    form.SetAboutBox(&about);
+    form.Show();
+    return app.Run();
+  } catch (const std::exception& error) {
+    app.ShowException(error);
+    return 1;
+  }
+#else
+  return 0;
+#endif
+}

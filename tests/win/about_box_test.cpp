@@ -1,0 +1,299 @@
+// The About box as a real window: its texts read back from its child windows, and its modal
+// loop driven by posted keys and clicks while it waits for the user.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/about.h"
+#include "ui/control_ids.h"
+
+namespace dorvane {
+namespace {
+
+std::string Text(HWND hwnd) {
+  std::string text(static_cast<size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+HWND Item(const TAboutBox& box, int id) { return GetDlgItem(box.Handle(), id); }
+
+// Runs ShowModal while `steps` run one by one from a thread timer, which the box's own modal
+// loop dispatches. Whatever the steps leave open is closed afterwards, so a box that failed to
+// close still lets the test end; `closedBySteps` says whether the steps closed it themselves.
+struct ModalScript {
+  std::vector<std::function<void()>> steps;
+  size_t next = 0;
+  bool closedBySteps = false;
+  HWND box = nullptr;
+  UINT_PTR timer = 0;
+
+  static ModalScript*& Current() {
+    static ModalScript* current = nullptr;
+    return current;
+  }
+
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    ModalScript& s = *Current();
+    if (s.next < s.steps.size()) {
+      s.steps[s.next++]();
+      return;
+    }
+    KillTimer(nullptr, s.timer);
+    s.closedBySteps = !IsWindowVisible(s.box);
+    if (!s.closedBySteps) PostMessageA(GetDlgItem(s.box, ids::AboutOKButton), BM_CLICK, 0, 0);
+  }
+
+  void Run(TAboutBox& about, HWND owner) {
+    box = about.Handle();
+    Current() = this;
+    timer = SetTimer(nullptr, 0, 30, &Tick);
+    about.ShowModal(owner);
+    KillTimer(nullptr, timer);
+    Current() = nullptr;
+  }
+};
+
+class AboutBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    owner_ = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                             nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(owner_, nullptr);
+  }
+  void TearDown() override { DestroyWindow(owner_); }
+
+  HWND owner_ = nullptr;
+};
+
+constexpr const char* kNotes[] = {
+    "背景：",
+    "    鉴于需要监控网站通行情况，特此制作。",
+    "",
+    "功能：",
+    "    检测列表中网络地址是否正常连接，若异常将",
+    "记录提示；列表中所有地址均不可访问时，本程序",
+    "即视为本机网络断开，因此请于地址列表中保存一",
+    "稳定地址！切记！",
+    "",
+    "操作：",
+    "    将待检测地址添加到列表中，设置检测间隔时",
+    "间。日志文件将记录网络通断、软件启动关闭、时",
+    "间设置等操作，可以保存、清除！",
+    "    启动软件后鼠标左击状态区图标隐藏窗口，右",
+    "击状态区图标显示窗口。",
+};
+
+TEST_F(AboutBoxTest, TextsReadBackFromTheChildWindows) {
+  TAboutBox about;
+  HWND box = about.Handle();
+  char cls[32] = {};
+  GetClassNameA(box, cls, sizeof(cls));
+  EXPECT_STREQ(cls, "TAboutBox");
+  EXPECT_EQ(Text(box), "About");
+  EXPECT_EQ(Text(Item(about, ids::AboutOKButton)), "关闭");
+  EXPECT_EQ(Text(Item(about, ids::AboutProductName)), "Dorvane原创软件");
+
+  std::string expected = kNotes[0];
+  for (size_t i = 1; i < std::size(kNotes); ++i) expected += std::string("\r\n") + kNotes[i];
+  EXPECT_EQ(Text(Item(about, ids::AboutMemo1)), expected);
+  EXPECT_FALSE(IsWindowVisible(box)) << "created hidden";
+}
+
+TEST_F(AboutBoxTest, LayoutAndStyles) {
+  TAboutBox about;
+  HWND box = about.Handle();
+  RECT client;
+  GetClientRect(box, &client);
+  EXPECT_EQ(client.right, 323);
+  EXPECT_EQ(client.bottom, 311);
+
+  LONG style = GetWindowLongA(box, GWL_STYLE);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+
+  static const struct {
+    int id;
+    RECT place;  // left, top, right, bottom in the box's client area
+  } kPlaces[] = {
+      {ids::AboutPanel1, {8, 8, 8 + 309, 8 + 257}},
+      {ids::AboutProductName, {24, 24, 24 + 128, 24 + 23}},
+      {ids::AboutMemo1, {20, 56, 20 + 289, 56 + 193}},
+      {ids::AboutOKButton, {123, 280, 123 + 75, 280 + 21}},
+  };
+  for (const auto& c : kPlaces) {
+    HWND item = Item(about, c.id);
+    ASSERT_NE(item, nullptr) << c.id;
+    RECT r;
+    GetWindowRect(item, &r);
+    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, c.place.left) << c.id;
+    EXPECT_EQ(r.top, c.place.top) << c.id;
+    EXPECT_EQ(r.right, c.place.right) << c.id;
+    EXPECT_EQ(r.bottom, c.place.bottom) << c.id;
+  }
+
+  LONG memo = GetWindowLongA(Item(about, ids::AboutMemo1), GWL_STYLE);
+  EXPECT_TRUE(memo & ES_MULTILINE);
+  EXPECT_TRUE(memo & ES_READONLY);
+  EXPECT_TRUE(memo & WS_VSCROLL);
+  EXPECT_FALSE(memo & (ES_WANTRETURN | ES_AUTOHSCROLL | WS_HSCROLL)) << "lines wrap";
+  LONG button = GetWindowLongA(Item(about, ids::AboutOKButton), GWL_STYLE);
+  EXPECT_EQ(button & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+}
+
+// Memo1KeyDown: no key-down does anything in the notes, whatever the key.
+TEST_F(AboutBoxTest, KeyDownsInTheNotesDoNothing) {
+  TAboutBox about;
+  HWND memo = Item(about, ids::AboutMemo1);
+  SendMessageA(memo, EM_SETSEL, 3, 3);
+  static const struct {
+    UINT message;
+    WPARAM key;
+  } kKeys[] = {
+      {WM_KEYDOWN, VK_DOWN}, {WM_KEYDOWN, VK_END},   {WM_KEYDOWN, VK_NEXT},
+      {WM_KEYDOWN, VK_TAB},  {WM_KEYDOWN, VK_RIGHT}, {WM_SYSKEYDOWN, VK_DOWN},
+  };
+  for (const auto& k : kKeys) {
+    SendMessageA(memo, k.message, k.key, 0x00000001);
+    DWORD from = 0, to = 0;
+    SendMessageA(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 3u) << "key " << k.key;
+    EXPECT_EQ(to, 3u) << "key " << k.key;
+    EXPECT_EQ(SendMessageA(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "key " << k.key;
+  }
+}
+
+TEST_F(AboutBoxTest, ModalWhileOpenFirstFocusOnTheNotesCentredOnTheScreen) {
+  TAboutBox about;
+  HWND box = about.Handle();
+  bool ownerDisabled = false, visible = false;
+  HWND focus = nullptr;
+  RECT where{};
+  ModalScript script;
+  script.steps = {[&] {
+    ownerDisabled = !IsWindowEnabled(owner_);
+    visible = IsWindowVisible(box);
+    focus = GetFocus();
+    GetWindowRect(box, &where);
+    PostMessageA(Item(about, ids::AboutOKButton), BM_CLICK, 0, 0);
+  }};
+  script.Run(about, owner_);
+  EXPECT_TRUE(script.closedBySteps);
+  EXPECT_TRUE(ownerDisabled);
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(focus, Item(about, ids::AboutMemo1));
+  EXPECT_EQ(GetWindow(box, GW_OWNER), owner_);
+  int cx = (where.left + where.right) / 2, cy = (where.top + where.bottom) / 2;
+  EXPECT_NEAR(cx, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR(cy, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+  EXPECT_TRUE(IsWindowEnabled(owner_));
+  EXPECT_FALSE(IsWindowVisible(box));
+}
+
+// How the box can and cannot be ended while it waits. Keys are posted to the focused window,
+// as the keyboard would deliver them, so they go through the box's own loop.
+TEST_F(AboutBoxTest, WhatEndsTheBox) {
+  enum Target { kMemo, kButton, kBox };
+  static const struct {
+    const char* name;
+    Target target;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool closes;
+  } kCases[] = {
+      {"Enter in the notes", kMemo, WM_KEYDOWN, VK_RETURN, 1, true},
+      {"Enter on the button", kButton, WM_KEYDOWN, VK_RETURN, 1, true},
+      {"button click", kButton, BM_CLICK, 0, 0, true},
+      {"close box", kBox, WM_SYSCOMMAND, SC_CLOSE, 0, true},
+      {"Escape in the notes", kMemo, WM_KEYDOWN, VK_ESCAPE, 1, false},
+      {"Escape on the button", kButton, WM_KEYDOWN, VK_ESCAPE, 1, false},
+      {"Tab in the notes", kMemo, WM_KEYDOWN, VK_TAB, 1, false},
+      {"Alt+F4 in the notes", kMemo, WM_SYSKEYDOWN, VK_F4, 0x20000001, false},
+  };
+  TAboutBox about;
+  for (const auto& c : kCases) {
+    HWND memo = Item(about, ids::AboutMemo1);
+    HWND button = Item(about, ids::AboutOKButton);
+    HWND target = c.target == kMemo ? memo : c.target == kButton ? button : about.Handle();
+    HWND focusAfter = nullptr;
+    ModalScript script;
+    script.steps = {[&] { SetFocus(target == about.Handle() ? memo : target); },
+                    [&] { PostMessageA(target, c.message, c.wParam, c.lParam); },
+                    [&] { focusAfter = GetFocus(); }};
+    script.Run(about, owner_);
+    EXPECT_EQ(script.closedBySteps, c.closes) << c.name;
+    if (!c.closes && c.target == kMemo) EXPECT_EQ(focusAfter, memo) << c.name << " moved the focus";
+  }
+}
+
+TEST_F(AboutBoxTest, KeepsScrollPositionAndPlaceBetweenShowings) {
+  TAboutBox about;
+  HWND box = about.Handle();
+  HWND memo = Item(about, ids::AboutMemo1);
+  ModalScript first;
+  first.steps = {[&] {
+    SendMessageA(memo, WM_VSCROLL, SB_LINEDOWN, 0);
+    SendMessageA(memo, WM_VSCROLL, SB_LINEDOWN, 0);
+    SetWindowPos(box, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    PostMessageA(box, WM_CLOSE, 0, 0);
+  }};
+  first.Run(about, owner_);
+  ASSERT_TRUE(first.closedBySteps);
+
+  LRESULT line = -1;
+  RECT where{};
+  ModalScript second;
+  second.steps = {[&] {
+    line = SendMessageA(memo, EM_GETFIRSTVISIBLELINE, 0, 0);
+    GetWindowRect(box, &where);
+  }};
+  second.Run(about, owner_);
+  EXPECT_EQ(line, 2);
+  EXPECT_EQ(where.left, 40);
+  EXPECT_EQ(where.top, 30);
+}
+
+// Ctrl+C arrives as a character, which the notes still take: a selection is copied.
+TEST_F(AboutBoxTest, CtrlCCopiesTheSelection) {
+  TAboutBox about;
+  HWND memo = Item(about, ids::AboutMemo1);
+  std::string copied;
+  ModalScript script;
+  script.steps = {[&] {
+                    SendMessageA(memo, EM_SETSEL, 0, 6);
+                    PostMessageA(memo, WM_CHAR, 0x03, 0x002E0001);
+                  },
+                  [&] {
+                    if (!OpenClipboard(nullptr)) return;
+                    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+                      copied = static_cast<const char*>(GlobalLock(data));
+                      GlobalUnlock(data);
+                    }
+                    CloseClipboard();
+                  }};
+  script.Run(about, owner_);
+  EXPECT_EQ(copied, "背景：");
+}
+
+// The box's loop hands every message on, so other windows' timers keep ticking under it.
+TEST_F(AboutBoxTest, OtherTimersTickWhileOpen) {
+  TAboutBox about;
+  static int ticks = 0;
+  ticks = 0;
+  UINT_PTR t = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) { ++ticks; });
+  ModalScript script;
+  script.steps = {[] {}, [] {}, [] {}, [] {}, [] {}};
+  script.Run(about, owner_);
+  KillTimer(nullptr, t);
+  EXPECT_GE(ticks, 3);
+}
+
+}  // namespace
+}  // namespace dorvane

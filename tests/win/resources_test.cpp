@@ -1,0 +1,165 @@
+// The executable's pictures, manifest and version record, read back through the same calls
+// Windows and the shell use. This test program links the same resource object as Dorvane.exe.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "../../resources/resource_ids.h"
+
+namespace {
+
+std::vector<char> ReadVersionRecord(const char* path) {
+  DWORD ignored = 0;
+  DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+  std::vector<char> data(size);
+  if (size == 0 || !GetFileVersionInfoA(path, 0, size, data.data())) data.clear();
+  return data;
+}
+
+std::string ModulePath() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return path;
+}
+
+// The program itself, in the same build tree: <tree>\tests\win\win_tests.exe beside
+// <tree>\src\app\Dorvane.exe.
+std::string ProgramPath() {
+  std::string path = ModulePath();
+  path.resize(path.find_last_of('\\') + 1);
+  return path + "..\\..\\src\\app\\Dorvane.exe";
+}
+
+class VersionRecord : public ::testing::TestWithParam<bool> {};
+
+TEST_P(VersionRecord, ReadsBackInCodePage936) {
+  std::string path = GetParam() ? ProgramPath() : ModulePath();
+  std::vector<char> record = ReadVersionRecord(path.c_str());
+  ASSERT_FALSE(record.empty()) << path;
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(record.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00060000u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0x00060000u);
+
+  WORD* translation = nullptr;
+  ASSERT_TRUE(VerQueryValueA(record.data(), "\\VarFileInfo\\Translation",
+                             reinterpret_cast<void**>(&translation), &length));
+  ASSERT_EQ(length, 4u);
+  EXPECT_EQ(translation[0], 0x0804);
+  EXPECT_EQ(translation[1], 936);
+
+  static const struct {
+    const char* key;
+    const char* value;
+  } kTexts[] = {
+      {"CompanyName", "Dorvane原创软件"}, {"ProductName", "Dorvane"},
+      {"OriginalFilename", "Dorvane"},    {"FileVersion", "1.0.6.0"},
+      {"ProductVersion", "1.0.0.0"},
+  };
+  for (const auto& t : kTexts) {
+    std::string query = std::string("\\StringFileInfo\\080403A8\\") + t.key;
+    char* value = nullptr;
+    ASSERT_TRUE(
+        VerQueryValueA(record.data(), query.c_str(), reinterpret_cast<void**>(&value), &length))
+        << t.key;
+    EXPECT_EQ(std::string(value), t.value) << t.key;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThisTestAndTheProgram, VersionRecord, ::testing::Values(false, true));
+
+// The icons come in the sizes the shell and the windows ask for, in 24-bit colour.
+TEST(Resources, IconSizes) {
+  static const struct {
+    int id;
+    std::vector<int> sizes;
+  } kIcons[] = {
+      {IDI_APPLICATION_ICON, {16, 32, 48}},
+      {IDI_MAIN_WINDOW, {16, 32}},
+      {IDI_ABOUT_BOX, {32}},
+  };
+#pragma pack(push, 2)
+  struct GroupEntry {
+    BYTE width, height, colours, reserved;
+    WORD planes, bits;
+    DWORD bytes;
+    WORD id;
+  };
+#pragma pack(pop)
+  HMODULE module = GetModuleHandleA(nullptr);
+  for (const auto& icon : kIcons) {
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(icon.id), RT_GROUP_ICON);
+    ASSERT_NE(found, nullptr) << icon.id;
+    auto* dir = static_cast<const WORD*>(LockResource(LoadResource(module, found)));
+    ASSERT_EQ(dir[2], icon.sizes.size()) << icon.id;
+    auto* entries = reinterpret_cast<const GroupEntry*>(dir + 3);
+    for (size_t i = 0; i < icon.sizes.size(); ++i) {
+      EXPECT_EQ(entries[i].width, icon.sizes[i]) << icon.id;
+      EXPECT_EQ(entries[i].height, icon.sizes[i]) << icon.id;
+      EXPECT_EQ(entries[i].bits, 24) << icon.id;
+      HICON loaded = static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(icon.id), IMAGE_ICON,
+                                                   icon.sizes[i], icon.sizes[i], 0));
+      EXPECT_NE(loaded, nullptr) << icon.id << " at " << icon.sizes[i];
+      DestroyIcon(loaded);
+    }
+  }
+}
+
+TEST(Resources, BusyCursorAndToolbarStrip) {
+  HMODULE module = GetModuleHandleA(nullptr);
+  HCURSOR cursor = LoadCursorA(module, MAKEINTRESOURCEA(IDC_SQLWAIT));
+  ASSERT_NE(cursor, nullptr);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(cursor, &info));
+  EXPECT_FALSE(info.fIcon);
+  EXPECT_EQ(info.xHotspot, 0u);
+  EXPECT_EQ(info.yHotspot, 0u);
+  BITMAP mask{};
+  GetObjectA(info.hbmMask, sizeof(mask), &mask);
+  EXPECT_EQ(mask.bmWidth, 32);
+  EXPECT_EQ(mask.bmHeight, 64) << "monochrome: AND and XOR halves in one bitmap";
+  EXPECT_EQ(info.hbmColor, nullptr);
+  DeleteObject(info.hbmMask);
+
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(IDB_TOOLBAR), RT_BITMAP);
+  ASSERT_NE(found, nullptr);
+  auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, found)));
+  EXPECT_EQ(header->biWidth, 8 * 16);
+  EXPECT_EQ(header->biHeight, 16);
+  EXPECT_EQ(header->biBitCount, 24);
+  // The corners of the first picture are background: magenta, the colour the mask is made from.
+  auto* pixels = reinterpret_cast<const BYTE*>(header + 1);
+  EXPECT_EQ(pixels[0], 255);  // blue
+  EXPECT_EQ(pixels[1], 0);    // green
+  EXPECT_EQ(pixels[2], 255);  // red
+}
+
+// The manifest asks for common controls version 6; Wine reports 5.81 even then, so the proof is
+// where comctl32 was loaded from.
+TEST(Resources, ManifestBringsCommonControls6) {
+  HMODULE module = GetModuleHandleA(nullptr);
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+  ASSERT_NE(found, nullptr);
+  std::string manifest(static_cast<const char*>(LockResource(LoadResource(module, found))),
+                       SizeofResource(module, found));
+  EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+  EXPECT_NE(manifest.find("version=\"6.0.0.0\""), std::string::npos);
+
+  HMODULE comctl = LoadLibraryA("comctl32.dll");
+  ASSERT_NE(comctl, nullptr);
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(comctl, path, MAX_PATH);
+  std::string lower(path);
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  EXPECT_NE(lower.find("winsxs"), std::string::npos) << path;
+}
+
+}  // namespace

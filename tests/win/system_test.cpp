@@ -1,0 +1,284 @@
+// The system seams against the real Windows calls: whole-file access, profile files, the
+// locale's regional settings, the connection test and the busy cursor.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "system.h"
+#include "test_support.h"
+
+namespace dorvane {
+namespace {
+
+using test::ReadBytes;
+using test::ScratchFolder;
+using test::WriteBytes;
+
+std::string Expected(const char* what, const std::string& fullPath, DWORD code) {
+  return std::string(what) + " \"" + fullPath + "\". " + SystemErrorText(code);
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const AppError& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+TEST(Win32FileSystem, WriteThenReadGivesTheSameBytes) {
+  std::string big(3 * 1024 * 1024 + 17, '\0');  // more than one write chunk
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+  static const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty.dat", ""},
+      {"lines.dat", "http://127.0.0.1/\r\nhttp://[::1]/\r\n"},
+      {"binary.dat", std::string("a\0b\x5c\xff\r\n\n\r", 9)},
+      {"日志.dat", "2024/1/1 0:00:00: 启动软件\r\n"},  // a code-page-936 file name
+      {"big.dat", big},
+  };
+  ScratchFolder folder;
+  Win32FileSystem fs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder / c.name;
+    WriteBytes(path, "old content that is longer than some of the new ones");
+    fs.WriteAll(path, c.bytes);
+    EXPECT_EQ(fs.ReadAll(path), c.bytes);
+  }
+  // Each save went through its temporary file and nothing of it is left.
+  for (const auto& name : folder.Names()) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+TEST(Win32FileSystem, ReadIsRefusedOnlyWhileSomeoneMayWrite) {
+  static const struct {
+    const char* holder;
+    DWORD access;
+    DWORD share;
+    bool readable;
+  } cases[] = {
+      {"another reader", GENERIC_READ, FILE_SHARE_READ, true},
+      {"a writer that shares everything", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+      {"a writer that shares reading", GENERIC_WRITE, FILE_SHARE_READ, false},
+  };
+  ScratchFolder folder;
+  const std::string path = folder / "LogList.dat";
+  WriteBytes(path, "line\r\n");
+  Win32FileSystem fs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.holder);
+    HANDLE held = CreateFileA(path.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    if (c.readable) {
+      EXPECT_EQ(fs.ReadAll(path), "line\r\n");
+    } else {
+      EXPECT_EQ(ErrorOf([&] { fs.ReadAll(path); }),
+                Expected("Cannot open file", path, ERROR_SHARING_VIOLATION));
+    }
+    CloseHandle(held);
+  }
+}
+
+TEST(Win32FileSystem, ErrorsNameTheFullPathAndTheSystemReason) {
+  ScratchFolder folder;
+  Win32FileSystem fs;
+  // Relative paths are reported as the full path the system resolved.
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, cwd);
+  SetCurrentDirectoryA(folder.Path().c_str());
+  const std::string inFolder = folder.Path() + "\\";
+
+  EXPECT_EQ(ErrorOf([&] { fs.ReadAll("UrlList.dat"); }),
+            Expected("Cannot open file", inFolder + "UrlList.dat", ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(
+      ErrorOf([&] { fs.WriteAll("missing\\LogList.dat", "x\r\n"); }),
+      Expected("Cannot create file", inFolder + "missing\\LogList.dat", ERROR_PATH_NOT_FOUND));
+  SetCurrentDirectoryA(cwd);
+
+  // The reason is the system's text without the full stop and line end the report adds.
+  const std::string reason = SystemErrorText(ERROR_PATH_NOT_FOUND);
+  ASSERT_FALSE(reason.empty());
+  EXPECT_GT(static_cast<unsigned char>(reason.back()), ' ');
+  EXPECT_NE(reason.back(), '.');
+}
+
+HANDLE heldTarget = INVALID_HANDLE_VALUE;
+
+TEST(Win32FileSystem, FailedSaveLeavesTheOldFileWhole) {
+  static const struct {
+    const char* blocker;
+    void (*block)(const std::string& target);
+    void (*unblock)(const std::string& target);
+  } cases[] = {
+      {"temporary name taken by a folder",
+       [](const std::string& t) { CreateDirectoryA((t + ".tmp").c_str(), nullptr); },
+       [](const std::string& t) { RemoveDirectoryA((t + ".tmp").c_str()); }},
+      {"target held open by a program that forbids deleting",
+       [](const std::string& t) {
+         heldTarget = CreateFileA(t.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+       },
+       [](const std::string&) { CloseHandle(heldTarget); }},
+  };
+  ScratchFolder folder;
+  Win32FileSystem fs;
+  const std::string old = "first\r\nsecond\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blocker);
+    const std::string path = folder / "UrlList.dat";
+    WriteBytes(path, old);
+    const DWORD before = GetFileAttributesA((path + ".tmp").c_str());
+    c.block(path);
+    const std::string error = ErrorOf([&] { fs.WriteAll(path, "new\r\n"); });
+    EXPECT_EQ(error.rfind("Cannot create file \"" + path + "\". ", 0), 0u) << error;
+    EXPECT_EQ(ReadBytes(path), old);
+    c.unblock(path);
+    EXPECT_EQ(GetFileAttributesA((path + ".tmp").c_str()), before);
+  }
+}
+
+TEST(Win32FileSystem, TargetThatIsAFolderIsReportedAndNoTemporaryFileStays) {
+  ScratchFolder folder;
+  Win32FileSystem fs;
+  const std::string path = folder / "export.txt";
+  CreateDirectoryA(path.c_str(), nullptr);
+  const std::string error = ErrorOf([&] { fs.WriteAll(path, "line\r\n"); });
+  EXPECT_EQ(error.rfind("Cannot create file \"" + path + "\". ", 0), 0u) << error;
+  EXPECT_EQ(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+            DWORD{FILE_ATTRIBUTE_DIRECTORY});
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"export.txt"});
+}
+
+TEST(Win32Profile, WritesAndReadsBack) {
+  ScratchFolder folder;
+  Win32Profile ini;
+  const std::string path = folder / "SetUp.ini";
+  EXPECT_EQ(ini.ReadString(path, "TimeSet", "time", "none"), "none");  // no file yet
+
+  ini.WriteString(path, "Other", "keep", "这个值不变");
+  ini.WriteString(path, "TimeSet", "time", "15");
+  ini.WriteString(path, "TimeSet", "time", "30");
+  EXPECT_EQ(ini.ReadString(path, "TimeSet", "time", ""), "30");
+  EXPECT_EQ(ini.ReadString(path, "Other", "keep", ""), "这个值不变");
+  EXPECT_EQ(ini.ReadString(path, "TimeSet", "missing", "15"), "15");
+  EXPECT_NE(ReadBytes(path).find("[TimeSet]\r\ntime=30"), std::string::npos) << ReadBytes(path);
+
+  // Values are read into a 2048-byte buffer: 2047 characters at most.
+  ini.WriteString(path, "TimeSet", "long", std::string(3000, '9'));
+  EXPECT_EQ(ini.ReadString(path, "TimeSet", "long", ""), std::string(2047, '9'));
+}
+
+TEST(Win32Profile, WriteIntoAMissingFolderRaisesTheIniError) {
+  ScratchFolder folder;
+  Win32Profile ini;
+  const std::string path = folder / "gone\\SetUp.ini";
+  EXPECT_EQ(ErrorOf([&] { ini.WriteString(path, "TimeSet", "time", "30"); }),
+            "Unable to write to " + path);
+}
+
+TEST(Win32Clock, ReadsTheRegionalSettingsOfTheChineseLocale) {
+  ASSERT_EQ(GetACP(), 936u) << "run under LANG=zh_CN.UTF-8";
+  // The test prefix pins these in HKCU\Control Panel\International.
+  const RegionalSettings r = Win32Clock().Regional();
+  EXPECT_EQ(r.shortDatePattern, "yyyy/M/d");
+  EXPECT_EQ(r.dateSeparator, "/");
+  EXPECT_EQ(r.timeSeparator, ":");
+  EXPECT_FALSE(r.hourLeadingZero);
+  EXPECT_FALSE(r.twelveHourClock);
+  EXPECT_EQ(r.amText, "上午");
+  EXPECT_EQ(r.pmText, "下午");
+  EXPECT_FALSE(r.markerBeforeTime);
+  EXPECT_TRUE(r.farEast);
+  EXPECT_EQ(r.longMonthNames[0], "一月");
+  EXPECT_EQ(r.longMonthNames[11], "十二月");
+  EXPECT_EQ(r.longDayNames[0], "星期日");  // Sunday first
+  EXPECT_EQ(r.longDayNames[1], "星期一");
+  EXPECT_EQ(r.longDayNames[6], "星期六");
+}
+
+// A listening socket on a free loopback port; closing it leaves a port nobody answers on.
+class LoopbackListener {
+ public:
+  LoopbackListener() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(socket_, 8);
+    int len = sizeof addr;
+    getsockname(socket_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~LoopbackListener() {
+    Close();
+    WSACleanup();
+  }
+  void Close() {
+    if (socket_ != INVALID_SOCKET) closesocket(socket_);
+    socket_ = INVALID_SOCKET;
+  }
+  int Port() const { return port_; }
+
+ private:
+  SOCKET socket_ = INVALID_SOCKET;
+  int port_ = 0;
+};
+
+TEST(Win32Probe, AnswersWhetherTheHostTakesAConnection) {
+  LoopbackListener open;
+  LoopbackListener closed;
+  closed.Close();
+  const std::string openUrl = "http://127.0.0.1:" + std::to_string(open.Port());
+  const std::string closedUrl = "http://127.0.0.1:" + std::to_string(closed.Port());
+  const struct {
+    std::string url;
+    bool reachable;
+  } cases[] = {
+      {openUrl + "/", true},
+      {openUrl + "/some/path", true},
+      {closedUrl + "/", false},
+      {"http://", false},
+      {"", false},  // an empty entry; a null pointer would answer true
+  };
+  Win32Probe probe;
+  for (const auto& c : cases) {
+    EXPECT_EQ(probe.Check(c.url), c.reachable) << "'" << c.url << "'";
+  }
+}
+
+TEST(Win32ScreenCursor, BusyCursorShowsAtOnceAndWindowsFollowIt) {
+  Win32ScreenCursor& cursor = ScreenCursorInstance();
+  HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  SetCursor(arrow);
+  cursor.Set(crSQLWait);
+  EXPECT_NE(GetCursor(), arrow);
+  EXPECT_NE(GetCursor(), nullptr);
+  SetCursor(arrow);
+  EXPECT_TRUE(cursor.ApplyToWindow());
+  EXPECT_NE(GetCursor(), arrow);
+
+  cursor.Set(crDefault);
+  EXPECT_FALSE(cursor.ApplyToWindow());
+}
+
+TEST(ModulePath, ProgramDirectoryIsTheExecutablesFolder) {
+  const std::string path = ModulePath();
+  const std::string dir = ProgramDirectory();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.back(), '\\');
+  EXPECT_EQ(path.rfind(dir, 0), 0u);
+  EXPECT_EQ(path.substr(dir.size()).find('\\'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dorvane
