@@ -1,0 +1,300 @@
+// In-memory stand-ins for the seams. Calls that matter for ordering are written to one shared
+// journal, so a test can check the order in which the logic touched different parts.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "interval.h"
+#include "monitor.h"
+#include "seams.h"
+
+namespace dorvane::testing {
+
+using Journal = std::vector<std::string>;
+
+// A list box's item list with its single selection.
+class FakeList : public TextList {
+ public:
+  FakeList(Journal& journal, std::string name) : journal_(journal), name_(std::move(name)) {}
+
+  std::vector<std::string> items;
+  int selected = -1;
+  std::vector<int> selectRequests;
+
+  int Count() const override { return static_cast<int>(items.size()); }
+  std::string Get(int index) const override { return items.at(Checked(index)); }
+  void Append(const std::string& text) override {
+    journal_.push_back(name_ + ".append " + text);
+    items.push_back(text);
+  }
+  void Delete(int index) override {
+    journal_.push_back(name_ + ".delete " + std::to_string(index));
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(Checked(index)));
+    if (selected == index) {
+      selected = -1;
+    } else if (selected > index) {
+      --selected;
+    }
+  }
+  void Clear() override {
+    journal_.push_back(name_ + ".clear");
+    items.clear();
+    selected = -1;
+  }
+  int SelectedIndex() const override { return selected; }
+  void Select(int index) override {
+    selectRequests.push_back(index);
+    // Like a list box: an index it does not have leaves it with no selection.
+    selected = (index >= 0 && index < Count()) ? index : -1;
+  }
+  void Assign(const std::vector<std::string>& entries) override {
+    journal_.push_back(name_ + ".assign");
+    items = entries;
+    selected = -1;
+  }
+
+ private:
+  std::size_t Checked(int index) const {
+    if (index < 0 || index >= Count()) {
+      ADD_FAILURE() << name_ << ": index " << index << " outside 0.." << Count() - 1;
+      throw std::out_of_range(name_);
+    }
+    return static_cast<std::size_t>(index);
+  }
+  Journal& journal_;
+  std::string name_;
+};
+
+class FakeBanner : public Banner {
+ public:
+  std::string text = "检测网络连接";
+  BannerColour colour = BannerColour::Black;
+  std::string Text() const override { return text; }
+  void SetText(const std::string& value) override { text = value; }
+  void SetColour(BannerColour value) override { colour = value; }
+};
+
+class FakeProbe : public Probe {
+ public:
+  std::set<std::string> answering;                 // addresses that answer
+  std::vector<std::string> asked;                  // every address handed in, in order
+  std::function<void(const std::string&)> during;  // runs inside each probe, may throw
+  bool Check(const std::string& url) override {
+    asked.push_back(url);
+    if (during) during(url);
+    return answering.count(url) != 0;
+  }
+};
+
+class FakeCursor : public ScreenCursor {
+ public:
+  std::vector<int> set;
+  void Set(int cursor) override { set.push_back(cursor); }
+};
+
+class FakeTimer : public Timer {
+ public:
+  explicit FakeTimer(Journal& journal) : journal_(journal) {}
+  bool enabled = true;
+  unsigned interval = 10000;
+  int enableCalls = 0;
+  void SetEnabled(bool value) override {
+    journal_.push_back(value ? "timer.enable" : "timer.disable");
+    enabled = value;
+    ++enableCalls;
+  }
+  void SetInterval(unsigned milliseconds) override {
+    journal_.push_back("timer.interval " + std::to_string(milliseconds));
+    interval = milliseconds;
+  }
+  unsigned Interval() const override { return interval; }
+
+ private:
+  Journal& journal_;
+};
+
+class FakeClock : public Clock {
+ public:
+  LocalTime now{2024, 3, 5, 2, 14, 7, 9, 0};
+  RegionalSettings regional;
+  LocalTime Now() override { return now; }
+  const RegionalSettings& Regional() override { return regional; }
+};
+
+class FakePrompts : public Prompts {
+ public:
+  explicit FakePrompts(Journal& journal) : journal_(journal) {}
+
+  std::deque<Answer> answers;  // one per Confirm; running out is a test fault
+  std::vector<std::pair<std::string, std::string>> confirms;
+  std::vector<std::string> warnings;
+  std::function<void()> whileAsking;  // what happens while a question waits (a timer tick)
+
+  // The save dialog: the path the user picks (and filter), or cancel.
+  bool saveConfirms = true;
+  std::string savePath;
+  int saveFilterIndex = 1;
+  std::vector<SaveDialogState> dialogsShown;
+
+  Answer Confirm(const std::string& text, const std::string& caption) override {
+    journal_.push_back("confirm " + text);
+    confirms.emplace_back(text, caption);
+    if (whileAsking) whileAsking();
+    if (answers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << text;
+      return Answer::No;
+    }
+    Answer answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void Warn(const std::string& text) override { warnings.push_back(text); }
+  bool RunSaveDialog(SaveDialogState& state) override {
+    dialogsShown.push_back(state);
+    if (!saveConfirms) {
+      // A careless front end might leave half-typed input behind; it must not stick.
+      state.fileName = "half typed";
+      state.filterIndex = 2;
+      return false;
+    }
+    state.fileName = savePath;
+    state.filterIndex = saveFilterIndex;
+    return true;
+  }
+
+ private:
+  Journal& journal_;
+};
+
+class FakeProfile : public ProfileStore {
+ public:
+  explicit FakeProfile(Journal& journal) : journal_(journal) {}
+  using Key = std::tuple<std::string, std::string, std::string>;
+  std::map<Key, std::string> values;
+  std::vector<Key> reads;
+  bool writesFail = false;
+
+  std::string ReadString(const std::string& path, const std::string& section,
+                         const std::string& key, const std::string& fallback) override {
+    reads.emplace_back(path, section, key);
+    auto it = values.find({path, section, key});
+    return it == values.end() ? fallback : it->second;
+  }
+  void WriteString(const std::string& path, const std::string& section, const std::string& key,
+                   const std::string& value) override {
+    journal_.push_back("profile.write " + value);
+    if (writesFail) throw AppError("Unable to write to " + path);
+    values[{path, section, key}] = value;
+  }
+
+ private:
+  Journal& journal_;
+};
+
+class FakeFiles : public FileSystem {
+ public:
+  explicit FakeFiles(Journal& journal) : journal_(journal) {}
+  std::map<std::string, std::string> files;
+  std::set<std::string> unreadable;  // exists but held open for writing elsewhere
+  std::set<std::string> unwritable;
+
+  std::string ReadAll(const std::string& path) override {
+    auto it = files.find(path);
+    if (it == files.end() || unreadable.count(path)) {
+      throw AppError("Cannot open file \"" + path + "\". 系统找不到指定的文件。");
+    }
+    return it->second;
+  }
+  void WriteAll(const std::string& path, const std::string& bytes) override {
+    journal_.push_back("files.write " + path);
+    if (unwritable.count(path)) {
+      throw AppError("Cannot create file \"" + path + "\". 拒绝访问。");
+    }
+    files[path] = bytes;
+  }
+
+ private:
+  Journal& journal_;
+};
+
+class FakeTextField : public TextField {
+ public:
+  std::string text;
+  std::string Text() const override { return text; }
+  void SetText(const std::string& value) override { text = value; }
+};
+
+class FakeIntervalField : public IntervalField {
+ public:
+  int value = 10;
+  int Value() const override { return value; }
+  void SetValue(int v) override { value = ClampInterval(v); }
+};
+
+class FakeWindow : public WindowHooks {
+ public:
+  explicit FakeWindow(Journal& journal) : journal_(journal) {}
+  int activations = 0;
+  bool applyEnabled = false;
+  bool trayIcon = true;
+  void RaiseActivation() override {
+    journal_.push_back("window.activate");
+    ++activations;
+  }
+  void ShowLogPage() override { journal_.push_back("window.logPage"); }
+  void SetApplyEnabled(bool enabled) override {
+    journal_.push_back(enabled ? "window.apply on" : "window.apply off");
+    applyEnabled = enabled;
+  }
+  void RemoveTrayIcon() override {
+    journal_.push_back("tray.remove");
+    trayIcon = false;
+  }
+  void RestoreTrayIcon() override {
+    journal_.push_back("tray.restore");
+    trayIcon = true;
+  }
+
+ private:
+  Journal& journal_;
+};
+
+inline constexpr char kDir[] = "C:\\Dorvane\\";
+inline const std::string kUrlFile = std::string(kDir) + "UrlList.dat";
+inline const std::string kLogFile = std::string(kDir) + "LogList.dat";
+inline const std::string kIniFile = std::string(kDir) + "SetUp.ini";
+// What the fake clock's default moment renders as with the default regional settings.
+inline constexpr char kStamp[] = "2024/3/5 14:07:09";
+
+// Every part of the main window the logic sees, and the logic itself over them.
+struct Rig {
+  Journal journal;
+  FakeList addresses{journal, "addresses"};
+  FakeList statuses{journal, "statuses"};
+  FakeList log{journal, "log"};
+  FakeBanner banner;
+  FakeProbe probe;
+  FakeCursor cursor;
+  FakeTimer timer{journal};
+  FakeClock clock;
+  FakePrompts prompts{journal};
+  FakeProfile profile{journal};
+  FakeFiles files{journal};
+  FakeTextField addressField;
+  FakeIntervalField intervalField;
+  FakeWindow window{journal};
+  Monitor monitor{MonitorParts{addresses, statuses, log, banner, probe, cursor, timer, clock,
+                               prompts, profile, files, addressField, intervalField, window, kDir}};
+};
+
+}  // namespace dorvane::testing

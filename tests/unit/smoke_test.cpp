@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "program_directory.h"
-
-TEST(Smoke, Builds) { SUCCEED(); }
