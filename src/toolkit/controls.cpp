@@ -1,0 +1,220 @@
+#include "controls.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+#include "system.h"
+
+namespace dorvane::win {
+
+namespace {
+
+constexpr const char* kTextColourProp = "DorvaneTextColour";
+// A colour is kept with this bit set, so black (0) still counts as "has a colour".
+constexpr ULONG_PTR kColourSet = 0x01000000;
+
+constexpr const char* kPanelClass = "TPanel";
+// Window extra bytes of a panel: its font, then its text colour.
+constexpr int kPanelFontSlot = 0;
+constexpr int kPanelColourSlot = static_cast<int>(sizeof(LONG_PTR));
+
+LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_SETFONT:
+      SetWindowLongPtrA(hwnd, kPanelFontSlot, static_cast<LONG_PTR>(wParam));
+      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return GetWindowLongPtrA(hwnd, kPanelFontSlot);
+    case WM_SETTEXT: {
+      // The default handler stores the text but does not repaint it.
+      LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return r;
+    }
+    case WM_ERASEBKGND:
+      return 1;  // WM_PAINT fills everything
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+      DrawEdge(dc, &rc, BDR_RAISEDINNER, BF_RECT);
+      std::string text = HwndGetText(hwnd);
+      auto font = reinterpret_cast<HFONT>(GetWindowLongPtrA(hwnd, kPanelFontSlot));
+      HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, static_cast<COLORREF>(GetWindowLongPtrA(hwnd, kPanelColourSlot)));
+      DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rc,
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      if (old) SelectObject(dc, old);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void RegisterPanelClass() {
+  static bool registered = false;
+  if (registered) return;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = PanelProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.lpszClassName = kPanelClass;
+  wc.cbWndExtra = 2 * static_cast<int>(sizeof(LONG_PTR));
+  if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    throw AppError(SystemErrorText(GetLastError()));
+  }
+  registered = true;
+}
+
+// A group box is a button, which drops the notifications of the controls inside it.
+LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                              DWORD_PTR) {
+  switch (msg) {
+    case WM_COMMAND:
+    case WM_NOTIFY: {
+      LRESULT result = 0;
+      if (ReflectToControl(msg, wParam, lParam, result)) return result;
+      return SendMessageA(GetParent(hwnd), msg, wParam, lParam);
+    }
+    case WM_ERASEBKGND: {
+      // A group box paints only its frame and caption and leaves its inside to the parent,
+      // which does not paint under its children.
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      FillRect(reinterpret_cast<HDC>(wParam), &rc, GetSysColorBrush(COLOR_BTNFACE));
+      return 1;
+    }
+  }
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+HWND CreateChild(const char* className, const CreateArgs& args, DWORD style, DWORD exStyle) {
+  HWND hwnd = CreateWindowExA(exStyle | args.exStyle, className, args.text.c_str(),
+                              WS_CHILD | WS_VISIBLE | style | args.style, args.x, args.y,
+                              args.width, args.height, args.parent,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(args.id)),
+                              GetModuleHandleA(nullptr), nullptr);
+  if (!hwnd) throw AppError(SystemErrorText(GetLastError()));
+  if (args.font) HwndSetFont(hwnd, args.font);
+  return hwnd;
+}
+
+std::string HwndGetText(HWND hwnd) {
+  // https://learn.microsoft.com/windows/win32/winmsg/wm-gettextlength
+  auto length = SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  std::vector<char> buffer(static_cast<size_t>(length) + 1);
+  auto got = SendMessageA(hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+  return std::string(buffer.data(), static_cast<size_t>(got));
+}
+
+void HwndSetText(HWND hwnd, const std::string& text) {
+  // https://learn.microsoft.com/windows/win32/winmsg/wm-settext
+  SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void HwndSetFont(HWND hwnd, HFONT font) {
+  // https://learn.microsoft.com/windows/win32/winmsg/wm-setfont
+  SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+RECT HwndRectInParent(HWND hwnd) {
+  RECT rc;
+  GetWindowRect(hwnd, &rc);
+  MapWindowPoints(HWND_DESKTOP, GetParent(hwnd), reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
+}
+
+bool ReflectToControl(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  HWND control = nullptr;
+  UINT reflected = 0;
+  if (msg == WM_COMMAND && lParam) {
+    control = reinterpret_cast<HWND>(lParam);
+    reflected = kReflectedCommand;
+  } else if (msg == WM_NOTIFY && lParam) {
+    control = reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
+    reflected = kReflectedNotify;
+  }
+  if (!control || !IsWindow(control)) return false;
+  if (!SendMessageA(control, reflected, wParam, lParam)) return false;
+  result = 0;
+  return true;
+}
+
+LRESULT StaticColours(HDC dc, HWND control) {
+  auto colour = reinterpret_cast<ULONG_PTR>(GetPropA(control, kTextColourProp));
+  if (colour & kColourSet) SetTextColor(dc, static_cast<COLORREF>(colour & 0xFFFFFF));
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void Panel::Create(const CreateArgs& args) {
+  RegisterPanelClass();
+  hwnd_ = CreateChild(kPanelClass, args, 0, 0);
+}
+
+std::string Panel::Text() const { return HwndGetText(hwnd_); }
+
+void Panel::SetText(const std::string& text) { HwndSetText(hwnd_, text); }
+
+void Panel::SetColour(BannerColour colour) {
+  COLORREF rgb = RGB(0, 0, 0);
+  if (colour == BannerColour::Highlight) rgb = GetSysColor(COLOR_HIGHLIGHT);
+  if (colour == BannerColour::Red) rgb = RGB(255, 0, 0);
+  SetWindowLongPtrA(hwnd_, kPanelColourSlot, static_cast<LONG_PTR>(rgb));
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+COLORREF Panel::TextColour() const {
+  return static_cast<COLORREF>(GetWindowLongPtrA(hwnd_, kPanelColourSlot));
+}
+
+void GroupBox::Create(const CreateArgs& args) {
+  // WS_EX_CONTROLPARENT: the dialog navigation steps into the lists inside.
+  hwnd_ = CreateChild(WC_BUTTONA, args, BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+  SetWindowSubclass(hwnd_, GroupBoxProc, 1, 0);
+}
+
+void Label::Create(const CreateArgs& args) {
+  hwnd_ = CreateChild(WC_STATICA, args, SS_LEFT | SS_NOPREFIX, 0);
+}
+
+void Label::SetTextColour(COLORREF colour) {
+  SetPropA(hwnd_, kTextColourProp, reinterpret_cast<HANDLE>(colour | kColourSet));
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void Button::Create(const CreateArgs& args) {
+  hwnd_ = CreateChild(WC_BUTTONA, args, BS_PUSHBUTTON | WS_TABSTOP, 0);
+}
+
+void Edit::Create(const CreateArgs& args) {
+  hwnd_ = CreateChild(WC_EDITA, args, ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
+  SetWindowSubclass(hwnd_, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+LRESULT CALLBACK Edit::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR data) {
+  auto* self = reinterpret_cast<Edit*>(data);
+  switch (msg) {
+    case WM_GETDLGCODE: {
+      LRESULT code = DefSubclassProc(hwnd, msg, wParam, lParam);
+      auto* m = reinterpret_cast<const MSG*>(lParam);
+      if (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN) code |= DLGC_WANTALLKEYS;
+      return code;
+    }
+    case WM_CHAR:
+      if (self->onKeyPress) self->onKeyPress(static_cast<char>(wParam));
+      break;
+  }
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace dorvane::win

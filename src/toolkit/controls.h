@@ -1,0 +1,116 @@
+// Thin wrappers over the standard Windows controls the main window is made of. Each wrapper
+// creates its control from a CreateArgs and each method sends one message; the window
+// procedures of the windows that own the controls decide what happens on their notifications.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "seams.h"
+
+namespace dorvane::win {
+
+struct CreateArgs {
+  HWND parent = nullptr;
+  int id = 0;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  std::string text;
+  DWORD style = 0;    // added to the wrapper's own styles
+  DWORD exStyle = 0;  // added to the wrapper's own extended styles
+  HFONT font = nullptr;
+};
+
+// Creates a visible child window from `args` with the given class and base styles. Raises
+// AppError with the system's reason when the control cannot be made.
+HWND CreateChild(const char* className, const CreateArgs& args, DWORD style, DWORD exStyle);
+
+std::string HwndGetText(HWND hwnd);
+void HwndSetText(HWND hwnd, const std::string& text);
+void HwndSetFont(HWND hwnd, HFONT font);
+// The window's place and size in its parent's client coordinates.
+RECT HwndRectInParent(HWND hwnd);
+
+// A container that hosts controls (the main window, a page, a group box) gets the WM_COMMAND
+// and WM_NOTIFY messages of its children. Controls that handle their own notifications (the
+// spin field's change, the page control's tab change) get them sent back as these messages
+// first; a non-zero answer means the control took it.
+inline constexpr UINT kReflectedCommand = WM_APP + 0x3A0;
+inline constexpr UINT kReflectedNotify = WM_APP + 0x3A1;
+// Offers a container's WM_COMMAND or WM_NOTIFY to the control it came from. True when the
+// control handled it; `result` is then the answer to give.
+bool ReflectToControl(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+// Label text colours are kept on the label itself, so whichever container paints it finds
+// its colour. Answers WM_CTLCOLORSTATIC for `control`: button-face background and the
+// label's text colour, when it has one.
+LRESULT StaticColours(HDC dc, HWND control);
+
+// The status banner: centred text on one line inside a 1-pixel raised bevel, in its own font
+// and text colour. Its text is readable from outside with WM_GETTEXT like any other window.
+class Panel : public Banner {
+ public:
+  void Create(const CreateArgs& args);
+  HWND Handle() const { return hwnd_; }
+  std::string Text() const override;
+  void SetText(const std::string& text) override;
+  void SetColour(BannerColour colour) override;
+  COLORREF TextColour() const;
+
+ private:
+  HWND hwnd_ = nullptr;
+};
+
+class GroupBox {
+ public:
+  // The group box passes its children's notifications on to its own parent, so the lists in
+  // it report to the main window like any other control.
+  void Create(const CreateArgs& args);
+  HWND Handle() const { return hwnd_; }
+
+ private:
+  HWND hwnd_ = nullptr;
+};
+
+class Label {
+ public:
+  void Create(const CreateArgs& args);
+  HWND Handle() const { return hwnd_; }
+  void SetTextColour(COLORREF colour);
+
+ private:
+  HWND hwnd_ = nullptr;
+};
+
+class Button {
+ public:
+  void Create(const CreateArgs& args);
+  HWND Handle() const { return hwnd_; }
+  bool Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
+  void SetEnabled(bool enabled) { EnableWindow(hwnd_, enabled ? TRUE : FALSE); }
+
+ private:
+  HWND hwnd_ = nullptr;
+};
+
+// Single-line edit with a 3-D border.
+class Edit : public TextField {
+ public:
+  void Create(const CreateArgs& args);
+  HWND Handle() const { return hwnd_; }
+  std::string Text() const override { return HwndGetText(hwnd_); }
+  void SetText(const std::string& text) override { HwndSetText(hwnd_, text); }
+  // Called with each typed character before the edit sees it. The edit asks the dialog
+  // navigation for Enter too, so a key-press handler gets it instead of the dialog eating it.
+  std::function<void(char key)> onKeyPress;
+
+ private:
+  static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  HWND hwnd_ = nullptr;
+};
+
+}  // namespace dorvane::win

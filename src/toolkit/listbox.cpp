@@ -1,0 +1,95 @@
+#include "listbox.h"
+
+#include <commctrl.h>
+
+// https://learn.microsoft.com/windows/win32/controls/bumper-list-box-control-reference-messages
+
+namespace dorvane::win {
+
+void ListBox::Create(const CreateArgs& args, int rowHeight) {
+  hwnd_ =
+      CreateChild(WC_LISTBOXA, args, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,
+                  WS_EX_CLIENTEDGE);
+  SendMessageA(hwnd_, LB_SETITEMHEIGHT, 0, MAKELPARAM(rowHeight, 0));
+  SetWindowSubclass(hwnd_, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+int ListBox::Count() const { return static_cast<int>(SendMessageA(hwnd_, LB_GETCOUNT, 0, 0)); }
+
+std::string ListBox::Get(int index) const {
+  auto length = SendMessageA(hwnd_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length == LB_ERR) {
+    throw AppError("List index out of bounds (" + std::to_string(index) + ")");
+  }
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  auto got = SendMessageA(hwnd_, LB_GETTEXT, static_cast<WPARAM>(index),
+                          reinterpret_cast<LPARAM>(text.data()));
+  text.resize(got == LB_ERR ? 0 : static_cast<size_t>(got));
+  return text;
+}
+
+void ListBox::Append(const std::string& text) {
+  SendMessageA(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void ListBox::Delete(int index) {
+  if (SendMessageA(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR) {
+    throw AppError("List index out of bounds (" + std::to_string(index) + ")");
+  }
+}
+
+void ListBox::Clear() { SendMessageA(hwnd_, LB_RESETCONTENT, 0, 0); }
+
+int ListBox::SelectedIndex() const {
+  return static_cast<int>(SendMessageA(hwnd_, LB_GETCURSEL, 0, 0));
+}
+
+void ListBox::Select(int index) {
+  SendMessageA(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void ListBox::Assign(const std::vector<std::string>& entries) {
+  // One redraw for the whole batch, and the storage reserved up front: a long log file loads
+  // in one go instead of repainting and growing the list once per line.
+  size_t bytes = 0;
+  for (const auto& e : entries) bytes += e.size() + 1;
+  SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(hwnd_, LB_RESETCONTENT, 0, 0);
+  SendMessageA(hwnd_, LB_INITSTORAGE, entries.size(), static_cast<LPARAM>(bytes));
+  for (const auto& e : entries) {
+    SendMessageA(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.c_str()));
+  }
+  SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+int ListBox::RowHeight() const {
+  return static_cast<int>(SendMessageA(hwnd_, LB_GETITEMHEIGHT, 0, 0));
+}
+
+LRESULT CALLBACK ListBox::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR data) {
+  auto* self = reinterpret_cast<ListBox*>(data);
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: {
+      LRESULT r = DefSubclassProc(hwnd, msg, wParam, lParam);
+      if (self->onMouseDown) self->onMouseDown();
+      return r;
+    }
+    case WM_SETFONT: {
+      // A new font resizes the rows to it; keep ours.
+      int height = self->RowHeight();
+      LRESULT r = DefSubclassProc(hwnd, msg, wParam, lParam);
+      SendMessageA(hwnd, LB_SETITEMHEIGHT, 0, MAKELPARAM(height, 0));
+      return r;
+    }
+  }
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace dorvane::win

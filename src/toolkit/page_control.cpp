@@ -1,0 +1,158 @@
+#include "page_control.h"
+
+#include <commctrl.h>
+
+#include "system.h"
+
+// https://learn.microsoft.com/windows/win32/controls/tab-control-reference
+
+namespace dorvane::win {
+
+namespace {
+
+constexpr const char* kPageClass = "TTabSheet";
+constexpr UINT_PTR kKeysSubclass = 0x7A6B;
+
+bool CtrlTab(const MSG* m) {
+  return m && m->message == WM_KEYDOWN && m->wParam == VK_TAB && (GetKeyState(VK_CONTROL) & 0x8000);
+}
+
+}  // namespace
+
+LRESULT CALLBACK PageControl::PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_COMMAND:
+    case WM_NOTIFY: {
+      // The page sits inside the tab control; its controls report to the window that holds
+      // the page control.
+      LRESULT result = 0;
+      if (ReflectToControl(msg, wParam, lParam, result)) return result;
+      return SendMessageA(GetParent(GetParent(hwnd)), msg, wParam, lParam);
+    }
+    case WM_CTLCOLORSTATIC:
+      return StaticColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void PageControl::Create(const CreateArgs& args, const std::vector<PageArgs>& pages) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PageProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kPageClass;
+    if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+      throw AppError(SystemErrorText(GetLastError()));
+    }
+    registered = true;
+  }
+  // WS_EX_CONTROLPARENT: the dialog navigation steps into the pages' controls.
+  tab_ = CreateChild(WC_TABCONTROLA, args,
+                     TCS_MULTILINE | WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                     WS_EX_CONTROLPARENT);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<char*>(pages[i].caption.c_str());
+    SendMessageA(tab_, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
+  }
+  RECT rc;
+  GetClientRect(tab_, &rc);
+  SendMessageA(tab_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&rc));
+  for (const auto& page : pages) {
+    CreateArgs pageArgs;
+    pageArgs.parent = tab_;
+    pageArgs.id = page.id;
+    pageArgs.x = rc.left;
+    pageArgs.y = rc.top;
+    pageArgs.width = rc.right - rc.left;
+    pageArgs.height = rc.bottom - rc.top;
+    pageArgs.text = page.caption;
+    pageArgs.font = args.font;
+    HWND hwnd = CreateChild(kPageClass, pageArgs, WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
+    ShowWindow(hwnd, SW_HIDE);
+    pages_.push_back(hwnd);
+  }
+  SetWindowSubclass(tab_, TabProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  ShowActivePage();
+}
+
+int PageControl::ActivePage() const {
+  return static_cast<int>(SendMessageA(tab_, TCM_GETCURSEL, 0, 0));
+}
+
+void PageControl::SelectPage(int index) {
+  int old = ActivePage();
+  HWND focus = GetFocus();
+  bool focusOnOld =
+      old >= 0 && old < PageCount() && focus && (focus == Page(old) || IsChild(Page(old), focus));
+  // TCM_SETCURSEL sends no TCN_SELCHANGING/TCN_SELCHANGE, which is what a page chosen by the
+  // program wants.
+  SendMessageA(tab_, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+  ShowActivePage();
+  if (focusOnOld && old != index) {
+    HWND first = GetNextDlgTabItem(Page(index), nullptr, FALSE);
+    SetFocus(first && IsChild(Page(index), first) ? first : tab_);
+  }
+}
+
+void PageControl::ShowActivePage() {
+  int active = ActivePage();
+  // Show the new page before hiding the old, so the focus never falls out of the window.
+  if (active >= 0 && active < PageCount()) ShowWindow(Page(active), SW_SHOW);
+  for (int i = 0; i < PageCount(); ++i) {
+    if (i != active) ShowWindow(Page(i), SW_HIDE);
+  }
+}
+
+void PageControl::InstallPageKeys() {
+  SetWindowSubclass(tab_, KeysProc, kKeysSubclass, reinterpret_cast<DWORD_PTR>(this));
+  EnumChildWindows(tab_, InstallOne, reinterpret_cast<LPARAM>(this));
+}
+
+BOOL CALLBACK PageControl::InstallOne(HWND hwnd, LPARAM self) {
+  SetWindowSubclass(hwnd, KeysProc, kKeysSubclass, static_cast<DWORD_PTR>(self));
+  return TRUE;
+}
+
+LRESULT CALLBACK PageControl::TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR data) {
+  auto* self = reinterpret_cast<PageControl*>(data);
+  if (msg == kReflectedNotify && reinterpret_cast<const NMHDR*>(lParam)->code == TCN_SELCHANGE) {
+    self->ShowActivePage();
+    return 1;
+  }
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+// Ctrl+Tab would otherwise be taken by the dialog navigation as a plain Tab.
+LRESULT CALLBACK PageControl::KeysProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR data) {
+  auto* self = reinterpret_cast<PageControl*>(data);
+  switch (msg) {
+    case WM_GETDLGCODE:
+      if (CtrlTab(reinterpret_cast<const MSG*>(lParam))) {
+        return DefSubclassProc(hwnd, msg, wParam, lParam) | DLGC_WANTMESSAGE;
+      }
+      break;
+    case WM_KEYDOWN:
+      if (wParam == VK_TAB && (GetKeyState(VK_CONTROL) & 0x8000)) {
+        int count = self->PageCount();
+        if (count > 0) {
+          int step = (GetKeyState(VK_SHIFT) & 0x8000) ? count - 1 : 1;
+          self->SelectPage((self->ActivePage() + step) % count);
+        }
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+      if (wParam == '\t' && (GetKeyState(VK_CONTROL) & 0x8000)) return 0;
+      break;
+  }
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace dorvane::win

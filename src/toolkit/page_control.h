@@ -1,0 +1,45 @@
+// A tab control with one child window per page. Pages are switched only through SelectPage (or
+// by the user on the tabs), because TCM_SETCURSEL on its own neither shows the page nor tells
+// anyone.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "controls.h"
+
+namespace dorvane::win {
+
+struct PageArgs {
+  int id = 0;
+  std::string caption;
+};
+
+class PageControl {
+ public:
+  void Create(const CreateArgs& args, const std::vector<PageArgs>& pages);
+  HWND Handle() const { return tab_; }
+  HWND Page(int index) const { return pages_.at(static_cast<size_t>(index)); }
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  int ActivePage() const;
+  // Shows page `index` without any notification. When the keyboard focus was on the page
+  // being left, it moves to the new page's first control.
+  void SelectPage(int index);
+  // Lets Ctrl+Tab and Ctrl+Shift+Tab switch pages from the tabs and from every control on the
+  // pages. Call once the pages' controls exist.
+  void InstallPageKeys();
+
+ private:
+  static LRESULT CALLBACK PageProc(HWND, UINT, WPARAM, LPARAM);
+  static LRESULT CALLBACK TabProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  static LRESULT CALLBACK KeysProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  static BOOL CALLBACK InstallOne(HWND, LPARAM);
+  void ShowActivePage();
+
+  HWND tab_ = nullptr;
+  std::vector<HWND> pages_;
+};
+
+}  // namespace dorvane::win

@@ -1,0 +1,30 @@
+#include "popup_menu.h"
+
+#include "controls.h"
+#include "system.h"
+
+namespace dorvane::win {
+
+PopupMenu::~PopupMenu() {
+  if (menu_) DestroyMenu(menu_);
+}
+
+void PopupMenu::Create(const std::vector<MenuItemArgs>& items) {
+  menu_ = CreatePopupMenu();
+  if (!menu_) throw AppError(SystemErrorText(GetLastError()));
+  for (const auto& item : items) {
+    if (item.caption == "-") {
+      AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
+    } else {
+      AppendMenuA(menu_, MF_STRING, static_cast<UINT_PTR>(item.id), item.caption.c_str());
+    }
+  }
+}
+
+void PopupMenu::Popup(HWND owner, POINT screen) const {
+  // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-trackpopupmenu
+  TrackPopupMenu(menu_, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
+                 owner, nullptr);
+}
+
+}  // namespace dorvane::win

@@ -1,0 +1,165 @@
+#include "spin_edit.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "interval.h"
+
+namespace dorvane::win {
+
+namespace {
+constexpr UINT_PTR kRepeatTimer = 1;
+constexpr int kArrowsWidth = 15;
+}  // namespace
+
+void TSpinEdit::Create(const CreateArgs& args, int arrowsId, int minValue, int maxValue,
+                       int value) {
+  min_ = minValue;
+  max_ = maxValue;
+  CreateArgs editArgs = args;
+  editArgs.text = std::to_string(std::clamp(value, min_, max_));
+  lastText_ = editArgs.text;
+  // WS_CLIPCHILDREN keeps the edit's text from painting over the arrows inside it.
+  edit_ = CreateChild(WC_EDITA, editArgs, ES_AUTOHSCROLL | WS_TABSTOP | WS_CLIPCHILDREN,
+                      WS_EX_CLIENTEDGE);
+  RECT client;
+  GetClientRect(edit_, &client);
+  // The arrows sit inside the edit, as the field is one control of its given size; the
+  // edit's text stops short of them.
+  CreateArgs arrowArgs;
+  arrowArgs.parent = edit_;
+  arrowArgs.id = arrowsId;
+  arrowArgs.x = client.right - kArrowsWidth;
+  arrowArgs.width = kArrowsWidth;
+  arrowArgs.height = client.bottom;
+  arrows_ = CreateChild(UPDOWN_CLASSA, arrowArgs, 0, 0);
+  SendMessageA(edit_, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, kArrowsWidth + 1));
+  SendMessageA(arrows_, UDM_SETRANGE32, static_cast<WPARAM>(min_), max_);
+  SetWindowSubclass(edit_, EditProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  SetWindowSubclass(arrows_, ArrowsProc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+int TSpinEdit::Value() const { return ReadFieldValue(HwndGetText(edit_)); }
+
+void TSpinEdit::SetValue(int value) {
+  HwndSetText(edit_, std::to_string(std::clamp(value, min_, max_)));
+}
+
+void TSpinEdit::Step(int direction) {
+  long long stepped = static_cast<long long>(Value()) + direction;
+  SetValue(static_cast<int>(std::clamp<long long>(stepped, min_, max_)));
+}
+
+bool TSpinEdit::AcceptsChar(char c) const {
+  if (c >= '0' && c <= '9') return true;
+  if (c == '+' || c == '-') return true;
+  char decimal[4] = {};
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, sizeof decimal) > 1 &&
+      c == decimal[0]) {
+    return true;
+  }
+  auto u = static_cast<unsigned char>(c);
+  return u < 32 && c != '\r';
+}
+
+void TSpinEdit::ClampOnExit() {
+  // Only a number outside the range is corrected; text that is no number stays as typed.
+  auto number = ParseWholeNumber(HwndGetText(edit_));
+  if (number && (*number < min_ || *number > max_)) SetValue(*number);
+}
+
+void TSpinEdit::TextMayHaveChanged() {
+  // The edit reports a change for every WM_SETTEXT, even of the same text.
+  std::string text = HwndGetText(edit_);
+  if (text == lastText_) return;
+  lastText_ = text;
+  if (onChange) onChange();
+}
+
+int TSpinEdit::ArrowUnder(LPARAM clientPoint) const {
+  RECT rc;
+  GetClientRect(arrows_, &rc);
+  POINT pt{static_cast<short>(LOWORD(clientPoint)), static_cast<short>(HIWORD(clientPoint))};
+  if (!PtInRect(&rc, pt)) return 0;
+  return pt.y < rc.bottom / 2 ? 1 : -1;
+}
+
+LRESULT CALLBACK TSpinEdit::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR data) {
+  auto* self = reinterpret_cast<TSpinEdit*>(data);
+  switch (msg) {
+    case WM_CHAR:
+      if (!self->AcceptsChar(static_cast<char>(wParam))) {
+        MessageBeep(0);
+        return 0;
+      }
+      break;
+    case WM_KEYDOWN:
+      if (wParam == VK_UP || wParam == VK_DOWN) {
+        self->Step(wParam == VK_UP ? 1 : -1);
+        return 0;
+      }
+      break;
+    case WM_KILLFOCUS: {
+      LRESULT r = DefSubclassProc(hwnd, msg, wParam, lParam);
+      self->ClampOnExit();
+      return r;
+    }
+    case kReflectedCommand:
+      if (HIWORD(wParam) == EN_CHANGE) {
+        self->TextMayHaveChanged();
+        return 1;
+      }
+      return 0;
+  }
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+// The arrows step on release, and repeat while held, so their own press handling (which steps
+// at once) is replaced.
+LRESULT CALLBACK TSpinEdit::ArrowsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR data) {
+  auto* self = reinterpret_cast<TSpinEdit*>(data);
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      self->pressed_ = self->ArrowUnder(lParam);
+      if (self->pressed_ == 0) return 0;
+      if (GetFocus() != self->edit_) SetFocus(self->edit_);
+      SetCapture(hwnd);
+      SetTimer(hwnd, kRepeatTimer, kRepeatDelayMs, nullptr);
+      return 0;
+    case WM_TIMER:
+      if (wParam != kRepeatTimer) break;
+      SetTimer(hwnd, kRepeatTimer, kRepeatIntervalMs, nullptr);
+      if (self->pressed_ != 0) {
+        POINT pt;
+        GetCursorPos(&pt);
+        ScreenToClient(hwnd, &pt);
+        if (self->ArrowUnder(MAKELPARAM(pt.x, pt.y)) == self->pressed_) {
+          self->Step(self->pressed_);
+        }
+      }
+      return 0;
+    case WM_LBUTTONUP: {
+      int pressed = self->pressed_;
+      self->pressed_ = 0;
+      KillTimer(hwnd, kRepeatTimer);
+      if (GetCapture() == hwnd) ReleaseCapture();
+      if (pressed != 0 && self->ArrowUnder(lParam) == pressed) self->Step(pressed);
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      if (self->pressed_ != 0 && reinterpret_cast<HWND>(lParam) != hwnd) {
+        self->pressed_ = 0;
+        KillTimer(hwnd, kRepeatTimer);
+      }
+      return 0;
+    case WM_MOUSEMOVE:
+      return 0;
+  }
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace dorvane::win

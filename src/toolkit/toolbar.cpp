@@ -1,0 +1,86 @@
+#include "toolbar.h"
+
+// https://learn.microsoft.com/windows/win32/controls/bumper-toolbar-control-reference
+
+namespace dorvane::win {
+
+ToolBar::~ToolBar() {
+  // The toolbar does not own its image list.
+  if (images_) ImageList_Destroy(images_);
+}
+
+void ToolBar::Create(const CreateArgs& args, const ToolBarArgs& bar,
+                     const std::vector<ToolButtonArgs>& buttons) {
+  // CCS_NORESIZE | CCS_NOPARENTALIGN: the toolbar keeps the place it is given instead of
+  // stretching itself along the parent's top. Not TBSTYLE_FLAT: the buttons keep their edges.
+  hwnd_ = CreateChild(TOOLBARCLASSNAMEA, args, CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_TOP, 0);
+  SendMessageA(hwnd_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  SendMessageA(hwnd_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
+
+  images_ =
+      ImageList_LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(bar.bitmapId), bar.imageSize,
+                           0, bar.maskColour, IMAGE_BITMAP, LR_CREATEDIBSECTION);
+  if (!images_) {
+    // Without the pictures the buttons still work: blank images keep the layout.
+    images_ =
+        ImageList_Create(bar.imageSize, bar.imageSize, ILC_COLOR24 | ILC_MASK, bar.imageCount, 0);
+    ImageList_SetImageCount(images_, static_cast<UINT>(bar.imageCount));
+  }
+  SendMessageA(hwnd_, TB_SETBITMAPSIZE, 0, MAKELPARAM(bar.imageSize, bar.imageSize));
+  SendMessageA(hwnd_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_));
+
+  std::vector<TBBUTTON> tb(buttons.size());
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const auto& b = buttons[i];
+    if (b.kind == ToolButtonArgs::Separator) {
+      tb[i].iBitmap = b.width;  // a separator's width goes here
+      tb[i].fsStyle = BTNS_SEP;
+      continue;
+    }
+    tb[i].iBitmap = b.image;
+    tb[i].idCommand = b.command;
+    tb[i].fsState = TBSTATE_ENABLED;
+    tb[i].fsStyle =
+        static_cast<BYTE>(BTNS_BUTTON | (b.kind == ToolButtonArgs::DropDown ? BTNS_DROPDOWN : 0));
+    tb[i].iString = reinterpret_cast<INT_PTR>(b.caption.c_str());
+  }
+  SendMessageA(hwnd_, TB_ADDBUTTONSA, tb.size(), reinterpret_cast<LPARAM>(tb.data()));
+  SendMessageA(hwnd_, TB_SETBUTTONSIZE, 0, MAKELPARAM(bar.buttonWidth, bar.buttonHeight));
+  for (const auto& b : buttons) {
+    if (b.kind == ToolButtonArgs::Separator || b.width == 0) continue;
+    TBBUTTONINFOA info{};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_SIZE;
+    info.cx = static_cast<WORD>(b.width);
+    SendMessageA(hwnd_, TB_SETBUTTONINFOA, static_cast<WPARAM>(b.command),
+                 reinterpret_cast<LPARAM>(&info));
+  }
+  SetWindowSubclass(hwnd_, SubclassProc, 1, 0);
+}
+
+RECT ToolBar::ButtonRect(int command) const {
+  RECT rc{};
+  SendMessageA(hwnd_, TB_GETRECT, static_cast<WPARAM>(command), reinterpret_cast<LPARAM>(&rc));
+  return rc;
+}
+
+POINT ToolBar::DropDownPoint(int command) const {
+  RECT rc = ButtonRect(command);
+  POINT pt{rc.left, rc.bottom};
+  ClientToScreen(hwnd_, &pt);
+  return pt;
+}
+
+// The toolbar shows the hand pointer, unless its parent sets a cursor of its own (the busy
+// cursor of a check pass).
+LRESULT CALLBACK ToolBar::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR) {
+  if (msg == WM_SETCURSOR && LOWORD(lParam) == HTCLIENT) {
+    if (SendMessageA(GetParent(hwnd), WM_SETCURSOR, wParam, lParam)) return TRUE;
+    SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
+    return TRUE;
+  }
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace dorvane::win

@@ -1,0 +1,401 @@
+#include "unit1.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include "about.h"
+#include "control_ids.h"
+#include "interval.h"
+#include "resource_ids.h"
+#include "tray_icon.h"
+
+namespace dorvane {
+
+namespace {
+
+constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME;
+constexpr int kRowHeight = 12;
+constexpr const char* kHint = "更改后点击‘应用’保存设置";
+
+HFONT MakeFont(int height, int weight) {
+  HFONT font =
+      CreateFontA(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "宋体");
+  return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+win::CreateArgs At(HWND parent, int id, int x, int y, int width, int height, HFONT font,
+                   std::string text = {}) {
+  win::CreateArgs args;
+  args.parent = parent;
+  args.id = id;
+  args.x = x;
+  args.y = y;
+  args.width = width;
+  args.height = height;
+  args.font = font;
+  args.text = std::move(text);
+  return args;
+}
+
+HICON LoadFormIcon(HINSTANCE instance, int size) {
+  auto icon = static_cast<HICON>(
+      LoadImageA(instance, MAKEINTRESOURCEA(IDI_MAIN_WINDOW), IMAGE_ICON, size, size, 0));
+  return icon ? icon : LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+}
+
+void RegisterFormClass(HINSTANCE instance, WNDPROC proc) {
+  static bool registered = false;
+  if (registered) return;
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadFormIcon(instance, GetSystemMetrics(SM_CXICON));
+  wc.hIconSm = LoadFormIcon(instance, GetSystemMetrics(SM_CXSMICON));
+  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = ids::kMainWindowClass;
+  if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    throw AppError(SystemErrorText(GetLastError()));
+  }
+  registered = true;
+}
+
+}  // namespace
+
+TForm1::TForm1(Application& app)
+    : app_(app),
+      Timer1([this] { Timer1Timer(); }),
+      monitor_(MonitorParts{ListBox1, ListBox2, ListBox3, Panel2, probe_, ScreenCursorInstance(),
+                            Timer1, clock_, prompts_, profile_, files_, Edit1, SpinEdit1, *this,
+                            ProgramDirectory()}) {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  RegisterFormClass(instance, WindowProc);
+  RECT frame{0, 0, kClientWidth, kClientHeight};
+  AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+  int width = frame.right - frame.left;
+  int height = frame.bottom - frame.top;
+  // Centred once, here; afterwards the window stays where the user leaves it.
+  int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  // Owned by the application's window, which carries the taskbar button instead of this one.
+  hwnd_ = CreateWindowExA(kFormExStyle, ids::kMainWindowClass, "Dorvane网络通行检查软件",
+                          kFormStyle, x, y, width, height, app_.Handle(), nullptr, instance, this);
+  if (!hwnd_) throw AppError(SystemErrorText(GetLastError()));
+  SendMessageA(hwnd_, WM_SETICON, ICON_BIG,
+               reinterpret_cast<LPARAM>(LoadFormIcon(instance, GetSystemMetrics(SM_CXICON))));
+  SendMessageA(hwnd_, WM_SETICON, ICON_SMALL,
+               reinterpret_cast<LPARAM>(LoadFormIcon(instance, GetSystemMetrics(SM_CXSMICON))));
+  taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
+  CreateControls();
+  app_.SetMainWindow(hwnd_);
+  app_.AddDialogNavigation(hwnd_);
+  app_.Guard([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+  if (hwnd_) DestroyWindow(hwnd_);
+  if (font_) DeleteObject(font_);
+  if (bannerFont_) DeleteObject(bannerFont_);
+}
+
+void TForm1::CreateControls() {
+  font_ = MakeFont(12, FW_NORMAL);
+  bannerFont_ = MakeFont(20, FW_BOLD);
+  SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+
+  // Creation order is the tab order: toolbar, page control, banner, group box.
+  using TB = win::ToolButtonArgs;
+  ToolBar1.Create(At(hwnd_, ids::ToolBar1, 0, 0, 327, 39, font_),
+                  win::ToolBarArgs{31, 35, 16, 8, IDB_TOOLBAR, RGB(255, 0, 255)},
+                  {
+                      {TB::Separator, 0, -1, "", 8},
+                      {TB::Button, ids::ToolButton1, 7, "检测", 0},
+                      {TB::Separator, 0, -1, "", 8},
+                      {TB::DropDown, ids::ToolButton9, 6, "日志", 44},
+                      {TB::Separator, 0, -1, "", 8},
+                      {TB::Button, ids::ToolButton7, 5, "设置", 0},
+                      {TB::Button, ids::ToolButton4, 1, "说明", 0},
+                      {TB::Separator, 0, -1, "", 8},
+                      {TB::Button, ids::ToolButton6, 2, "退出", 0},
+                      {TB::Separator, 0, -1, "", 8},
+                  });
+
+  PageControl1.Create(At(hwnd_, ids::PageControl1, 8, 232, 313, 193, font_),
+                      {{ids::TabSheet1, "设置"}, {ids::TabSheet2, "日志"}});
+  HWND settings = PageControl1.Page(0);
+  HWND log = PageControl1.Page(1);
+  Label4.Create(At(settings, ids::Label4, 10, 26, 42, 12, font_, "Http://"));
+  Edit1.Create(At(settings, ids::Edit1, 56, 24, 161, 20, font_));
+  Button2.Create(At(settings, ids::Button2, 224, 23, 73, 19, font_, "添加"));
+  Label1.Create(At(settings, ids::Label1, 8, 52, 138, 12, font_, "删除URL请在列表中双击！"));
+  Label1.SetTextColour(RGB(128, 128, 128));
+  Label2.Create(At(settings, ids::Label2, 10, 102, 48, 12, font_, "检测间隔"));
+  SpinEdit1.Create(At(settings, ids::SpinEdit1, 66, 98, 57, 21, font_), ids::SpinEdit1Arrows,
+                   kMinInterval, kMaxInterval, kMinInterval);
+  Label3.Create(At(settings, ids::Label3, 129, 102, 72, 12, font_, "秒(10 - 600)"));
+  Button1.Create(At(settings, ids::Button1, 222, 98, 75, 20, font_, "应用"));
+  ListBox3.Create(At(log, ids::ListBox3, 3, 2, 297, 161, font_), kRowHeight);
+  PageControl1.InstallPageKeys();
+
+  Panel2.Create(At(hwnd_, ids::Panel2, 0, 39, 327, 30, bannerFont_, "检测网络连接"));
+  Panel2.SetColour(BannerColour::Black);
+  GroupBox1.Create(At(hwnd_, ids::GroupBox1, 5, 82, 317, 145, font_, "检测情况"));
+  ListBox1.Create(At(GroupBox1.Handle(), ids::ListBox1, 8, 22, 169, 113, font_), kRowHeight);
+  ListBox2.Create(At(GroupBox1.Handle(), ids::ListBox2, 178, 22, 130, 113, font_), kRowHeight);
+  // The design's two addresses: the list's contents whenever UrlList.dat is not loaded.
+  ListBox1.Append("http://www.baidu.com");
+  ListBox1.Append("http://www.qq.com");
+
+  PopupMenu1.Create({{ids::N1, "清空日志文件"}, {0, "-"}, {ids::N4, "保存日志"}});
+
+  hints_.Create(hwnd_, 500, 2500);
+  for (HWND hinted : {Label2.Handle(), SpinEdit1.Handle(), Label3.Handle(), Button1.Handle()}) {
+    hints_.Add(hinted, kHint);
+  }
+
+  Edit1.onKeyPress = [this](char key) { app_.Guard([&] { Edit1KeyPress(key); }); };
+  ListBox1.onMouseDown = [this] { app_.Guard([this] { ListBox1MouseDown(); }); };
+  ListBox2.onMouseDown = [this] { app_.Guard([this] { ListBox2MouseDown(); }); };
+  SpinEdit1.onChange = [this] { app_.Guard([this] { SpinEdit1Change(); }); };
+}
+
+void TForm1::Show() {
+  ShowWindow(hwnd_, SW_SHOW);
+  SetForegroundWindow(hwnd_);
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<TForm1*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (!self || !self->hwnd_) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) {
+    self->hwnd_ = nullptr;
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+  return self->HandleMessage(msg, wParam, lParam);
+}
+
+LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_COMMAND: {
+      LRESULT result = 0;
+      if (win::ReflectToControl(msg, wParam, lParam, result)) return result;
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
+      return 0;
+    }
+    case WM_NOTIFY: {
+      LRESULT result = 0;
+      if (win::ReflectToControl(msg, wParam, lParam, result)) return result;
+      auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      if (header->hwndFrom == ToolBar1.Handle() && header->code == TBN_DROPDOWN &&
+          reinterpret_cast<const NMTOOLBARA*>(lParam)->iItem == ids::ToolButton9) {
+        // The arrow part drops the log menu under the button and raises no click.
+        app_.Guard([this] { PopupMenu1.Popup(hwnd_, ToolBar1.DropDownPoint(ids::ToolButton9)); });
+        return TBDDRET_DEFAULT;
+      }
+      break;
+    }
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(wParam) == ListBox3.Handle()) {
+        app_.Guard([&] { ListBox3ContextPopup(lParam); });
+        return 0;
+      }
+      break;
+    case WM_SHOWWINDOW:
+      // Sent before the change, so the window is still hidden when it is about to appear.
+      if (wParam && !IsWindowVisible(hwnd_)) app_.Guard([this] { FormShow(); });
+      break;
+    case WM_ACTIVATE:
+      OnActivate(LOWORD(wParam) != WA_INACTIVE);
+      return 0;
+    case WM_CLOSE:
+      app_.Guard([this] {
+        if (FormCloseQuery()) {
+          FormClose();
+          DestroyWindow(hwnd_);
+        }
+      });
+      return 0;
+    case WM_QUERYENDSESSION: {
+      bool mayEnd = false;
+      app_.Guard([&] { mayEnd = FormCloseQuery(); });
+      return mayEnd ? TRUE : FALSE;
+    }
+    case WM_ENDSESSION:
+      app_.Guard([&] { monitor_.SessionEnded(wParam != 0); });
+      return 0;
+    case ids::kTrayCallbackMessage:
+      app_.Guard([&] { WMTTRAYICON(lParam); });
+      return 0;
+    case WM_SETTINGCHANGE:
+      app_.Guard([this] { clock_.ReloadRegional(); });
+      break;
+    case WM_SETCURSOR:
+      // The busy cursor of a check pass wins over every control's own.
+      if (ScreenCursorInstance().ApplyToWindow()) return TRUE;
+      if (reinterpret_cast<HWND>(wParam) != hwnd_) return FALSE;
+      break;
+    default:
+      if (msg == taskbarCreated_ && taskbarCreated_ != 0) {
+        // The shell was restarted and lost every icon; ours is put back if it was there.
+        if (trayIconAdded_) app_.Guard([this] { AddTrayIcon(hwnd_); });
+        return 0;
+      }
+      break;
+  }
+  return DefWindowProcA(hwnd_, msg, wParam, lParam);
+}
+
+void TForm1::OnCommand(int id, int code) {
+  switch (id) {
+    case ids::ToolButton1:
+      app_.Guard([this] { ToolButton1Click(); });
+      break;
+    case ids::ToolButton9:
+      app_.Guard([this] { ToolButton9Click(); });
+      break;
+    case ids::ToolButton7:
+      app_.Guard([this] { ToolButton7Click(); });
+      break;
+    case ids::ToolButton4:
+      app_.Guard([this] { ToolButton4Click(); });
+      break;
+    case ids::ToolButton6:
+      app_.Guard([this] { ToolButton6Click(); });
+      break;
+    case ids::Button2:
+      if (code == BN_CLICKED) app_.Guard([this] { Button2Click(); });
+      break;
+    case ids::Button1:
+      if (code == BN_CLICKED) app_.Guard([this] { Button1Click(); });
+      break;
+    case ids::ListBox1:
+      if (code == LBN_DBLCLK) app_.Guard([this] { ListBox1DblClick(); });
+      break;
+    case ids::N1:
+      app_.Guard([this] { N1Click(); });
+      break;
+    case ids::N4:
+      app_.Guard([this] { N4Click(); });
+      break;
+    default:
+      break;  // IDOK and IDCANCEL from the dialog navigation's Enter and Escape mean nothing
+  }
+}
+
+void TForm1::OnActivate(bool active) {
+  if (!active) {
+    // The dialog navigation keeps no memory of the focus; the window does, so coming back to
+    // it lands where the user was.
+    HWND focus = GetFocus();
+    if (focus && IsChild(hwnd_, focus)) savedFocus_ = focus;
+    return;
+  }
+  HWND focus = savedFocus_ && IsWindow(savedFocus_) && IsChild(hwnd_, savedFocus_) &&
+                       IsWindowVisible(savedFocus_) && IsWindowEnabled(savedFocus_)
+                   ? savedFocus_
+                   : PageControl1.Handle();
+  SetFocus(focus);
+  if (!activatedOnce_) {
+    activatedOnce_ = true;
+    app_.Guard([this] { FormActivate(); });
+  }
+}
+
+void TForm1::ShowLogPage() { PageControl1.SelectPage(1); }
+
+void TForm1::RemoveTrayIcon() {
+  ::dorvane::RemoveTrayIcon();
+  trayIconAdded_ = false;
+}
+
+void TForm1::RestoreTrayIcon() {
+  AddTrayIcon(hwnd_);
+  trayIconAdded_ = true;
+}
+
+void TForm1::FormCreate() { monitor_.StartSequence(); }
+
+void TForm1::FormShow() {
+  AddTrayIcon(hwnd_);
+  trayIconAdded_ = true;
+  app_.SetOwnerVisible(true);
+}
+
+void TForm1::FormActivate() { UpdateTrayIcon(); }
+
+bool TForm1::FormCloseQuery() { return monitor_.ExitConfirmation(); }
+
+void TForm1::FormClose() { monitor_.ExitSequence(); }
+
+void TForm1::WMTTRAYICON(LPARAM mouseMessage) {
+  switch (mouseMessage) {
+    case WM_RBUTTONDOWN:
+      SetActiveWindow(hwnd_);
+      ShowWindow(hwnd_, SW_SHOW);
+      SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      break;
+    case WM_LBUTTONDOWN:
+      SetActiveWindow(hwnd_);
+      ShowWindow(hwnd_, SW_HIDE);
+      // With the window gone the taskbar button goes too; the icon is the way back.
+      app_.SetOwnerVisible(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void TForm1::Timer1Timer() {
+  if (hwnd_) monitor_.RunCheck();
+}
+
+void TForm1::ToolButton1Click() { monitor_.RunCheck(); }
+
+void TForm1::ToolButton9Click() { ShowLogPage(); }
+
+void TForm1::ToolButton7Click() { PageControl1.SelectPage(0); }
+
+void TForm1::ToolButton4Click() {
+  if (about_) about_->ShowModal(hwnd_);
+}
+
+void TForm1::ToolButton6Click() { PostMessageA(hwnd_, WM_CLOSE, 0, 0); }
+
+void TForm1::Button2Click() { monitor_.AddAddress(6); }
+
+void TForm1::Edit1KeyPress(char key) {
+  if (key == '\r') monitor_.AddAddress(4);
+}
+
+void TForm1::ListBox1DblClick() { monitor_.DeleteSelectedAddress(); }
+
+void TForm1::ListBox1MouseDown() { Monitor::MirrorSelection(ListBox1, ListBox2); }
+
+void TForm1::ListBox2MouseDown() { Monitor::MirrorSelection(ListBox2, ListBox1); }
+
+void TForm1::SpinEdit1Change() { monitor_.IntervalChanged(); }
+
+void TForm1::Button1Click() { monitor_.ApplyInterval(); }
+
+void TForm1::N1Click() { monitor_.ClearLog(); }
+
+void TForm1::N4Click() { monitor_.ExportLog(); }
+
+void TForm1::ListBox3ContextPopup(LPARAM screenPoint) {
+  POINT pt{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
+  if (pt.x == -1 && pt.y == -1) {
+    // From the keyboard: open at the list's top-left corner.
+    pt = POINT{0, 0};
+    ClientToScreen(ListBox3.Handle(), &pt);
+  }
+  PopupMenu1.Popup(hwnd_, pt);
+}
+
+}  // namespace dorvane

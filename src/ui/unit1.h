@@ -1,0 +1,119 @@
+// The main window: toolbar, status banner, the address list beside the status column, and the
+// settings and log pages. Its window procedure dispatches each message to one handler, and each
+// handler is one call into the monitoring logic.
+#pragma once
+
+#include <windows.h>
+
+#include "application.h"
+#include "controls.h"
+#include "dialogs.h"
+#include "hints.h"
+#include "listbox.h"
+#include "monitor.h"
+#include "page_control.h"
+#include "popup_menu.h"
+#include "spin_edit.h"
+#include "system.h"
+#include "timer.h"
+#include "toolbar.h"
+
+namespace dorvane {
+
+class TAboutBox;
+
+class TForm1 : public WindowHooks {
+ public:
+  // Creates the window hidden, owned by the application's window, and runs FormCreate.
+  explicit TForm1(Application& app);
+  ~TForm1() override;
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  HWND Handle() const { return hwnd_; }
+  // Shows and activates the window (its first showing is centred on the screen).
+  void Show();
+  // The About box is made after the window; "说明" does nothing until it is set.
+  void SetAboutBox(TAboutBox* about) { about_ = about; }
+
+  // WindowHooks
+  void RaiseActivation() override { FormActivate(); }
+  void ShowLogPage() override;
+  void SetApplyEnabled(bool enabled) override { Button1.SetEnabled(enabled); }
+  void RemoveTrayIcon() override;
+  void RestoreTrayIcon() override;
+
+  // The client area of the design.
+  static constexpr int kClientWidth = 327;
+  static constexpr int kClientHeight = 453;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  void CreateControls();
+  void OnCommand(int id, int code);
+  void OnActivate(bool active);
+
+  // Handlers.
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  bool FormCloseQuery();
+  void FormClose();
+  void WMTTRAYICON(LPARAM mouseMessage);
+  void Timer1Timer();
+  void ToolButton1Click();
+  void ToolButton9Click();
+  void ToolButton7Click();
+  void ToolButton4Click();
+  void ToolButton6Click();
+  void Button2Click();
+  void Edit1KeyPress(char key);
+  void ListBox1DblClick();
+  void ListBox1MouseDown();
+  void ListBox2MouseDown();
+  void SpinEdit1Change();
+  void Button1Click();
+  void N1Click();
+  void N4Click();
+  void ListBox3ContextPopup(LPARAM screenPoint);
+
+  Application& app_;
+  HWND hwnd_ = nullptr;
+  HFONT font_ = nullptr;
+  HFONT bannerFont_ = nullptr;
+
+  win::ToolBar ToolBar1;
+  win::Panel Panel2;
+  win::GroupBox GroupBox1;
+  win::ListBox ListBox1;
+  win::ListBox ListBox2;
+  win::PageControl PageControl1;
+  win::Label Label4;
+  win::Edit Edit1;
+  win::Button Button2;
+  win::Label Label1;
+  win::Label Label2;
+  win::TSpinEdit SpinEdit1;
+  win::Label Label3;
+  win::Button Button1;
+  win::ListBox ListBox3;
+  win::PopupMenu PopupMenu1;
+  win::Hints hints_;
+
+  Win32Probe probe_;
+  Win32Clock clock_;
+  Win32Prompts prompts_;
+  Win32Profile profile_;
+  Win32FileSystem files_;
+  Win32Timer Timer1;
+  Monitor monitor_;
+
+  TAboutBox* about_ = nullptr;
+  bool activatedOnce_ = false;
+  bool trayIconAdded_ = false;
+  HWND savedFocus_ = nullptr;
+  UINT taskbarCreated_ = 0;
+};
+
+}  // namespace dorvane
