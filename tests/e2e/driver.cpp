@@ -134,15 +134,19 @@ HttpResponder::~HttpResponder() { Stop(); }
 void HttpResponder::Start() {
   if (listener_ != INVALID_SOCKET) return;
   listener_ = ListenOnLoopback(port_, &port_);
+  stop_ = false;
   SOCKET listener = listener_;
   thread_ = std::thread([this, listener] { Serve(listener); });
 }
 
 void HttpResponder::Stop() {
   if (listener_ == INVALID_SOCKET) return;
-  closesocket(listener_);  // wakes accept() with an error, which ends the thread
-  listener_ = INVALID_SOCKET;
+  // Closing a socket does not reliably wake a thread blocked in accept() under Wine, so the
+  // thread polls and the socket is closed only after it has gone.
+  stop_ = true;
   if (thread_.joinable()) thread_.join();
+  closesocket(listener_);
+  listener_ = INVALID_SOCKET;
 }
 
 std::string HttpResponder::Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
@@ -151,13 +155,19 @@ void HttpResponder::Serve(SOCKET listener) {
   static const char kReply[] =
       "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\nConnection: "
       "close\r\n\r\nOK";
-  for (;;) {
+  while (!stop_) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(listener, &readable);
+    timeval wait{0, 20000};
+    if (select(0, &readable, nullptr, nullptr, &wait) != 1) continue;
     SOCKET client = accept(listener, nullptr, nullptr);
-    if (client == INVALID_SOCKET) return;
+    if (client == INVALID_SOCKET) continue;
     // A connection test sends nothing; a browser sends a request. Answer either without
     // waiting long for bytes that may never come.
-    DWORD wait = 200;
-    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+    DWORD patience = 200;
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&patience),
+               sizeof patience);
     char buffer[2048];
     recv(client, buffer, sizeof buffer, 0);
     send(client, kReply, static_cast<int>(sizeof kReply - 1), 0);
@@ -368,10 +378,10 @@ App::App(const std::wstring& exe, const ScenarioFolder& folder) {
       [&] {
         find.found = nullptr;
         EnumWindows(FindMainProc, reinterpret_cast<LPARAM>(&find));
-        return find.found != nullptr && IsWindowVisible(find.found);
+        return (find.found != nullptr && IsWindowVisible(find.found)) || !Running();
       },
       10000);
-  if (!found) {
+  if (!found || !Running()) {
     DWORD code = 0;
     GetExitCodeProcess(process_.hProcess, &code);
     Kill();

@@ -59,6 +59,7 @@ class HttpResponder {
 
   unsigned short port_ = 0;
   SOCKET listener_ = INVALID_SOCKET;
+  std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 

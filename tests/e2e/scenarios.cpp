@@ -58,6 +58,17 @@ std::string RunName(const std::string& suffix = "") {
   return suffix.empty() ? name : name + "." + suffix;
 }
 
+// Runs one case of a table: a driver error ends that case only and is reported with its name.
+template <typename Body>
+void Case(const std::string& name, Body&& body) {
+  SCOPED_TRACE(name);
+  try {
+    body();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << name << ": " << e.what();
+  }
+}
+
 std::vector<std::wstring> Log(const App& app) { return app.Items(ids::ListBox3); }
 
 // Runs a check pass with the toolbar's "检测" and waits until it is over.
@@ -204,41 +215,42 @@ TEST(Scenario, SessionEndAsksAndSavesOnYes) {
     int answer;
   } kCases[] = {{"no", IDNO}, {"yes", IDYES}};
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    ScenarioFolder folder(g_runs, RunName(c.name));
-    const std::vector<std::string> urls = {ClosedLoopbackUrl()};
-    folder.Write("UrlList.dat", JoinCrLf(urls));
-    App app(g_exe, folder);
-    const auto log = Log(app);
+    Case(c.name, [&] {
+      ScenarioFolder folder(g_runs, RunName(c.name));
+      const std::vector<std::string> urls = {ClosedLoopbackUrl()};
+      folder.Write("UrlList.dat", JoinCrLf(urls));
+      App app(g_exe, folder);
+      const auto log = Log(app);
 
-    // The query blocks until the user answers, so it goes out from a thread of its own.
-    DWORD_PTR allowed = 12345;
-    std::thread query([&] {
-      SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 15000, &allowed);
-    });
-    try {
-      AnswerExit(app, c.answer);
-    } catch (...) {
+      // The query blocks until the user answers, so it goes out from a thread of its own.
+      DWORD_PTR allowed = 12345;
+      std::thread query([&] {
+        SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 15000, &allowed);
+      });
+      try {
+        AnswerExit(app, c.answer);
+      } catch (...) {
+        query.join();
+        throw;
+      }
       query.join();
-      throw;
-    }
-    query.join();
 
-    if (c.answer == IDNO) {
-      EXPECT_EQ(allowed, 0u) << "No must refuse the end of the session";
-      app.Settle();
-      EXPECT_TRUE(app.Running());
-      EXPECT_TRUE(app.MainVisible());
-      EXPECT_EQ(Log(app), log);
-      continue;
-    }
-    EXPECT_NE(allowed, 0u) << "Yes must allow the end of the session";
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(app.Main(), WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 15000, &ignored);
-    EXPECT_TRUE(WaitUntil([&] { return folder.Exists("LogList.dat"); }, 5000));
-    // Windows ends the program after WM_ENDSESSION; here the driver stands in for it.
-    app.Kill();
-    ExpectSavedAtExit(app, folder, urls, log);
+      if (c.answer == IDNO) {
+        EXPECT_EQ(allowed, 0u) << "No must refuse the end of the session";
+        app.Settle();
+        EXPECT_TRUE(app.Running());
+        EXPECT_TRUE(app.MainVisible());
+        EXPECT_EQ(Log(app), log);
+        return;
+      }
+      EXPECT_NE(allowed, 0u) << "Yes must allow the end of the session";
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutW(app.Main(), WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 15000, &ignored);
+      EXPECT_TRUE(WaitUntil([&] { return folder.Exists("LogList.dat"); }, 5000));
+      // Windows ends the program after WM_ENDSESSION; here the driver stands in for it.
+      app.Kill();
+      ExpectSavedAtExit(app, folder, urls, log);
+    });
   }
 }
 
@@ -248,10 +260,10 @@ TEST(Scenario, FailedSavesAreReportedAndTheProgramRunsOn) {
   ScenarioFolder folder(g_runs, RunName());
   const std::vector<std::string> urls = {ClosedLoopbackUrl()};
   folder.Write("UrlList.dat", JoinCrLf(urls));
-  // Wine runs as root here, so permissions cannot stop a write; a folder where the file (or
-  // the temporary file it is written through) should go can.
+  // Wine runs as root here, so permissions cannot stop a write; a folder where the temporary
+  // file a save is written through should go can. (A folder in place of the file itself would
+  // not do for the export: the save dialog would open it instead of returning it.)
   folder.MakeDirectory("UrlList.dat.tmp");
-  folder.MakeDirectory("blocked.txt");
   folder.MakeDirectory("blocked.txt.tmp");
   App app(g_exe, folder);
   const auto log = Log(app);
@@ -376,45 +388,46 @@ TEST(Scenario, AddWarnsAboveTheLimitAndTrims) {
     size_t warnFrom;
   } kCases[] = {{"button", false, 7}, {"enter", true, 5}};
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    ScenarioFolder folder(g_runs, RunName(c.name));
-    std::vector<std::string> urls = {ClosedLoopbackUrl(), ClosedLoopbackUrl()};
-    folder.Write("UrlList.dat", JoinCrLf(urls));
-    App app(g_exe, folder);
-    app.Command(ids::ToolButton7);
-    Expect([&] { return app.Visible(ids::Edit1); }, "the settings page");
+    Case(c.name, [&] {
+      ScenarioFolder folder(g_runs, RunName(c.name));
+      std::vector<std::string> urls = {ClosedLoopbackUrl(), ClosedLoopbackUrl()};
+      folder.Write("UrlList.dat", JoinCrLf(urls));
+      App app(g_exe, folder);
+      app.Command(ids::ToolButton7);
+      Expect([&] { return app.Visible(ids::Edit1); }, "the settings page");
 
-    for (size_t n = urls.size() + 1; n <= c.warnFrom + 1; ++n) {
-      SCOPED_TRACE("entry " + std::to_string(n));
-      // Blanks and tabs around the text go; the last entry is typed blank and adds the prefix.
-      const bool last = n == c.warnFrom + 1;
-      const std::string host = last ? "" : "127.0.0.1:" + std::to_string(n);
-      app.SetText(ids::Edit1, last ? L"  \t " : L" \t" + FromUtf8(host) + L"  ");
-      if (c.enter)
-        app.PressEnter(ids::Edit1);
-      else
-        app.Click(ids::Button2);
-      urls.push_back("http://" + host);
-      Expect([&] { return app.Items(ids::ListBox1).size() == n; }, "the entry to be added");
-      app.Settle();
-      if (n >= c.warnFrom) {
-        Box box = app.WaitBox();
-        EXPECT_EQ(Show(box.text), Show(kTooMany));
-        EXPECT_EQ(Show(box.caption), Show(kAppTitle));
-        EXPECT_FALSE(box.hasIcon);
-        app.AnswerByText(box, L"OK");
-      } else {
-        EXPECT_TRUE(app.Boxes().empty()) << "a warning below the limit";
+      for (size_t n = urls.size() + 1; n <= c.warnFrom + 1; ++n) {
+        SCOPED_TRACE("entry " + std::to_string(n));
+        // Blanks and tabs around the text go; the last entry is typed blank and adds the prefix.
+        const bool last = n == c.warnFrom + 1;
+        const std::string host = last ? "" : "127.0.0.1:" + std::to_string(n);
+        app.SetText(ids::Edit1, last ? L"  \t " : L" \t" + FromUtf8(host) + L"  ");
+        if (c.enter)
+          app.PressEnter(ids::Edit1);
+        else
+          app.Click(ids::Button2);
+        urls.push_back("http://" + host);
+        Expect([&] { return app.Items(ids::ListBox1).size() == n; }, "the entry to be added");
+        app.Settle();
+        if (n >= c.warnFrom) {
+          Box box = app.WaitBox();
+          EXPECT_EQ(Show(box.text), Show(kTooMany));
+          EXPECT_EQ(Show(box.caption), Show(kAppTitle));
+          EXPECT_FALSE(box.hasIcon);
+          app.AnswerByText(box, L"OK");
+        } else {
+          EXPECT_TRUE(app.Boxes().empty()) << "a warning below the limit";
+        }
+        EXPECT_EQ(app.Text(ids::Edit1), L"") << "the field is not emptied";
       }
-      EXPECT_EQ(app.Text(ids::Edit1), L"") << "the field is not emptied";
-    }
-    EXPECT_EQ(app.Items(ids::ListBox1), Wide(urls));
-    EXPECT_TRUE(app.Items(ids::ListBox2).empty()) << "adding must not add status rows";
+      EXPECT_EQ(app.Items(ids::ListBox1), Wide(urls));
+      EXPECT_TRUE(app.Items(ids::ListBox2).empty()) << "adding must not add status rows";
 
-    const auto log = Log(app);
-    app.Command(ids::ToolButton6);
-    AnswerExit(app, IDYES);
-    ExpectSavedAtExit(app, folder, urls, log);
+      const auto log = Log(app);
+      app.Command(ids::ToolButton6);
+      AnswerExit(app, IDYES);
+      ExpectSavedAtExit(app, folder, urls, log);
+    });
   }
 }
 
@@ -478,45 +491,46 @@ TEST(Scenario, ApplyStoresAndLogsTheInterval) {
     const wchar_t* typed;
   } kCases[] = {
       {"missing", nullptr, L"15", L"45"},
-      {"below-range", "[TimeSet]\r\ntime=5\r\n", L"10", L"10"},
+      {"below-range", "[TimeSet]\r\ntime=5\r\n", L"10", L"11"},
       {"letters", "[TimeSet]\r\ntime=abc\r\n", L"15", L"600"},
       {"hex", "[Other]\r\nkeep=1\r\n\r\n[TimeSet]\r\ntime=0x1E\r\n", L"30", L"31"},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    ScenarioFolder folder(g_runs, RunName(c.name));
-    folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
-    if (c.setup) folder.Write("SetUp.ini", c.setup);
-    App app(g_exe, folder);
-    EXPECT_EQ(Show(app.Text(ids::SpinEdit1)), Show(c.shown));
-    EXPECT_FALSE(app.Enabled(ids::Button1));
-    EXPECT_EQ(folder.Read("SetUp.ini"),
-              c.setup ? std::optional<std::string>(c.setup) : std::nullopt)
-        << "the settings file changed at start";
+    Case(c.name, [&] {
+      ScenarioFolder folder(g_runs, RunName(c.name));
+      folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
+      if (c.setup) folder.Write("SetUp.ini", c.setup);
+      App app(g_exe, folder);
+      EXPECT_EQ(Show(app.Text(ids::SpinEdit1)), Show(c.shown));
+      EXPECT_FALSE(app.Enabled(ids::Button1));
+      EXPECT_EQ(folder.Read("SetUp.ini"),
+                c.setup ? std::optional<std::string>(c.setup) : std::nullopt)
+          << "the settings file changed at start";
 
-    app.Command(ids::ToolButton7);
-    Expect([&] { return app.Visible(ids::SpinEdit1); }, "the settings page");
-    app.SetText(ids::SpinEdit1, c.typed);
-    Expect([&] { return app.Enabled(ids::Button1); }, "a change to enable Apply");
-    app.Click(ids::Button1);
-    const std::wstring event = L": 检测间隔设" + std::wstring(c.typed) + L"秒";
-    Expect([&] { return Log(app).size() == 2; }, "the interval line");
-    app.Settle();
-    EXPECT_TRUE(IsLogLine(Log(app).back(), event)) << Show(Log(app).back());
-    EXPECT_FALSE(app.Enabled(ids::Button1)) << "Apply stays enabled";
-    EXPECT_TRUE(app.Visible(ids::TabSheet2)) << "Apply does not show the log page";
-    EXPECT_TRUE(app.Boxes().empty());
+      app.Command(ids::ToolButton7);
+      Expect([&] { return app.Visible(ids::SpinEdit1); }, "the settings page");
+      app.SetText(ids::SpinEdit1, c.typed);
+      Expect([&] { return app.Enabled(ids::Button1); }, "a change to enable Apply");
+      app.Click(ids::Button1);
+      const std::wstring event = L": 检测间隔设" + std::wstring(c.typed) + L"秒";
+      Expect([&] { return Log(app).size() == 2; }, "the interval line");
+      app.Settle();
+      EXPECT_TRUE(IsLogLine(Log(app).back(), event)) << Show(Log(app).back());
+      EXPECT_FALSE(app.Enabled(ids::Button1)) << "Apply stays enabled";
+      EXPECT_TRUE(app.Visible(ids::TabSheet2)) << "Apply does not show the log page";
+      EXPECT_TRUE(app.Boxes().empty());
 
-    auto lines = SplitCrLf(folder.Read("SetUp.ini").value_or(""));
-    ASSERT_TRUE(lines.has_value());
-    auto at = std::find(lines->begin(), lines->end(), "[TimeSet]");
-    ASSERT_NE(at, lines->end()) << "no [TimeSet] section";
-    ASSERT_NE(at + 1, lines->end());
-    EXPECT_EQ(*(at + 1), "time=" + ToAnsi(c.typed));
-    if (c.setup && std::string(c.setup).find("[Other]") != std::string::npos) {
-      EXPECT_NE(std::find(lines->begin(), lines->end(), "keep=1"), lines->end())
-          << "Apply dropped another section";
-    }
+      auto lines = SplitCrLf(folder.Read("SetUp.ini").value_or(""));
+      ASSERT_TRUE(lines.has_value());
+      auto at = std::find(lines->begin(), lines->end(), "[TimeSet]");
+      ASSERT_NE(at, lines->end()) << "no [TimeSet] section";
+      ASSERT_NE(at + 1, lines->end());
+      EXPECT_EQ(*(at + 1), "time=" + ToAnsi(c.typed));
+      if (c.setup && std::string(c.setup).find("[Other]") != std::string::npos) {
+        EXPECT_NE(std::find(lines->begin(), lines->end(), "keep=1"), lines->end())
+            << "Apply dropped another section";
+      }
+    });
   }
 }
 
