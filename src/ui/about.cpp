@@ -66,12 +66,19 @@ HWND MakeChild(HWND parent, const char* cls, const char* text, DWORD style, DWOR
 
 // Memo1KeyDown: every key-down that reaches the notes is dropped, system keys too, so arrows,
 // paging, Tab and Alt+F4 do nothing there. Characters still arrive, which keeps Ctrl+C copying a
-// selection made with the mouse. Enter never gets this far: the modal loop's dialog handling
-// turns it into a press of the default button first.
+// selection made with the mouse.
 LRESULT CALLBACK Memo1KeyDown(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) return 0;
   auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  return CallWindowProcA(previous, hwnd, msg, wParam, lParam);
+  LRESULT result = CallWindowProcA(previous, hwnd, msg, wParam, lParam);
+  if (msg == WM_GETDLGCODE && lParam) {
+    // A multi-line edit claims every key, Enter included (Wine's always, Windows' unless told
+    // otherwise). Enter is the box's: letting go of it here makes the modal loop's dialog
+    // handling press the default button, as it does for every other control of the box.
+    const auto* key = reinterpret_cast<const MSG*>(lParam);
+    if (key->message == WM_KEYDOWN && key->wParam == VK_RETURN) result &= ~DLGC_WANTALLKEYS;
+  }
+  return result;
 }
 
 }  // namespace

@@ -24,12 +24,12 @@ std::string Text(HWND hwnd) {
 HWND Item(const TAboutBox& box, int id) { return GetDlgItem(box.Handle(), id); }
 
 // Runs ShowModal while `steps` run one by one from a thread timer, which the box's own modal
-// loop dispatches. Whatever the steps leave open is closed afterwards, so a box that failed to
-// close still lets the test end; `closedBySteps` says whether the steps closed it themselves.
+// loop dispatches. A box the steps left open is closed after the last one, so a box that failed
+// to close still lets the test end; `closedBySteps` says whether the steps closed it themselves.
 struct ModalScript {
   std::vector<std::function<void()>> steps;
   size_t next = 0;
-  bool closedBySteps = false;
+  bool closedBySteps = true;
   HWND box = nullptr;
   UINT_PTR timer = 0;
 
@@ -45,8 +45,8 @@ struct ModalScript {
       return;
     }
     KillTimer(nullptr, s.timer);
-    s.closedBySteps = !IsWindowVisible(s.box);
-    if (!s.closedBySteps) PostMessageA(GetDlgItem(s.box, ids::AboutOKButton), BM_CLICK, 0, 0);
+    s.closedBySteps = false;
+    PostMessageA(GetDlgItem(s.box, ids::AboutOKButton), BM_CLICK, 0, 0);
   }
 
   void Run(TAboutBox& about, HWND owner) {
@@ -229,7 +229,9 @@ TEST_F(AboutBoxTest, WhatEndsTheBox) {
                     [&] { focusAfter = GetFocus(); }};
     script.Run(about, owner_);
     EXPECT_EQ(script.closedBySteps, c.closes) << c.name;
-    if (!c.closes && c.target == kMemo) EXPECT_EQ(focusAfter, memo) << c.name << " moved the focus";
+    if (!c.closes && c.target == kMemo) {
+      EXPECT_EQ(focusAfter, memo) << c.name << " moved the focus";
+    }
   }
 }
 
@@ -267,7 +269,9 @@ TEST_F(AboutBoxTest, CtrlCCopiesTheSelection) {
   std::string copied;
   ModalScript script;
   script.steps = {[&] {
-                    SendMessageA(memo, EM_SETSEL, 0, 6);
+                    // The first line, without its line end, in whatever unit the control counts.
+                    LRESULT end = SendMessageA(memo, EM_LINEINDEX, 1, 0) - 2;
+                    SendMessageA(memo, EM_SETSEL, 0, end);
                     PostMessageA(memo, WM_CHAR, 0x03, 0x002E0001);
                   },
                   [&] {
@@ -282,17 +286,19 @@ TEST_F(AboutBoxTest, CtrlCCopiesTheSelection) {
   EXPECT_EQ(copied, "背景：");
 }
 
+int g_ticks = 0;
+void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) { ++g_ticks; }
+
 // The box's loop hands every message on, so other windows' timers keep ticking under it.
 TEST_F(AboutBoxTest, OtherTimersTickWhileOpen) {
   TAboutBox about;
-  static int ticks = 0;
-  ticks = 0;
-  UINT_PTR t = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) { ++ticks; });
+  g_ticks = 0;
+  UINT_PTR t = SetTimer(nullptr, 0, 10, &CountTick);
   ModalScript script;
   script.steps = {[] {}, [] {}, [] {}, [] {}, [] {}};
   script.Run(about, owner_);
   KillTimer(nullptr, t);
-  EXPECT_GE(ticks, 3);
+  EXPECT_GE(g_ticks, 3);
 }
 
 }  // namespace

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""Reads the resources of built executables without running them, and checks them.
+
+    check_pe_resources.py EXE ARCH [EXE ARCH ...]     ARCH: i686 or x86_64
+
+The 32-bit product cannot run on the build machine, so this is how its icons, cursor, bitmap,
+manifest and version record are checked. An executable that does not exist is reported and
+skipped; the exit code is 77 when none of them exists, 1 on any failure, else 0.
+"""
+
+import os
+import struct
+import sys
+
+MACHINES = {"i686": 0x14C, "x86_64": 0x8664}
+RT_CURSOR, RT_BITMAP, RT_ICON, RT_GROUP_CURSOR, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = (
+    1, 2, 3, 12, 14, 16, 24)
+
+VERSION_TEXTS = {
+    "CompanyName": "Dorvane原创软件",
+    "ProductName": "Dorvane",
+    "OriginalFilename": "Dorvane",
+    "FileVersion": "1.0.6.0",
+    "ProductVersion": "1.0.0.0",
+}
+
+
+def read_resources(data):
+    """Returns (machine, {type: {name: bytes}}) with numeric types and names."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[pe:pe + 4] != b"PE\0\0":
+        raise ValueError("not a PE file")
+    machine, sections, _, _, _, optional_size, _ = struct.unpack_from("<HHIIIHH", data, pe + 4)
+    optional = pe + 24
+    magic = struct.unpack_from("<H", data, optional)[0]
+    directories = optional + (96 if magic == 0x10B else 112)
+    resource_rva, _ = struct.unpack_from("<II", data, directories + 2 * 8)
+    table = optional + optional_size
+    spans = []
+    for i in range(sections):
+        vsize, vaddr, raw_size, raw_ptr = struct.unpack_from("<IIII", data, table + i * 40 + 8)
+        spans.append((vaddr, max(vsize, raw_size), raw_ptr))
+
+    def offset(rva):
+        for vaddr, size, raw in spans:
+            if vaddr <= rva < vaddr + size:
+                return rva - vaddr + raw
+        raise ValueError("address %#x is in no section" % rva)
+
+    base = offset(resource_rva)
+
+    def entries(directory):
+        named, ids = struct.unpack_from("<HH", data, base + directory + 12)
+        for i in range(named + ids):
+            name, target = struct.unpack_from("<II", data, base + directory + 16 + i * 8)
+            yield name, target
+
+    found = {}
+    for rtype, to_names in entries(0):
+        for name, to_langs in entries(to_names & 0x7FFFFFFF):
+            for _, to_data in entries(to_langs & 0x7FFFFFFF):
+                rva, size = struct.unpack_from("<II", data, base + to_data)
+                found.setdefault(rtype, {})[name] = data[offset(rva):offset(rva) + size]
+    return machine, found
+
+
+def version_nodes(block, start=0):
+    """Parses one VS_VERSIONINFO-style node: (key, value bytes, children)."""
+    length, value_length, kind = struct.unpack_from("<HHH", block, start)
+    end = start + length
+    pos = start + 6
+    key_end = pos
+    while block[key_end:key_end + 2] != b"\0\0":
+        key_end += 2
+    key = block[pos:key_end].decode("utf-16-le")
+    pos = (key_end + 2 + 3) & ~3
+    value_bytes = value_length * 2 if kind == 1 else value_length
+    value = block[pos:pos + value_bytes]
+    pos = (pos + value_bytes + 3) & ~3
+    children = []
+    while pos < end:
+        child, child_end = version_nodes(block, pos)
+        children.append(child)
+        pos = (child_end + 3) & ~3
+    return (key, value, children), end
+
+
+def check(path, arch):
+    problems = []
+    with open(path, "rb") as f:
+        data = f.read()
+    machine, res = read_resources(data)
+    if machine != MACHINES[arch]:
+        problems.append("machine %#x, expected %s" % (machine, arch))
+
+    for icon_id, sizes in ((1, [16, 32, 48]), (2, [16, 32]), (3, [32])):
+        group = res.get(RT_GROUP_ICON, {}).get(icon_id)
+        if group is None:
+            problems.append("icon %d missing" % icon_id)
+            continue
+        count = struct.unpack_from("<H", group, 4)[0]
+        got = [(group[6 + i * 14], struct.unpack_from("<H", group, 6 + i * 14 + 6)[0])
+               for i in range(count)]
+        if got != [(s, 24) for s in sizes]:
+            problems.append("icon %d has (size, bits) %s" % (icon_id, got))
+
+    cursor_group = res.get(RT_GROUP_CURSOR, {}).get(10)
+    if cursor_group is None:
+        problems.append("busy cursor missing")
+    else:
+        cursor_id = struct.unpack_from("<H", cursor_group, 6 + 12)[0]
+        cursor = res[RT_CURSOR][cursor_id]
+        hot_x, hot_y = struct.unpack_from("<HH", cursor, 0)
+        width, height, _, bits = struct.unpack_from("<iiHH", cursor, 4 + 4)
+        if (hot_x, hot_y, width, height, bits) != (0, 0, 32, 64, 1):
+            problems.append("busy cursor: hot spot %s, %dx%d, %d bits"
+                            % ((hot_x, hot_y), width, height // 2, bits))
+
+    bitmap = res.get(RT_BITMAP, {}).get(20)
+    if bitmap is None or struct.unpack_from("<iiHH", bitmap, 4) != (128, 16, 1, 24):
+        problems.append("toolbar bitmap is not 128 x 16 at 24 bits")
+
+    manifest = res.get(RT_MANIFEST, {}).get(1, b"")
+    if b"Microsoft.Windows.Common-Controls" not in manifest or b'"6.0.0.0"' not in manifest:
+        problems.append("manifest does not ask for common controls 6")
+
+    record = res.get(RT_VERSION, {}).get(1)
+    if record is None:
+        problems.append("version record missing")
+        return problems
+    (key, fixed, children), _ = version_nodes(record)
+    versions = struct.unpack_from("<IIIII", fixed, 0)
+    if versions[0] != 0xFEEF04BD or versions[2:] != (0x10000, 0x60000, 0x10000) or \
+            struct.unpack_from("<I", fixed, 20)[0] != 0x60000:
+        problems.append("fixed version part is not 1.0.6.0 / 1.0.6.0")
+    texts, translation = {}, None
+    for child in children:
+        if child[0] == "StringFileInfo":
+            for table in child[2]:
+                if table[0] != "080403A8":
+                    problems.append("string table %s" % table[0])
+                for name, value, _ in table[2]:
+                    texts[name] = value.decode("utf-16-le").rstrip("\0")
+        elif child[0] == "VarFileInfo":
+            translation = struct.unpack_from("<HH", child[2][0][1], 0)
+    for name, expected in VERSION_TEXTS.items():
+        if texts.get(name) != expected:
+            problems.append("%s is %r, expected %r" % (name, texts.get(name), expected))
+    if translation != (0x0804, 936):
+        problems.append("translation %s" % (translation,))
+    return problems
+
+
+def main(args):
+    checked = failed = 0
+    for path, arch in zip(args[::2], args[1::2]):
+        if not os.path.exists(path):
+            print("%s: not built, skipped" % path)
+            continue
+        checked += 1
+        problems = check(path, arch)
+        for p in problems:
+            print("%s: %s" % (path, p))
+        if problems:
+            failed += 1
+        else:
+            print("%s: resources as expected" % path)
+    if failed:
+        return 1
+    return 0 if checked else 77
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
