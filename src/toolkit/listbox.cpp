@@ -45,6 +45,9 @@ int ListBox::SelectedIndex() const {
 }
 
 void ListBox::Select(int index) {
+  // Systems differ on what LB_SETCURSEL does with an index past the end (Wine keeps the old
+  // selection); ours always clears it, so a mirrored selection never points at a stale row.
+  if (index < 0 || index >= Count()) index = -1;
   SendMessageA(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
@@ -56,8 +59,12 @@ void ListBox::Assign(const std::vector<std::string>& entries) {
   SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
   SendMessageA(hwnd_, LB_RESETCONTENT, 0, 0);
   SendMessageA(hwnd_, LB_INITSTORAGE, entries.size(), static_cast<LPARAM>(bytes));
+  // Our subclass only watches the mouse and the font, and passing every line through the
+  // subclass chain costs more than the list itself (25 times as much under Wine), so the lines
+  // go straight to the list's own procedure.
+  auto listProc = reinterpret_cast<WNDPROC>(GetClassLongPtrA(hwnd_, GCLP_WNDPROC));
   for (const auto& e : entries) {
-    SendMessageA(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.c_str()));
+    CallWindowProcA(listProc, hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.c_str()));
   }
   SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(hwnd_, nullptr, TRUE);

@@ -1,0 +1,442 @@
+// The control wrappers on real windows: driven by messages, read back by messages.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "controls.h"
+#include "listbox.h"
+#include "page_control.h"
+#include "spin_edit.h"
+#include "test_support.h"
+
+namespace dorvane {
+namespace {
+
+using win::CreateArgs;
+
+// A visible top-level window that hands its children's notifications back to them, as the
+// program's own containers do, and counts the tab control's page-change notifications.
+class Host {
+ public:
+  Host() {
+    test::App();
+    static bool registered = false;
+    if (!registered) {
+      INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+      InitCommonControlsEx(&icc);
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = Proc;
+      wc.hInstance = GetModuleHandleA(nullptr);
+      wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+      wc.lpszClassName = "DorvaneTestHost";
+      RegisterClassA(&wc);
+      registered = true;
+    }
+    hwnd_ = CreateWindowExA(0, "DorvaneTestHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                            500, 400, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetForegroundWindow(hwnd_);
+    test::Pump(20);
+  }
+  ~Host() { DestroyWindow(hwnd_); }
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  HWND Handle() const { return hwnd_; }
+  CreateArgs At(int id, int x, int y, int w, int h) const {
+    CreateArgs args;
+    args.parent = hwnd_;
+    args.id = id;
+    args.x = x;
+    args.y = y;
+    args.width = w;
+    args.height = h;
+    return args;
+  }
+  int pageNotifications = 0;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<Host*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (self && msg == WM_NOTIFY) {
+      auto code = reinterpret_cast<const NMHDR*>(lParam)->code;
+      if (code == TCN_SELCHANGE || code == TCN_SELCHANGING) ++self->pageNotifications;
+    }
+    LRESULT result = 0;
+    if (win::ReflectToControl(msg, wParam, lParam, result)) return result;
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+  HWND hwnd_ = nullptr;
+};
+
+void Type(HWND edit, const std::string& chars) {
+  for (char c : chars) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+}
+
+void SetTextCaretAtEnd(HWND edit, const std::string& text) {
+  win::HwndSetText(edit, text);
+  SendMessageA(edit, EM_SETSEL, text.size(), static_cast<LPARAM>(text.size()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spin field
+
+class SpinEditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    spin.Create(host.At(1, 10, 10, 57, 21), 2, 10, 600, 10);
+    other.Create(host.At(3, 100, 10, 60, 21));
+    spin.onChange = [this] { ++changes; };
+  }
+  Host host;
+  win::TSpinEdit spin;
+  win::Button other;
+  int changes = 0;
+};
+
+TEST_F(SpinEditTest, TypedCharactersAreFiltered) {
+  static const struct {
+    const char* before;
+    const char* typed;
+    const char* after;
+  } cases[] = {
+      {"1", "5", "15"},  {"1", "+", "1+"}, {"1", "-", "1-"},    {"1", ".", "1."},
+      {"12", "\b", "1"}, {"1", "a", "1"},  {"1", "\r", "1"},    {"1", " ", "1"},
+      {"1", "$", "1"},   {"1", "x", "1"},  {"1", "0a9", "109"},
+  };
+  for (const auto& c : cases) {
+    SetTextCaretAtEnd(spin.Handle(), c.before);
+    Type(spin.Handle(), c.typed);
+    EXPECT_EQ(spin.Text(), c.after) << "typed \"" << c.typed << "\" after " << c.before;
+  }
+}
+
+TEST_F(SpinEditTest, PasteIsNotFiltered) {
+  SetTextCaretAtEnd(spin.Handle(), "");
+  SendMessageA(spin.Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("abc"));
+  EXPECT_EQ(spin.Text(), "abc");
+  EXPECT_EQ(spin.Value(), 10);  // text that is no number reads as the minimum
+}
+
+TEST_F(SpinEditTest, SetValueClamps) {
+  static const struct {
+    int value;
+    const char* text;
+  } cases[] = {{5, "10"}, {1000, "600"}, {300, "300"}, {-7, "10"}, {600, "600"}};
+  for (const auto& c : cases) {
+    spin.SetValue(c.value);
+    EXPECT_EQ(spin.Text(), c.text) << c.value;
+  }
+}
+
+TEST_F(SpinEditTest, UpAndDownKeysStepOnceAndClamp) {
+  static const struct {
+    const char* before;
+    WPARAM key;
+    const char* after;
+  } cases[] = {
+      {"50", VK_UP, "51"},  {"50", VK_DOWN, "49"}, {"600", VK_UP, "600"},   {"10", VK_DOWN, "10"},
+      {"abc", VK_UP, "11"}, {"5", VK_UP, "10"},    {"700", VK_DOWN, "600"},
+  };
+  for (const auto& c : cases) {
+    win::HwndSetText(spin.Handle(), c.before);
+    SendMessageA(spin.Handle(), WM_KEYDOWN, c.key, 1);
+    EXPECT_EQ(spin.Text(), c.after) << c.before << " key " << c.key;
+  }
+}
+
+TEST_F(SpinEditTest, LosingFocusClampsOnlyNumbersOutOfRange) {
+  static const struct {
+    const char* typed;
+    const char* after;
+  } cases[] = {
+      {"5", "10"}, {"1000", "600"}, {"300", "300"},   {"abc", "abc"}, {"", ""},
+      {"-", "-"},  {"-3", "10"},    {"$FFFF", "600"}, {"$1E", "$1E"}, {"2.5", "2.5"},
+  };
+  for (const auto& c : cases) {
+    SetFocus(spin.Handle());
+    win::HwndSetText(spin.Handle(), c.typed);
+    SetFocus(other.Handle());
+    EXPECT_EQ(spin.Text(), c.after) << c.typed;
+  }
+}
+
+TEST_F(SpinEditTest, ChangeEventOnlyOnRealChange) {
+  static const struct {
+    const char* name;
+    void (*act)(win::TSpinEdit&);
+    int changes;
+  } cases[] = {
+      {"same value", [](win::TSpinEdit& s) { s.SetValue(10); }, 0},
+      {"new value", [](win::TSpinEdit& s) { s.SetValue(11); }, 1},
+      {"clamped to the same", [](win::TSpinEdit& s) { s.SetValue(5); }, 0},
+      {"pasted text", [](win::TSpinEdit& s) { win::HwndSetText(s.Handle(), "abc"); }, 1},
+      {"refused char", [](win::TSpinEdit& s) { Type(s.Handle(), "a"); }, 0},
+      {"typed digit", [](win::TSpinEdit& s) { Type(s.Handle(), "7"); }, 1},
+      {"down key at the minimum",
+       [](win::TSpinEdit& s) { SendMessageA(s.Handle(), WM_KEYDOWN, VK_DOWN, 1); }, 0},
+      {"up key", [](win::TSpinEdit& s) { SendMessageA(s.Handle(), WM_KEYDOWN, VK_UP, 1); }, 1},
+  };
+  for (const auto& c : cases) {
+    spin.SetValue(10);
+    SetTextCaretAtEnd(spin.Handle(), "10");
+    changes = 0;
+    c.act(spin);
+    EXPECT_EQ(changes, c.changes) << c.name;
+  }
+}
+
+TEST_F(SpinEditTest, ArrowStepsOnReleaseNotOnPress) {
+  RECT rc;
+  GetClientRect(spin.Arrows(), &rc);
+  LPARAM upper = MAKELPARAM(rc.right / 2, rc.bottom / 4);
+  LPARAM lower = MAKELPARAM(rc.right / 2, rc.bottom * 3 / 4);
+  spin.SetValue(50);
+  SendMessageA(spin.Arrows(), WM_LBUTTONDOWN, MK_LBUTTON, upper);
+  EXPECT_EQ(spin.Text(), "50");
+  EXPECT_EQ(GetFocus(), spin.Handle());  // pressing an arrow focuses the field
+  SendMessageA(spin.Arrows(), WM_LBUTTONUP, 0, upper);
+  EXPECT_EQ(spin.Text(), "51");
+  SendMessageA(spin.Arrows(), WM_LBUTTONDOWN, MK_LBUTTON, lower);
+  SendMessageA(spin.Arrows(), WM_LBUTTONUP, 0, lower);
+  EXPECT_EQ(spin.Text(), "50");
+  // Released off the arrow it was pressed on: no step.
+  SendMessageA(spin.Arrows(), WM_LBUTTONDOWN, MK_LBUTTON, upper);
+  SendMessageA(spin.Arrows(), WM_LBUTTONUP, 0, lower);
+  EXPECT_EQ(spin.Text(), "50");
+}
+
+TEST_F(SpinEditTest, HeldArrowRepeatsAfterDelay) {
+  RECT rc;
+  GetWindowRect(spin.Arrows(), &rc);
+  POINT upper{(rc.left + rc.right) / 2, rc.top + (rc.bottom - rc.top) / 4};
+  SetCursorPos(upper.x, upper.y);
+  ScreenToClient(spin.Arrows(), &upper);
+  LPARAM at = MAKELPARAM(upper.x, upper.y);
+  spin.SetValue(50);
+  SendMessageA(spin.Arrows(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  test::Pump(300);
+  EXPECT_EQ(spin.Text(), "50") << "no repeat before 400 ms";
+  test::Pump(450);  // 750 ms held: the first repeat at 400, then every 100
+  int repeated = spin.Value() - 50;
+  EXPECT_GE(repeated, 2);
+  EXPECT_LE(repeated, 5);
+  SendMessageA(spin.Arrows(), WM_LBUTTONUP, 0, at);
+  EXPECT_EQ(spin.Value(), 50 + repeated + 1) << "the release steps once more";
+}
+
+// ---------------------------------------------------------------------------------------------
+// List box
+
+class ListBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
+    CreateArgs args = host.At(1, 10, 10, 200, 150);
+    args.font = font;
+    list.Create(args, 12);
+  }
+  void TearDown() override { DeleteObject(font); }
+  Host host;
+  HFONT font = nullptr;
+  win::ListBox list;
+};
+
+TEST_F(ListBoxTest, KeepsOrderAndTextsReadableByMessage) {
+  for (const char* t : {"http://b", "http://a", "", "检测网络连接"}) list.Append(t);
+  ASSERT_EQ(list.Count(), 4);
+  EXPECT_EQ(list.Get(0), "http://b");  // never sorted
+  EXPECT_EQ(list.Get(2), "");
+  EXPECT_EQ(list.Get(3), "检测网络连接");
+  char buffer[64] = {};
+  SendMessageA(list.Handle(), LB_GETTEXT, 1, reinterpret_cast<LPARAM>(buffer));
+  EXPECT_STREQ(buffer, "http://a");
+  list.Delete(0);
+  EXPECT_EQ(list.Get(0), "http://a");
+  EXPECT_THROW(list.Delete(7), AppError);
+  EXPECT_THROW(list.Get(3), AppError);
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(ListBoxTest, RowsStayTwelvePixelsAfterAFontChange) {
+  EXPECT_EQ(list.RowHeight(), 12);
+  HFONT big = CreateFontA(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  win::HwndSetFont(list.Handle(), big);
+  EXPECT_EQ(list.RowHeight(), 12);
+  win::HwndSetFont(list.Handle(), font);
+  DeleteObject(big);
+}
+
+TEST_F(ListBoxTest, SelectOutOfRangeLeavesNoSelection) {
+  static const struct {
+    int select;
+    int selected;
+  } cases[] = {{1, 1}, {2, 2}, {3, -1}, {-1, -1}, {0, 0}, {100, -1}};
+  for (const char* t : {"a", "b", "c"}) list.Append(t);
+  for (const auto& c : cases) {
+    list.Select(c.select);
+    EXPECT_EQ(list.SelectedIndex(), c.selected) << c.select;
+  }
+}
+
+TEST_F(ListBoxTest, AssignReplacesEverythingWithALongListQuickly) {
+  list.Append("old");
+  list.Select(0);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 100000; ++i) lines.push_back("2024/1/1 0:00:00: line " + std::to_string(i));
+  DWORD start = GetTickCount();
+  list.Assign(lines);
+  DWORD took = GetTickCount() - start;
+  ASSERT_EQ(list.Count(), 100000);
+  EXPECT_EQ(list.Get(0), lines.front());
+  EXPECT_EQ(list.Get(99999), lines.back());
+  EXPECT_EQ(list.SelectedIndex(), -1);
+  EXPECT_LT(took, 5000u);  // one message per line through the subclass took 15 s
+  list.Assign({});
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(ListBoxTest, MouseDownReportsAfterTheListMovedItsSelection) {
+  static const struct {
+    UINT message;
+    int row;
+    int seen;  // the selection the handler finds
+  } cases[] = {
+      {WM_LBUTTONDOWN, 2, 2},
+      {WM_RBUTTONDOWN, 0, 2},  // a right press does not move the selection
+      {WM_MBUTTONDOWN, 1, 2},
+      {WM_LBUTTONDOWN, 1, 1},
+  };
+  for (const char* t : {"a", "b", "c"}) list.Append(t);
+  int seen = -2;
+  int calls = 0;
+  list.onMouseDown = [&] {
+    seen = list.SelectedIndex();
+    ++calls;
+  };
+  for (const auto& c : cases) {
+    calls = 0;
+    LPARAM at = MAKELPARAM(5, c.row * 12 + 6);
+    SendMessageA(list.Handle(), c.message, 0, at);
+    SendMessageA(list.Handle(), c.message + 1, 0, at);  // the matching button-up
+    EXPECT_EQ(calls, 1) << c.message;
+    EXPECT_EQ(seen, c.seen) << c.message << " on row " << c.row;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page control
+
+class PageControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pages.Create(host.At(1, 10, 10, 300, 200), {{11, "设置"}, {12, "日志"}});
+    CreateArgs a;
+    a.parent = pages.Page(0);
+    a.id = 21;
+    a.width = 100;
+    a.height = 20;
+    first.Create(a);
+    a.id = 22;
+    a.y = 30;
+    second.Create(a);
+    a.parent = pages.Page(1);
+    a.id = 31;
+    a.y = 0;
+    logList.Create(a, 12);
+    outside.Create(host.At(2, 350, 10, 60, 20));
+    pages.InstallPageKeys();
+    pages.SelectPage(0);
+  }
+  Host host;
+  win::PageControl pages;
+  win::Edit first;
+  win::Button second;
+  win::ListBox logList;
+  win::Button outside;
+};
+
+TEST_F(PageControlTest, SelectPageShowsItAndSendsNoNotification) {
+  host.pageNotifications = 0;
+  pages.SelectPage(1);
+  EXPECT_EQ(pages.ActivePage(), 1);
+  EXPECT_EQ(SendMessageA(pages.Handle(), TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_TRUE(IsWindowVisible(pages.Page(1)));
+  EXPECT_FALSE(IsWindowVisible(pages.Page(0)));
+  EXPECT_EQ(host.pageNotifications, 0);
+  EXPECT_EQ(GetDlgItem(pages.Handle(), 11), pages.Page(0));
+  EXPECT_EQ(GetDlgItem(pages.Handle(), 12), pages.Page(1));
+}
+
+TEST_F(PageControlTest, FocusFollowsOnlyWhenItWasOnTheOldPage) {
+  static const struct {
+    const char* name;
+    int focusIndex;  // 0 first control on page 0, 1 second, 2 the tabs, 3 a control outside
+    int focusAfter;  // 4 the log list on page 1, else as above
+  } cases[] = {
+      {"first control", 0, 4},
+      {"second control", 1, 4},
+      {"the tabs", 2, 2},
+      {"outside", 3, 3},
+  };
+  HWND windows[] = {first.Handle(), second.Handle(), pages.Handle(), outside.Handle(),
+                    logList.Handle()};
+  for (const auto& c : cases) {
+    pages.SelectPage(0);
+    SetFocus(windows[c.focusIndex]);
+    ASSERT_EQ(GetFocus(), windows[c.focusIndex]) << c.name;
+    pages.SelectPage(1);
+    EXPECT_EQ(GetFocus(), windows[c.focusAfter]) << c.name;
+  }
+}
+
+TEST_F(PageControlTest, CtrlTabSwitchesPagesFromInsideThem) {
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  BYTE saved[256];
+  memcpy(saved, keys, sizeof keys);
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  SetFocus(first.Handle());
+  MSG m{first.Handle(), WM_KEYDOWN, VK_TAB, 1, 0, {}};
+  EXPECT_TRUE(SendMessageA(first.Handle(), WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&m)) &
+              DLGC_WANTMESSAGE);
+  SendMessageA(first.Handle(), WM_KEYDOWN, VK_TAB, 1);
+  EXPECT_EQ(pages.ActivePage(), 1);
+  EXPECT_EQ(GetFocus(), logList.Handle());
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageA(logList.Handle(), WM_KEYDOWN, VK_TAB, 1);
+  EXPECT_EQ(pages.ActivePage(), 0);
+  SetKeyboardState(saved);
+  // Without Ctrl, Tab is left to the dialog navigation.
+  m.hwnd = first.Handle();
+  EXPECT_FALSE(SendMessageA(first.Handle(), WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&m)) &
+               DLGC_WANTMESSAGE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edit
+
+TEST(EditTest, EnterReachesTheKeyPressHandlerAndTheEdit) {
+  Host host;
+  win::Edit edit;
+  edit.Create(host.At(1, 10, 10, 100, 20));
+  std::string keys;
+  edit.onKeyPress = [&](char key) { keys += key; };
+  MSG enter{edit.Handle(), WM_KEYDOWN, VK_RETURN, 1, 0, {}};
+  EXPECT_TRUE(
+      SendMessageA(edit.Handle(), WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter)) &
+      DLGC_WANTALLKEYS);
+  Type(edit.Handle(), "ab\r");
+  EXPECT_EQ(keys, "ab\r");
+  EXPECT_EQ(edit.Text(), "ab");
+}
+
+}  // namespace
+}  // namespace dorvane
