@@ -25,5 +25,8 @@ cleanup() {
 }
 trap cleanup EXIT
 bash "$root/scripts/wine-prefix.sh" "$DORVANE_WINEPREFIX"
+# Start the prefix's server, services and desktop now, away from ctest's output pipes: whichever
+# test started them would otherwise be held open by them until the whole run ends.
+bash "$root/scripts/wine-run.sh" rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1 </dev/null
 
 ctest --test-dir "$build/win64" -L e2e --output-on-failure -j 2 "$@"

@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include <shellapi.h>
+
 #include <regex>
 
 namespace dorvane::e2e {
@@ -517,6 +519,15 @@ void App::Tray(UINT mouseMessage) const {
 }
 
 void App::Close() const { Must(PostMessageW(main_, WM_CLOSE, 0, 0) != 0, "posting WM_CLOSE"); }
+
+bool App::TrayIconPresent() const {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = main_;
+  data.uID = 1;
+  data.uFlags = 0;
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
 
 void App::Settle() const {
   // A posted message reaches the program's queue at once but is taken off it only when the

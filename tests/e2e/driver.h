@@ -135,6 +135,9 @@ class App {
   void DoubleClickItem(int listId, int index) const;
   void Tray(UINT mouseMessage) const;  // the notification-area icon's callback
   void Close() const;                  // the window's close box
+  // Whether the shell holds the program's notification-area icon: a modification that changes
+  // nothing succeeds only for an icon that exists.
+  bool TrayIconPresent() const;
 
   // Waits until the program has handled everything posted so far: a synchronous message is
   // answered only between two handlers, or inside a modal box's loop.

@@ -180,6 +180,7 @@ TEST(Scenario, FirstRunShowsDefaultsAndExitSavesBothFiles) {
   ASSERT_EQ(log.size(), 1u) << Show(log);
   EXPECT_TRUE(IsLogLine(log[0], kStarted)) << Show(log[0]);
   EXPECT_FALSE(folder.Exists("SetUp.ini"));
+  EXPECT_TRUE(app.TrayIconPresent()) << "no notification-area icon after start";
 
   app.Command(ids::ToolButton6);
   AnswerExit(app, IDYES);
@@ -201,6 +202,7 @@ TEST(Scenario, ExitAnsweredNoKeepsRunningAndTheCloseBoxAsksAgain) {
   EXPECT_TRUE(app.MainVisible());
   EXPECT_TRUE(app.Boxes().empty());
   EXPECT_EQ(Log(app), log) << "answering No changed the log";
+  EXPECT_TRUE(app.TrayIconPresent()) << "answering No removed the icon";
   EXPECT_FALSE(folder.Exists("LogList.dat"));
 
   app.Close();
@@ -366,6 +368,7 @@ TEST(Scenario, TrayIconHidesAndShowsTheWindow) {
     app.Settle();
     EXPECT_EQ(app.MainVisible(), s.visible);
   }
+  EXPECT_TRUE(app.TrayIconPresent());
 
   app.Tray(WM_LBUTTONDOWN);
   app.Settle();
@@ -373,6 +376,47 @@ TEST(Scenario, TrayIconHidesAndShowsTheWindow) {
   EXPECT_EQ(Show(app.Text(ids::Panel2)), Show(kBannerUp)) << "no pass while hidden";
   EXPECT_FALSE(app.MainVisible()) << "a status change showed the window";
   EXPECT_TRUE(app.Boxes().empty());
+  EXPECT_TRUE(app.Running());
+}
+
+// With the shortest interval the timer runs the first pass by itself, ten seconds after start.
+TEST(Scenario, TimerRunsTheFirstPass) {
+  HttpResponder http;
+  ScenarioFolder folder(g_runs, RunName());
+  folder.Write("UrlList.dat", JoinCrLf({http.Url()}));
+  folder.Write("SetUp.ini", "[TimeSet]\r\ntime=10\r\n");
+  const ULONGLONG started = GetTickCount64();
+  App app(g_exe, folder);
+  EXPECT_EQ(Show(app.Text(ids::Panel2)), Show(kUnchecked));
+  Expect([&] { return app.Text(ids::Panel2) == kBannerUp; }, "the first tick", 16000);
+  EXPECT_GE(GetTickCount64() - started, 9000u) << "the first pass came before the interval";
+  EXPECT_EQ(app.Items(ids::ListBox2), std::vector<std::wstring>{kRowUp});
+  const auto log = Log(app);
+  ASSERT_EQ(log.size(), 2u) << Show(log);
+  EXPECT_TRUE(IsLogLine(log[1], kWentUp)) << Show(log[1]);
+}
+
+TEST(Scenario, AboutBoxShowsTheNotesAndCloses) {
+  ScenarioFolder folder(g_runs, RunName());
+  folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
+  App app(g_exe, folder);
+  for (int showing = 0; showing < 2; ++showing) {
+    SCOPED_TRACE("showing " + std::to_string(showing));
+    app.Command(ids::ToolButton4);
+    Box about = app.WaitBoxTitled(L"About");
+    EXPECT_EQ(about.className, L"TAboutBox");
+    const std::wstring notes = App::Text(GetDlgItem(about.hwnd, ids::AboutMemo1));
+    EXPECT_EQ(notes.rfind(L"背景：\r\n    鉴于需要监控网站通行情况，特此制作。\r\n\r\n功能：", 0),
+              0u)
+        << Show(notes);
+    EXPECT_NE(notes.find(L"击状态区图标显示窗口。"), std::wstring::npos) << Show(notes);
+    EXPECT_EQ(Show(App::Text(GetDlgItem(about.hwnd, ids::AboutProductName))),
+              Show(L"Dorvane原创软件"));
+    app.AnswerByText(about, L"关闭");
+    app.Settle();
+    EXPECT_TRUE(IsWindow(about.hwnd)) << "the About box is made once and kept";
+    EXPECT_TRUE(app.Boxes().empty());
+  }
   EXPECT_TRUE(app.Running());
 }
 
