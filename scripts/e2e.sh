@@ -9,7 +9,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${DORVANE_BUILD_ROOT:-$root/build}
 export DORVANE_WINEPREFIX=${DORVANE_WINEPREFIX:-$root/build/wine/prefix}
 
-bash "$root/scripts/build.sh" win64 || exit 1
+# Only the driver and the program it tests: a broken unrelated target need not stop the run.
+if [ ! -f "$build/win64/build.ninja" ]; then bash "$root/scripts/build.sh" win64 || exit 1; fi
+cmake --build "$build/win64" --target e2e_scenarios || exit 1
 
 display=""
 for n in ${DORVANE_E2E_DISPLAYS:-$(seq 90 140)}; do
