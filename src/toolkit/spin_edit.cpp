@@ -106,6 +106,15 @@ LRESULT CALLBACK TSpinEdit::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
       self->ClampOnExit();
       return r;
     }
+    case WM_PAINT:
+    case WM_SETFOCUS:
+    case WM_SETTEXT: {
+      // The edit draws its whole client area, the arrows' part included; draw them again on
+      // top.
+      LRESULT r = DefSubclassProc(hwnd, msg, wParam, lParam);
+      RedrawWindow(self->arrows_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      return r;
+    }
     case kReflectedCommand:
       if (HIWORD(wParam) == EN_CHANGE) {
         self->TextMayHaveChanged();
