@@ -88,6 +88,13 @@ LRESULT CALLBACK ListBox::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
       if (self->onMouseDown) self->onMouseDown();
       return r;
     }
+    case WM_CONTEXTMENU:
+      if (self->onContextMenu) {
+        self->onContextMenu(
+            POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        return 0;
+      }
+      break;
     case WM_SETFONT: {
       // A new font resizes the rows to it; keep ours.
       int height = self->RowHeight();

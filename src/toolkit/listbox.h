@@ -33,6 +33,10 @@ class ListBox : public TextList {
   // (a left press has moved the selection by then; in a double click, the double-click
   // notification has run).
   std::function<void()> onMouseDown;
+  // The list's context menu was asked for, with the mouse (screen point) or from the keyboard
+  // (-1, -1). Taken here rather than in the window: on its way up through the parents the
+  // request no longer says which control it came from.
+  std::function<void(POINT screen)> onContextMenu;
 
  private:
   static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);

@@ -1,7 +1,6 @@
 #include "unit1.h"
 
 #include <commctrl.h>
-#include <windowsx.h>
 
 #include "about.h"
 #include "control_ids.h"
@@ -159,6 +158,7 @@ void TForm1::CreateControls() {
   Edit1.onKeyPress = [this](char key) { app_.Guard([&] { Edit1KeyPress(key); }); };
   ListBox1.onMouseDown = [this] { app_.Guard([this] { ListBox1MouseDown(); }); };
   ListBox2.onMouseDown = [this] { app_.Guard([this] { ListBox2MouseDown(); }); };
+  ListBox3.onContextMenu = [this](POINT at) { app_.Guard([&] { ListBox3ContextPopup(at); }); };
   SpinEdit1.onChange = [this] { app_.Guard([this] { SpinEdit1Change(); }); };
 }
 
@@ -201,12 +201,6 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
-    case WM_CONTEXTMENU:
-      if (reinterpret_cast<HWND>(wParam) == ListBox3.Handle()) {
-        app_.Guard([&] { ListBox3ContextPopup(lParam); });
-        return 0;
-      }
-      break;
     case WM_SHOWWINDOW:
       // Sent before the change, so the window is still hidden when it is about to appear.
       if (wParam && !IsWindowVisible(hwnd_)) app_.Guard([this] { FormShow(); });
@@ -388,14 +382,13 @@ void TForm1::N1Click() { monitor_.ClearLog(); }
 
 void TForm1::N4Click() { monitor_.ExportLog(); }
 
-void TForm1::ListBox3ContextPopup(LPARAM screenPoint) {
-  POINT pt{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
-  if (pt.x == -1 && pt.y == -1) {
+void TForm1::ListBox3ContextPopup(POINT at) {
+  if (at.x == -1 && at.y == -1) {
     // From the keyboard: open at the list's top-left corner.
-    pt = POINT{0, 0};
-    ClientToScreen(ListBox3.Handle(), &pt);
+    at = POINT{0, 0};
+    ClientToScreen(ListBox3.Handle(), &at);
   }
-  PopupMenu1.Popup(hwnd_, pt);
+  PopupMenu1.Popup(hwnd_, at);
 }
 
 }  // namespace dorvane

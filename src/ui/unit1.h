@@ -76,7 +76,7 @@ class TForm1 : public WindowHooks {
   void Button1Click();
   void N1Click();
   void N4Click();
-  void ListBox3ContextPopup(LPARAM screenPoint);
+  void ListBox3ContextPopup(POINT at);
 
   Application& app_;
   HWND hwnd_ = nullptr;

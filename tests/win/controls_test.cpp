@@ -329,6 +329,21 @@ TEST_F(ListBoxTest, MouseDownReportsAfterTheListMovedItsSelection) {
   }
 }
 
+TEST_F(ListBoxTest, RightReleaseAsksTheListItselfForItsContextMenu) {
+  POINT seen{};
+  int calls = 0;
+  list.onContextMenu = [&](POINT at) {
+    seen = at;
+    ++calls;
+  };
+  SendMessageA(list.Handle(), WM_RBUTTONUP, 0, MAKELPARAM(5, 6));
+  POINT expected{5, 6};
+  ClientToScreen(list.Handle(), &expected);
+  ASSERT_EQ(calls, 1);
+  EXPECT_EQ(seen.x, expected.x);
+  EXPECT_EQ(seen.y, expected.y);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Page control
 
