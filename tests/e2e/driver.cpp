@@ -628,11 +628,41 @@ void App::SaveAs(const Box& dialog, const std::wstring& path) const {
 // ---------------------------------------------------------------------------------------------
 // Log lines and files
 
-bool IsLogLine(const std::wstring& line, const std::wstring& event) {
-  static const std::wregex stamp(LR"(^\d{4}/\d{1,2}/\d{1,2}( \d{1,2}:\d{2}:\d{2})?)");
+static ULONGLONG Seconds(const SYSTEMTIME& t) {
+  FILETIME f;
+  if (!SystemTimeToFileTime(&t, &f)) return 0;
+  return ((static_cast<ULONGLONG>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000000u;
+}
+
+bool IsLogLine(const std::wstring& line, const std::wstring& event, const SYSTEMTIME& now) {
+  // yyyy/M/d and H:mm:ss: no leading zero on the month, the day or the hour.
+  static const std::wregex stamp(
+      LR"(^(\d{4})/(1[0-2]|[1-9])/(3[01]|[12]\d|[1-9])(?: (2[0-3]|1\d|\d):([0-5]\d):([0-5]\d))?(?=: ))");
   std::wsmatch m;
   if (!std::regex_search(line, m, stamp)) return false;
-  return line.substr(static_cast<size_t>(m.length(0))) == event;
+  if (line.substr(static_cast<size_t>(m.length(0))) != event) return false;
+  SYSTEMTIME at{};
+  auto field = [&](size_t i) {
+    return static_cast<WORD>(m[i].matched ? std::stoi(m[i].str()) : 0);
+  };
+  at.wYear = field(1);
+  at.wMonth = field(2);
+  at.wDay = field(3);
+  at.wHour = field(4);
+  at.wMinute = field(5);
+  at.wSecond = field(6);
+  // A time of 0:00:00 is written as the date alone, so a time given must not be midnight.
+  if (m[4].matched && at.wHour == 0 && at.wMinute == 0 && at.wSecond == 0) return false;
+  // The stamp is the local time of the line's making: a few seconds ago at most.
+  const ULONGLONG stamped = Seconds(at), current = Seconds(now);
+  if (stamped == 0) return false;
+  return (stamped > current ? stamped - current : current - stamped) <= 120;
+}
+
+bool IsLogLine(const std::wstring& line, const std::wstring& event) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return IsLogLine(line, event, now);
 }
 
 bool IsLogLine(const std::string& ansiLine, const std::string& ansiEvent) {

@@ -165,7 +165,9 @@ inline constexpr const wchar_t* kAppTitle = L"Dorvane呢网络通行检查软件
 inline constexpr const wchar_t* kMainCaption = L"Dorvane网络通行检查软件";
 
 // True when `line` is a timestamp in the pinned regional format (yyyy/M/d, H:mm:ss, the time
-// left out at midnight) followed by exactly `event`.
+// left out at midnight) of a moment within two minutes of `now` (local time), followed by
+// exactly `event`.
+bool IsLogLine(const std::wstring& line, const std::wstring& event, const SYSTEMTIME& now);
 bool IsLogLine(const std::wstring& line, const std::wstring& event);
 bool IsLogLine(const std::string& ansiLine, const std::string& ansiEvent);
 

@@ -134,16 +134,25 @@ TEST(Harness, ResponderFlipsReachability) {
 }
 
 TEST(Harness, LogLinesAndFiles) {
+  const SYSTEMTIME now{2026, 1, 4, 1, 0, 0, 30, 0};  // 2026/1/1 0:00:30, a Thursday
   static const struct {
     const wchar_t* line;
     bool ok;
   } kLines[] = {
-      {L"2026/12/16 9:05:07: 启动软件", true}, {L"2026/1/1 23:59:59: 启动软件", true},
+      {L"2026/1/1 0:00:29: 启动软件", true},
       {L"2026/1/1: 启动软件", true},  // midnight: the date alone
-      {L"2026/1/1 9:05: 启动软件", false},     {L"2026/1/1 9:05:07: 启动软件 ", false},
-      {L"2026/1/1 9:05:07: 关闭软件", false},  {L": 启动软件", false},
+      {L"2025/12/31 23:59:59: 启动软件", true},
+      {L"2026/1/1 0:00:00: 启动软件", false},   // midnight keeps no time
+      {L"2026/1/1 00:00:29: 启动软件", false},  // no leading zero on the hour
+      {L"2026/01/1 0:00:29: 启动软件", false},
+      {L"2026/1/1 0:0:29: 启动软件", false},
+      {L"2026/1/1 0:00:29: 启动软件 ", false},
+      {L"2026/1/1 0:00:29: 关闭软件", false},
+      {L"2026/2/1 0:00:29: 启动软件", false},  // a month out
+      {L"2026/1/1 1:00:29: 启动软件", false},  // an hour out
+      {L": 启动软件", false},
   };
-  for (const auto& c : kLines) EXPECT_EQ(IsLogLine(c.line, kStarted), c.ok) << Show(c.line);
+  for (const auto& c : kLines) EXPECT_EQ(IsLogLine(c.line, kStarted, now), c.ok) << Show(c.line);
 
   static const struct {
     const char* bytes;
