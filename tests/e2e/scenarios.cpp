@@ -265,8 +265,8 @@ TEST(Scenario, SessionEndAsksAndSavesOnYes) {
   }
 }
 
-// A failed save is reported by the error report and the program runs on; once the obstacle is
-// gone, the next exit saves normally.
+// A failed save (export, Apply, exit) is reported by the error report and the program runs on;
+// once the obstacle is gone, the next exit saves normally.
 TEST(Scenario, FailedSavesAreReportedAndTheProgramRunsOn) {
   ScenarioFolder folder(g_runs, RunName());
   const std::vector<std::string> urls = {ClosedLoopbackUrl()};
@@ -276,6 +276,7 @@ TEST(Scenario, FailedSavesAreReportedAndTheProgramRunsOn) {
   // not do for the export: the save dialog would open it instead of returning it.)
   folder.MakeDirectory("UrlList.dat.tmp");
   folder.MakeDirectory("blocked.txt.tmp");
+  folder.MakeDirectory("SetUp.ini");
   App app(g_exe, folder);
   const auto log = Log(app);
 
@@ -289,6 +290,20 @@ TEST(Scenario, FailedSavesAreReportedAndTheProgramRunsOn) {
   app.Settle();
   EXPECT_TRUE(app.Running());
   EXPECT_EQ(Log(app), log);
+
+  // Apply while the settings file cannot be written: reported, nothing logged, Apply stays on.
+  app.Command(ids::ToolButton7);
+  Expect([&] { return app.Visible(ids::SpinEdit1); }, "the settings page");
+  EXPECT_EQ(Show(app.Text(ids::SpinEdit1)), "15") << "an unreadable SetUp.ini gives 15";
+  app.SetText(ids::SpinEdit1, L"20");
+  Expect([&] { return app.Enabled(ids::Button1); }, "a change to enable Apply");
+  app.Click(ids::Button1);
+  error = app.WaitBox();
+  ExpectErrorReport(error, L"Unable to write to ");
+  app.Answer(error, IDOK);
+  app.Settle();
+  EXPECT_EQ(Log(app), log) << "a failed Apply logged a line";
+  EXPECT_TRUE(app.Enabled(ids::Button1)) << "a failed Apply disabled the button";
 
   // Exit while the address list cannot be written.
   app.Command(ids::ToolButton6);
