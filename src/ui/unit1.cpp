@@ -151,7 +151,8 @@ void TForm1::CreateControls() {
   PopupMenu1.Create({{ids::N1, "清空日志文件"}, {0, "-"}, {ids::N4, "保存日志"}});
 
   hints_.Create(hwnd_, 500, 2500);
-  for (HWND hinted : {Label2.Handle(), SpinEdit1.Handle(), Label3.Handle(), Button1.Handle()}) {
+  for (HWND hinted : {Label2.Handle(), SpinEdit1.Handle(), SpinEdit1.Arrows(), Label3.Handle(),
+                      Button1.Handle()}) {
     hints_.Add(hinted, kHint);
   }
 

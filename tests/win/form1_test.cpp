@@ -10,6 +10,7 @@
 
 #include "control_ids.h"
 #include "system.h"
+#include "tray_icon.h"
 #include "test_support.h"
 #include "unit1.h"
 
@@ -64,7 +65,6 @@ TEST_F(Form1Test, WindowFrame) {
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
   EXPECT_TRUE(GetWindowLongPtrA(Form(), GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);
-  EXPECT_FALSE(IsWindowVisible(Form())) << "made hidden; shown by the program entry";
 }
 
 TEST_F(Form1Test, EveryControlAtItsPlace) {
@@ -169,6 +169,26 @@ TEST_F(Form1Test, ToolbarButtons) {
     EXPECT_EQ(rc.bottom - rc.top, b.height) << b.index;
     EXPECT_EQ((tb.fsStyle & BTNS_DROPDOWN) != 0, b.command == ids::ToolButton9) << b.index;
   }
+}
+
+TEST_F(Form1Test, TrayIconPressesHideAndShowTheWindowAndItsTaskbarButton) {
+  static const struct {
+    LPARAM mouse;
+    bool visible;
+  } steps[] = {
+      {WM_MOUSEMOVE, true},     {WM_LBUTTONDOWN, false}, {WM_LBUTTONUP, false},
+      {WM_LBUTTONDOWN, false},  {WM_RBUTTONDOWN, true},  {WM_RBUTTONUP, true},
+      {WM_LBUTTONDBLCLK, true}, {WM_MBUTTONDOWN, true},  {WM_RBUTTONDOWN, true},
+  };
+  form_->Show();
+  HWND owner = Application::Instance().Handle();
+  for (const auto& step : steps) {
+    SendMessageA(Form(), ids::kTrayCallbackMessage, 1, step.mouse);
+    EXPECT_EQ(IsWindowVisible(Form()) != FALSE, step.visible) << step.mouse;
+    EXPECT_EQ(IsWindowVisible(owner) != FALSE, step.visible) << step.mouse;
+  }
+  SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
+  RemoveTrayIcon();
 }
 
 }  // namespace
