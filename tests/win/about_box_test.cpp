@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/about.h"
-#include "ui/control_ids.h"
+#include "about.h"
+#include "control_ids.h"
 
 namespace dorvane {
 namespace {

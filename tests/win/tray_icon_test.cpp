@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "../../resources/resource_ids.h"
-#include "ui/tray_icon.h"
-#include "ui/tray_icon_record.h"
+#include "tray_icon.h"
+#include "tray_icon_record.h"
 
 namespace dorvane {
 namespace {
