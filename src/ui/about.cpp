@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kClientWidth = 323;
 constexpr int kClientHeight = 311;
-constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// No WS_CLIPCHILDREN: the panel draws only its edge, so the box itself must paint the face
+// beneath it.
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 
