@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes (once) the Wine prefix every Windows-side test and the run command use, with the
-# settings those need: a virtual desktop with a notification area, no crash dialog, the CJK font
-# behind "宋体", Wine's own Marlett for the caption buttons, and pinned regional settings.
+# settings those need: a virtual desktop with a notification area, no crash dialog, a Song-style
+# CJK font with SimSun's metrics behind "宋体" (AR PL UMing: CJK one em wide, Latin half, so texts
+# sized for SimSun fit as they do on Windows), Wine's own Marlett for the caption buttons, and
+# pinned regional settings.
 # Usage: wine-prefix.sh PREFIX   (prints nothing when the prefix is already there)
 set -euo pipefail
 prefix=${1:?prefix folder}
@@ -35,10 +37,10 @@ Windows Registry Editor Version 5.00
 "Decorated"="Y"
 
 [HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
-"宋体"="WenQuanYi Micro Hei"
-"SimSun"="WenQuanYi Micro Hei"
-"新宋体"="WenQuanYi Micro Hei"
-"NSimSun"="WenQuanYi Micro Hei"
+"宋体"="AR PL UMing CN"
+"SimSun"="AR PL UMing CN"
+"新宋体"="AR PL UMing CN"
+"NSimSun"="AR PL UMing CN"
 
 [HKEY_CURRENT_USER\Control Panel\International]
 "sShortDate"="yyyy/M/d"
