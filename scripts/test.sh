@@ -54,6 +54,9 @@ cleanup() {
 }
 trap cleanup EXIT
 bash scripts/wine-prefix.sh "$DORVANE_WINEPREFIX"
+# Start the prefix's server, services and desktop now, away from ctest's output pipes: whichever
+# test started them would otherwise be held open by them until the whole run ends.
+bash scripts/wine-run.sh rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1 </dev/null
 
 echo "== Windows-side tests (wine64)"
 ctest --test-dir build/win64 --output-on-failure -j 2 2>&1 | tee "$logs/win64.txt"
