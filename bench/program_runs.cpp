@@ -1,0 +1,273 @@
+#include "program_runs.h"
+
+// psapi.h needs the types of windows.h first.
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "bench_util.h"
+#include "driver.h"
+#include "text_list_file.h"
+#include "ui/control_ids.h"
+
+namespace dorvane::bench {
+
+namespace {
+
+using e2e::ScenarioFolder;
+
+constexpr int kLogList = dorvane::ids::ListBox3;
+
+// A folder the program starts in: one loopback address nobody answers (the built-in list names
+// public sites), the longest interval so no tick falls inside a measurement, and the log.
+std::unique_ptr<ScenarioFolder> MakeFolder(const ProgramBenchArgs& args, const std::string& name,
+                                           const std::string& logBytes) {
+  auto folder = std::make_unique<ScenarioFolder>(args.runs, name);
+  folder->Write("UrlList.dat", LoopbackUrl(ClosedLoopbackPorts(1).front()) + "\r\n");
+  folder->Write("SetUp.ini", "[TimeSet]\r\ntime=600\r\n");
+  folder->Write("LogList.dat", logBytes);
+  return folder;
+}
+
+struct FindMain {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK FindMainProc(HWND hwnd, LPARAM param) {
+  auto* find = reinterpret_cast<FindMain*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == find->pid && e2e::ClassName(hwnd) == L"TForm1") {
+    find->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND LogListOf(HWND main) {
+  struct Find {
+    HWND found = nullptr;
+  } find;
+  EnumChildWindows(
+      main,
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        if (GetDlgCtrlID(hwnd) != kLogList) return TRUE;
+        reinterpret_cast<Find*>(param)->found = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&find));
+  return find.found;
+}
+
+// The program started straight from here rather than through e2e::App, which copies the
+// executable first and polls at a coarser step: only the start itself is timed.
+class Started {
+ public:
+  Started(const ScenarioFolder& folder, int expectedLines) {
+    const std::wstring exe = folder.Path("Dorvane.exe");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    const double t0 = Now();
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.Dir().c_str(), &startup, &process_)) {
+      throw std::runtime_error("cannot start Dorvane.exe");
+    }
+    FindMain find{process_.dwProcessId, nullptr};
+    for (;;) {
+      if (WaitForSingleObject(process_.hProcess, 0) != WAIT_TIMEOUT) {
+        throw std::runtime_error("Dorvane.exe ended at start");
+      }
+      if (Now() - t0 > 60) throw std::runtime_error("no window within 60 s");
+      if (!find.found) EnumWindows(FindMainProc, reinterpret_cast<LPARAM>(&find));
+      if (find.found && IsWindowVisible(find.found)) {
+        DWORD_PTR count = 0;
+        HWND list = LogListOf(find.found);
+        if (list && SendMessageTimeoutW(list, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 10000, &count) &&
+            static_cast<int>(count) == expectedLines) {
+          break;
+        }
+      }
+      // Short enough to see the moment, long enough not to take the CPU from the program.
+      Sleep(2);
+    }
+    seconds_ = Now() - t0;
+    main_ = find.found;
+  }
+  ~Started() {
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_.hProcess, 0);
+      WaitForSingleObject(process_.hProcess, 5000);
+    }
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  double Seconds() const { return seconds_; }
+  HANDLE Process() const { return process_.hProcess; }
+  HWND Main() const { return main_; }
+
+  // Waits until the program has painted and handled everything its start queued.
+  void Settle() const {
+    DWORD_PTR result = 0;
+    Sleep(300);
+    SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+    Sleep(300);
+  }
+
+ private:
+  PROCESS_INFORMATION process_{};
+  HWND main_ = nullptr;
+  double seconds_ = 0;
+};
+
+PROCESS_MEMORY_COUNTERS MemoryOf(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(process, &counters, sizeof counters)) {
+    throw std::runtime_error("GetProcessMemoryInfo failed, error " +
+                             std::to_string(GetLastError()));
+  }
+  return counters;
+}
+
+double CpuSeconds(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+    throw std::runtime_error("GetProcessTimes failed, error " + std::to_string(GetLastError()));
+  }
+  auto seconds = [](const FILETIME& f) {
+    return static_cast<double>((static_cast<ULONGLONG>(f.dwHighDateTime) << 32) | f.dwLowDateTime) /
+           1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
+double MiB(SIZE_T bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+}  // namespace
+
+void StartBench(const ProgramBenchArgs& args) {
+  const std::string longLog = JoinTextList(SampleLogLines(args.logLines));
+  auto withLog = MakeFolder(args, "start-long", longLog);
+  auto empty = MakeFolder(args, "start-empty", "");
+  for (const ScenarioFolder* folder : {withLog.get(), empty.get()}) {
+    if (!CopyFileW(args.exe.c_str(), folder->Path("Dorvane.exe").c_str(), FALSE)) {
+      throw std::runtime_error("cannot copy Dorvane.exe");
+    }
+  }
+
+  std::vector<double> longStarts, emptyStarts, longPeak, emptyPeak, longPagefile, emptyPagefile;
+  auto measure = [&](const ScenarioFolder& folder, int lines, std::vector<double>& starts,
+                     std::vector<double>& peak, std::vector<double>& pagefile) {
+    // The start line is added to whatever the file held.
+    Started run(folder, lines + 1);
+    starts.push_back(run.Seconds());
+    run.Settle();
+    const auto memory = MemoryOf(run.Process());
+    peak.push_back(MiB(memory.PeakWorkingSetSize));
+    pagefile.push_back(MiB(memory.PeakPagefileUsage));
+  };
+  // One start of each first: Wine maps the program's libraries the first time.
+  { Started warm(*empty, 1); }
+  for (int i = 0; i < args.starts; ++i) {
+    measure(*withLog, args.logLines, longStarts, longPeak, longPagefile);
+    measure(*empty, 0, emptyStarts, emptyPeak, emptyPagefile);
+  }
+
+  const std::string lines = std::to_string(args.logLines);
+  PrintRow({"start to window shown, " + lines + "-line log vs empty log", Median(longStarts) * 1000,
+            Median(emptyStarts) * 1000, "ms", 1.25, true});
+  PrintRow({"peak working set, " + lines + "-line log vs empty log", Median(longPeak),
+            Median(emptyPeak), "MiB", 0, true});
+  PrintRow({"peak pagefile usage, " + lines + "-line log vs empty log", Median(longPagefile),
+            Median(emptyPagefile), "MiB", 0, true});
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "start: median of %d starts each, alternating; fastest %.0f ms "
+                "vs %.0f ms",
+                args.starts, *std::min_element(longStarts.begin(), longStarts.end()) * 1000,
+                *std::min_element(emptyStarts.begin(), emptyStarts.end()) * 1000);
+  Note(text);
+}
+
+void IdleBench(const ProgramBenchArgs& args) {
+  auto folder = MakeFolder(args, "idle", JoinTextList(SampleLogLines(10)));
+  e2e::App app(args.exe, *folder);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION plain{};
+  std::wstring commandLine = L"\"" + args.idleExe + L"\"";
+  if (!CreateProcessW(args.idleExe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &plain)) {
+    throw std::runtime_error("cannot start the plain window program");
+  }
+  HANDLE ours = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, app.Pid());
+  if (!ours) throw std::runtime_error("cannot open Dorvane.exe's process");
+  WaitForInputIdle(plain.hProcess, 10000);
+  // Both have drawn and settled before the window opens.
+  app.Settle();
+  Sleep(2000);
+
+  const double ours0 = CpuSeconds(ours), plain0 = CpuSeconds(plain.hProcess);
+  const double t0 = Now();
+  Sleep(static_cast<DWORD>(args.idleSeconds) * 1000);
+  const double ours1 = CpuSeconds(ours), plain1 = CpuSeconds(plain.hProcess);
+  const double elapsed = Now() - t0;
+  const bool ran = app.Running();
+
+  TerminateProcess(plain.hProcess, 0);
+  WaitForSingleObject(plain.hProcess, 5000);
+  CloseHandle(plain.hProcess);
+  CloseHandle(plain.hThread);
+  CloseHandle(ours);
+  if (!ran) throw std::runtime_error("Dorvane.exe ended while idle");
+
+  PrintRow({"CPU while idle for " + std::to_string(args.idleSeconds) + " s (interval 600)",
+            (ours1 - ours0) * 1000, (plain1 - plain0) * 1000, "ms", 10, false});
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "idle: baseline is a plain window with a message loop, idle beside it for the "
+                "same %.1f s; total CPU since start %.0f ms vs %.0f ms",
+                elapsed, ours1 * 1000, plain1 * 1000);
+  Note(text);
+}
+
+void ExitBench(const ProgramBenchArgs& args) {
+  auto measure = [&](const std::string& name, const std::string& logBytes) {
+    auto folder = MakeFolder(args, name, logBytes);
+    e2e::App app(args.exe, *folder);
+    app.Settle();
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, app.Pid());
+    app.Close();
+    const e2e::Box box = app.WaitBox();
+    const double t0 = Now();
+    PostMessageW(box.hwnd, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box.hwnd, IDYES)));
+    const bool ended = WaitForSingleObject(process, 60000) == WAIT_OBJECT_0;
+    const double seconds = Now() - t0;
+    CloseHandle(process);
+    if (!ended) throw std::runtime_error("Dorvane.exe did not end after Yes");
+    return seconds;
+  };
+  const std::string longLog = JoinTextList(SampleLogLines(args.logLines));
+  std::vector<double> longExits, emptyExits;
+  for (int i = 0; i < 3; ++i) {
+    longExits.push_back(measure("exit-long", longLog));
+    emptyExits.push_back(measure("exit-empty", ""));
+  }
+  PrintRow({"real exit (Yes to process gone), " + std::to_string(args.logLines) +
+                "-line log vs empty log",
+            Median(longExits) * 1000, Median(emptyExits) * 1000, "ms", 0, true});
+}
+
+}  // namespace dorvane::bench

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark and prints one table: each figure beside the baseline
+# measured in the same run, their ratio, and the target. Benchmarks are not tests: a missed
+# target is reported, never failed on.
+#
+# Usage: bench.sh [check start save exit idle size ...]   (default: all)
+# Environment: DORVANE_BUILD_ROOT (default build/), DORVANE_BENCH_PREFIX (the Wine prefix, default
+# BUILD_ROOT/wine/bench-prefix), DORVANE_BENCH_DISPLAYS (display numbers to try, default 141-150).
+# All traffic goes to loopback ports the benchmark itself opens or leaves closed.
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${DORVANE_BUILD_ROOT:-$root/build}
+export DORVANE_WINEPREFIX=${DORVANE_BENCH_PREFIX:-$build/wine/bench-prefix}
+names=("$@")
+wants() { [ ${#names[@]} -eq 0 ] || [[ " ${names[*]} " == *" $1 "* ]]; }
+
+for t in win64 win32; do
+  if [ ! -f "$build/$t/build.ninja" ]; then bash "$root/scripts/build.sh" "$t" || exit 1; fi
+done
+cmake --build "$build/win64" --target dorvane_bench || exit 1
+cmake --build "$build/win32" --target Dorvane bench_idle_window || exit 1
+
+rows=$(mktemp)
+trap 'rm -f "$rows"' EXIT
+
+if wants size; then
+  # The product is the i686 build; its size counts as shipped, without symbols.
+  stripped_size() {
+    local copy
+    copy=$(mktemp)
+    cp "$1" "$copy" && i686-w64-mingw32-strip "$copy" && stat -c %s "$copy"
+    rm -f "$copy"
+  }
+  ours=$(stripped_size "$build/win32/src/app/Dorvane.exe")
+  plain=$(stripped_size "$build/win32/bench/bench_idle_window.exe")
+  awk -v o="$ours" -v p="$plain" 'BEGIN {
+    printf "ROW\ti686 Dorvane.exe stripped vs a plain window program\t%.0f KiB\t%.0f KiB\t%.2fx\t<= 1024 KiB\t%s\n",
+      o / 1024, p / 1024, o / p, (o <= 1048576 ? "within" : "MISSED") }' >>"$rows"
+fi
+
+run_names=()
+for n in check start save exit idle; do wants "$n" && run_names+=("$n"); done
+if [ ${#run_names[@]} -gt 0 ]; then
+  display=""
+  for n in ${DORVANE_BENCH_DISPLAYS:-$(seq 141 150)}; do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+  done
+  [ -n "$display" ] || { echo "bench.sh: no free display" >&2; exit 1; }
+  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$display"
+  cleanup() {
+    WINEPREFIX=$DORVANE_WINEPREFIX /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+    kill "$xvfb_pid" 2>/dev/null || true
+    rm -f "$rows"
+  }
+  trap cleanup EXIT
+  bash "$root/scripts/wine-prefix.sh" "$DORVANE_WINEPREFIX"
+  # The prefix's server, services and desktop start here, outside every measurement.
+  bash "$root/scripts/wine-run.sh" rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1 </dev/null
+
+  runs=$build/bench-runs
+  mkdir -p "$runs"
+  bash "$root/scripts/wine-run.sh" "$build/win64/bench/dorvane_bench.exe" \
+    "$build/win64/src/app/Dorvane.exe" "$build/win64/bench/bench_idle_window.exe" "$runs" \
+    "${run_names[@]}" | tr -d '\r' | tee -a "$rows" | grep -v '^ROW' >&2
+fi
+
+echo
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(/usr/lib/wine/wine64 --version)"
+{
+  printf 'benchmark\tours\tbaseline\tratio\ttarget\tresult\n'
+  grep '^ROW' "$rows" | cut -f2-
+} | column -t -s $'\t'
+grep '^NOTE' "$rows" | cut -f2- | sed 's/^/  /'
+grep '^ERROR' "$rows" | cut -f2- | sed 's/^/  error: /'
+exit 0
