@@ -1,6 +1,8 @@
 #include "monitor.h"
 
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include "interval.h"
 #include "text_list_file.h"
@@ -160,6 +162,7 @@ void Monitor::StartSequence() {
   }
   try {
     LoadTextList(p_.log, p_.files, LogFilePath());
+    earlierLogLoaded_ = true;
   } catch (...) {
   }
   AppendLogLine(": 启动软件");
@@ -175,13 +178,37 @@ void Monitor::ExitSequence() {
   try {
     SaveTextList(p_.addresses, p_.files, AddressFilePath());
     AppendLogLine(": 关闭软件");
-    SaveTextList(p_.log, p_.files, LogFilePath());
+    SaveLog();
   } catch (...) {
     // The program runs on after a failed save, so it needs its icon back to be reachable once
     // the window is hidden again.
     p_.window.RestoreTrayIcon();
     throw;
   }
+}
+
+void Monitor::SaveLog() {
+  if (earlierLogLoaded_) {
+    SaveTextList(p_.log, p_.files, LogFilePath());
+    return;
+  }
+  // The file could not be read at start (another program held it open for writing, say), so
+  // the log holds only this run's lines; writing them alone would wipe out every earlier run.
+  // If the file can be read now, its lines go first. If it still cannot, it is either missing,
+  // and the plain save is right, or still held, and then the save cannot replace it either and
+  // fails with the usual report.
+  std::string earlier;
+  try {
+    earlier = p_.files.ReadAll(LogFilePath());
+  } catch (const AppError&) {
+    SaveTextList(p_.log, p_.files, LogFilePath());
+    return;
+  }
+  std::vector<std::string> entries = SplitTextList(earlier);
+  std::vector<std::string> run = ListEntries(p_.log);
+  entries.insert(entries.end(), std::make_move_iterator(run.begin()),
+                 std::make_move_iterator(run.end()));
+  p_.files.WriteAll(LogFilePath(), JoinTextList(entries));
 }
 
 void Monitor::SessionEnded(bool ending) {

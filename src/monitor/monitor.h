@@ -70,8 +70,13 @@ class Monitor {
   std::string LogFilePath() const;
 
  private:
+  // Writes the log over LogList.dat, keeping an earlier log the start could not read.
+  void SaveLog();
+
   MonitorParts p_;
   SaveDialogState exportDialog_;
+  // False while LogList.dat's earlier lines are not in the log: the start could not read it.
+  bool earlierLogLoaded_ = false;
 };
 
 }  // namespace dorvane
