@@ -6,6 +6,17 @@
 
 namespace dorvane::win {
 
+namespace {
+
+// The list's own procedure, past our subclass. Our subclass only watches the mouse and the
+// font, and under Wine the road through the subclass chain costs about a hundred times what
+// the list itself does for a line, so bulk loads and reads go straight to the list.
+WNDPROC ListProc(HWND list) {
+  return reinterpret_cast<WNDPROC>(GetClassLongPtrA(list, GCLP_WNDPROC));
+}
+
+}  // namespace
+
 void ListBox::Create(const CreateArgs& args, int rowHeight) {
   hwnd_ =
       CreateChild(WC_LISTBOXA, args, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,
@@ -17,13 +28,16 @@ void ListBox::Create(const CreateArgs& args, int rowHeight) {
 int ListBox::Count() const { return static_cast<int>(SendMessageA(hwnd_, LB_GETCOUNT, 0, 0)); }
 
 std::string ListBox::Get(int index) const {
-  auto length = SendMessageA(hwnd_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  // Straight to the list: saving a 100,000-line log reads every line, and through the subclass
+  // chain that took 20 s under Wine instead of 0.2 s.
+  const WNDPROC listProc = ListProc(hwnd_);
+  auto length = CallWindowProcA(listProc, hwnd_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
   if (length == LB_ERR) {
     throw AppError("List index out of bounds (" + std::to_string(index) + ")");
   }
   std::string text(static_cast<size_t>(length) + 1, '\0');
-  auto got = SendMessageA(hwnd_, LB_GETTEXT, static_cast<WPARAM>(index),
-                          reinterpret_cast<LPARAM>(text.data()));
+  auto got = CallWindowProcA(listProc, hwnd_, LB_GETTEXT, static_cast<WPARAM>(index),
+                             reinterpret_cast<LPARAM>(text.data()));
   text.resize(got == LB_ERR ? 0 : static_cast<size_t>(got));
   return text;
 }
@@ -59,10 +73,7 @@ void ListBox::Assign(const std::vector<std::string>& entries) {
   SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
   SendMessageA(hwnd_, LB_RESETCONTENT, 0, 0);
   SendMessageA(hwnd_, LB_INITSTORAGE, entries.size(), static_cast<LPARAM>(bytes));
-  // Our subclass only watches the mouse and the font, and passing every line through the
-  // subclass chain costs more than the list itself (25 times as much under Wine), so the lines
-  // go straight to the list's own procedure.
-  auto listProc = reinterpret_cast<WNDPROC>(GetClassLongPtrA(hwnd_, GCLP_WNDPROC));
+  const WNDPROC listProc = ListProc(hwnd_);
   for (const auto& e : entries) {
     CallWindowProcA(listProc, hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.c_str()));
   }
