@@ -1,0 +1,35 @@
+// What the save loop writes: each generation of each file has its own content, different in
+// length and in every line, so a file can be checked for being exactly one whole generation.
+#pragma once
+
+#include <string>
+
+namespace dorvane::test {
+
+inline std::string SavedGeneration(const std::string& file, unsigned generation) {
+  // Lengths from about 60 KB to 250 KB: a save spans several system writes and a kill can
+  // land inside one.
+  const unsigned lines = 1000 + (generation % 5) * 800;
+  std::string bytes;
+  for (unsigned i = 0; i < lines; ++i) {
+    bytes +=
+        file + " generation " + std::to_string(generation) + " line " + std::to_string(i) + "\r\n";
+  }
+  return bytes;
+}
+
+// The generation a file's first line names, or -1 when it names none.
+inline long GenerationOf(const std::string& file, const std::string& bytes) {
+  const std::string head = file + " generation ";
+  if (bytes.compare(0, head.size(), head) != 0) return -1;
+  const auto end = bytes.find(' ', head.size());
+  if (end == std::string::npos || end == head.size()) return -1;
+  long generation = 0;
+  for (auto i = head.size(); i < end; ++i) {
+    if (bytes[i] < '0' || bytes[i] > '9' || generation > 100000000) return -1;
+    generation = generation * 10 + (bytes[i] - '0');
+  }
+  return generation;
+}
+
+}  // namespace dorvane::test

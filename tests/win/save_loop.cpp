@@ -1,0 +1,27 @@
+// Saves UrlList.dat and LogList.dat in the given folder through the program's own file layer,
+// one new generation after the other, until it is killed. The fault test kills it at random
+// moments and then looks at what is left on disk.
+// Usage: save_loop FOLDER FIRST_GENERATION
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "save_fault_content.h"
+#include "system.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: save_loop FOLDER FIRST_GENERATION\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  dorvane::Win32FileSystem files;
+  for (unsigned generation = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));;
+       ++generation) {
+    for (const char* name : {"UrlList.dat", "LogList.dat"}) {
+      files.WriteAll(folder + "\\" + name, dorvane::test::SavedGeneration(name, generation));
+    }
+  }
+}
