@@ -1,0 +1,401 @@
+// End-to-end scenarios of the window's life beside the desktop: the notification-area icon
+// hiding and showing the window, a status change while it is hidden, the exit question answered
+// No, the interval field corrected as the focus leaves it, and the export dialog's memory.
+//
+// Usage: e2e_shell [gtest flags] PATH\TO\Dorvane.exe RUNS_FOLDER
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "driver.h"
+// After the Windows headers the driver brings in.
+#include <commdlg.h>
+
+#include "ui/control_ids.h"
+
+namespace dorvane::e2e {
+namespace {
+
+namespace ids = dorvane::ids;
+
+std::wstring g_exe;
+std::wstring g_runs;
+
+const std::wstring kExitQuestion = L"是否确定退出程序？";
+const std::wstring kSaveTitle = L"日志保存导出";
+const std::wstring kUnchecked = L"检测网络连接";
+
+// The common save dialog's file name field and file type list.
+constexpr int kFileNameField = 0x47C;
+constexpr int kFileTypeList = 0x470;
+
+std::string Show(const std::wstring& text) { return ToUtf8(text); }
+
+std::string Show(const std::vector<std::wstring>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += "\n  [" + ToUtf8(line) + "]";
+  return out;
+}
+
+std::string RunName(const std::string& suffix = "") {
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  return suffix.empty() ? name : name + "." + suffix;
+}
+
+template <typename Body>
+void Case(const std::string& name, Body&& body) {
+  SCOPED_TRACE(name);
+  try {
+    body();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << name << ": " << e.what();
+  }
+}
+
+std::vector<std::wstring> Log(const App& app) { return app.Items(ids::ListBox3); }
+
+// The hidden owner window whose visibility decides whether the program has a taskbar button.
+HWND OwnerOf(const App& app) {
+  struct Find {
+    DWORD pid;
+    HWND found;
+  } find{app.Pid(), nullptr};
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(param);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        if (pid != f->pid || ClassName(hwnd) != L"TApplication") return TRUE;
+        f->found = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&find));
+  if (!find.found) throw DriverError("the program has no TApplication window");
+  return find.found;
+}
+
+// What the program's GUI thread holds: its active window and its keyboard focus.
+GUITHREADINFO ThreadState(const App& app) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  const DWORD thread = GetWindowThreadProcessId(app.Main(), nullptr);
+  if (!GetGUIThreadInfo(thread, &info)) throw DriverError("GetGUIThreadInfo failed");
+  return info;
+}
+
+// The first visible, not always-on-top window in the desktop's stacking order: the one a person
+// sees in front of the others (the taskbar stays above everything).
+HWND FrontWindow() {
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(w) || (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST)) continue;
+    RECT r;
+    if (!GetWindowRect(w, &r) || r.right <= r.left || r.bottom <= r.top) continue;
+    return w;
+  }
+  return nullptr;
+}
+
+void AnswerExit(const App& app, int answer) {
+  Box box = app.WaitBox();
+  EXPECT_EQ(Show(box.text), Show(kExitQuestion));
+  app.Answer(box, answer);
+}
+
+HWND DialogItem(HWND dialog, int id) {
+  HWND item = nullptr;
+  Expect(
+      [&] {
+        item = GetDlgItem(dialog, id);
+        return item != nullptr;
+      },
+      "control " + std::to_string(id) + " of the dialog");
+  return item;
+}
+
+// The full path the save dialog would return now: its folder and the name in its field. The
+// answer is written into the program's memory, so the buffer is made there.
+std::wstring DialogFilePath(const App& app, HWND dialog) {
+  constexpr SIZE_T kSize = 4096;
+  HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, app.Pid());
+  if (!process) throw DriverError("cannot open the program's process");
+  void* remote = VirtualAllocEx(process, nullptr, kSize, MEM_COMMIT, PAGE_READWRITE);
+  std::string path;
+  if (remote) {
+    DWORD_PTR length = 0;
+    // The program asked with the ANSI call, so the dialog answers in code page 936.
+    if (SendMessageTimeoutW(dialog, CDM_GETFILEPATH, kSize, reinterpret_cast<LPARAM>(remote),
+                            SMTO_NORMAL, 5000, &length)) {
+      char buffer[kSize] = {};
+      SIZE_T got = 0;
+      if (ReadProcessMemory(process, remote, buffer, kSize - 1, &got)) path = buffer;
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
+  if (!remote) throw DriverError("cannot allocate in the program's process");
+  return FromAnsi(path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notification-area icon
+
+// Hiding and showing many times keeps the one icon, keyed by the main window and identifier 1,
+// and takes the taskbar button away and back with the window; the confirmed exit removes it.
+TEST(Shell, TrayPressesKeepOneIconAndExitRemovesIt) {
+  HttpResponder http;
+  ScenarioFolder folder(g_runs, RunName());
+  folder.Write("UrlList.dat", JoinCrLf({http.Url()}));
+  App app(g_exe, folder);
+  const HWND owner = OwnerOf(app);
+  ASSERT_TRUE(app.TrayIconPresent()) << "no icon after start";
+  ASSERT_TRUE(IsWindowVisible(owner)) << "no taskbar button after start";
+
+  for (int round = 1; round <= 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    app.Tray(WM_LBUTTONDOWN);
+    app.Settle();
+    EXPECT_FALSE(app.MainVisible()) << "a left press left the window shown";
+    EXPECT_FALSE(IsWindowVisible(owner)) << "the taskbar button stayed";
+    EXPECT_TRUE(app.TrayIconPresent()) << "hiding lost the icon";
+
+    app.Tray(WM_RBUTTONDOWN);
+    app.Settle();
+    EXPECT_TRUE(app.MainVisible()) << "a right press did not show the window";
+    EXPECT_TRUE(IsWindowVisible(owner)) << "the taskbar button did not come back";
+    EXPECT_EQ(FrontWindow(), app.Main()) << "the window is not in front";
+    EXPECT_EQ(ThreadState(app).hwndActive, app.Main()) << "the window is not the active one";
+    EXPECT_TRUE(app.TrayIconPresent()) << "showing lost the icon";
+  }
+  EXPECT_TRUE(app.Boxes().empty());
+
+  // The shell forgets the icon of a window that is destroyed, so a check after the exit alone
+  // cannot tell who removed it. A session end answered Yes runs the same confirmation and leaves
+  // the window alive until Windows ends the program; here the session goes on instead.
+  DWORD_PTR allowed = 0;
+  std::thread query([&] {
+    SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 15000, &allowed);
+  });
+  try {
+    AnswerExit(app, IDYES);
+  } catch (...) {
+    query.join();
+    throw;
+  }
+  query.join();
+  EXPECT_NE(allowed, 0u);
+  EXPECT_TRUE(IsWindow(app.Main()));
+  EXPECT_FALSE(app.TrayIconPresent()) << "Yes kept the icon";
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(app.Main(), WM_ENDSESSION, FALSE, 0, SMTO_NORMAL, 15000, &ignored);
+  app.Settle();
+
+  app.Command(ids::ToolButton6);
+  AnswerExit(app, IDYES);
+  ASSERT_TRUE(app.WaitExit()) << "the program still runs after the exit was confirmed";
+  EXPECT_FALSE(app.TrayIconPresent()) << "the icon outlived the program";
+}
+
+// A pass that changes the status while the window is put away refreshes the icon only: the
+// window stays hidden, inactive and out of the foreground, and the log and banner follow.
+TEST(Shell, StatusChangeWhileHiddenLeavesTheWindowHidden) {
+  HttpResponder http;
+  http.Stop();
+  ScenarioFolder folder(g_runs, RunName());
+  folder.Write("UrlList.dat", JoinCrLf({http.Url()}));
+  App app(g_exe, folder);
+  const HWND owner = OwnerOf(app);
+  ASSERT_EQ(Show(app.Text(ids::Panel2)), Show(kUnchecked));
+
+  app.Tray(WM_LBUTTONDOWN);
+  app.Settle();
+  ASSERT_FALSE(app.MainVisible());
+
+  static const struct {
+    bool serving;
+    const wchar_t* banner;
+    const wchar_t* logged;
+  } kSteps[] = {
+      {true, L"网络通路", L": 网络通路"},
+      {false, L"网络连接中断", L": 网络连接中断"},
+  };
+  for (const auto& s : kSteps) {
+    SCOPED_TRACE(s.serving ? "up" : "down");
+    if (s.serving)
+      http.Start();
+    else
+      http.Stop();
+    const size_t before = Log(app).size();
+    app.Command(ids::ToolButton1);
+    app.Settle();
+    EXPECT_EQ(Show(app.Text(ids::Panel2)), Show(s.banner));
+    const auto log = Log(app);
+    ASSERT_EQ(log.size(), before + 1) << Show(log);
+    EXPECT_TRUE(IsLogLine(log.back(), s.logged)) << Show(log.back());
+
+    EXPECT_FALSE(app.MainVisible()) << "the status change showed the window";
+    EXPECT_FALSE(IsWindowVisible(owner)) << "the status change brought the taskbar button back";
+    EXPECT_NE(GetForegroundWindow(), app.Main()) << "the hidden window took the foreground";
+    EXPECT_NE(ThreadState(app).hwndActive, app.Main()) << "the hidden window was activated";
+    EXPECT_TRUE(app.TrayIconPresent());
+    EXPECT_TRUE(app.Boxes().empty());
+  }
+}
+
+// No to the exit question, from the toolbar and from the close box, keeps the icon and the
+// window; a later Yes still ends the program and removes the icon.
+TEST(Shell, ExitAnsweredNoKeepsTheIcon) {
+  ScenarioFolder folder(g_runs, RunName());
+  folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
+  App app(g_exe, folder);
+  ASSERT_TRUE(app.TrayIconPresent());
+
+  static const struct {
+    const char* name;
+    bool closeBox;
+  } kWays[] = {{"toolbar", false}, {"close box", true}};
+  for (const auto& w : kWays) {
+    SCOPED_TRACE(w.name);
+    if (w.closeBox)
+      app.Close();
+    else
+      app.Command(ids::ToolButton6);
+    AnswerExit(app, IDNO);
+    app.Settle();
+    EXPECT_TRUE(app.Running());
+    EXPECT_TRUE(app.MainVisible());
+    EXPECT_TRUE(app.TrayIconPresent()) << "No removed the icon";
+    EXPECT_TRUE(app.Boxes().empty());
+  }
+
+  app.Command(ids::ToolButton6);
+  AnswerExit(app, IDYES);
+  ASSERT_TRUE(app.WaitExit());
+  EXPECT_FALSE(app.TrayIconPresent());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Interval field
+
+// What reaches the field, typed key by key into the selected text or pasted over it, and what
+// the field shows once the focus has moved to Apply; Apply stores and logs the value it read.
+TEST(Shell, IntervalFieldIsCorrectedAsTheFocusLeavesAndApplyUsesItsValue) {
+  static const struct {
+    const char* name;
+    bool typed;           // typed as characters; otherwise pasted over the whole text
+    const wchar_t* keys;  // what is typed or pasted
+    const wchar_t* held;  // what the field holds before the focus leaves it
+    const wchar_t* shown;
+    int applied;
+  } kCases[] = {
+      {"typed 5", true, L"5", L"5", L"10", 10},
+      {"typed 700", true, L"700", L"700", L"600", 600},
+      {"typed letters refused", true, L"a2b0z", L"20", L"20", 20},
+      {"pasted letters", false, L"abc", L"abc", L"abc", 10},
+      {"pasted empty", false, L"", L"", L"", 10},
+      {"pasted sign", false, L"-", L"-", L"-", 10},
+  };
+  for (const auto& c : kCases) {
+    Case(c.name, [&] {
+      ScenarioFolder folder(g_runs, RunName(c.name));
+      folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
+      folder.Write("SetUp.ini", "[TimeSet]\r\ntime=45\r\n");
+      App app(g_exe, folder);
+      app.Command(ids::ToolButton7);
+      Expect([&] { return app.Visible(ids::SpinEdit1); }, "the settings page");
+      const HWND field = app.Control(ids::SpinEdit1);
+
+      // The window is brought to the front, as a person clicking its caption would, and a
+      // click puts the focus into the field.
+      SetForegroundWindow(app.Main());
+      Expect([&] { return ThreadState(app).hwndActive == app.Main(); }, "the window to be active");
+      PostMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+      PostMessageW(field, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+      app.Settle();
+      ASSERT_EQ(ThreadState(app).hwndFocus, field) << "the click did not focus the field";
+      if (c.typed) {
+        // Selected first, so that the keys replace the text.
+        SendMessageW(field, EM_SETSEL, 0, -1);
+        for (const wchar_t* k = c.keys; *k; ++k) PostMessageW(field, WM_CHAR, *k, 1);
+      } else {
+        app.SetText(ids::SpinEdit1, c.keys);
+      }
+      app.Settle();
+      EXPECT_EQ(Show(app.Text(ids::SpinEdit1)), Show(c.held));
+      ASSERT_TRUE(app.Enabled(ids::Button1)) << "the change did not enable Apply";
+
+      const size_t before = Log(app).size();
+      app.Click(ids::Button1);
+      Expect([&] { return Log(app).size() == before + 1; }, "the interval line");
+      app.Settle();
+      EXPECT_EQ(Show(app.Text(ids::SpinEdit1)), Show(c.shown));
+      const std::wstring event = L": 检测间隔设" + std::to_wstring(c.applied) + L"秒";
+      EXPECT_TRUE(IsLogLine(Log(app).back(), event)) << Show(Log(app).back());
+      EXPECT_EQ(folder.Read("SetUp.ini").value_or("<missing>"),
+                "[TimeSet]\r\ntime=" + std::to_string(c.applied) + "\r\n");
+      EXPECT_FALSE(app.Enabled(ids::Button1));
+      EXPECT_TRUE(app.Boxes().empty());
+    });
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Export dialog
+
+// The first export starts at "Log" with the text filter; a confirmed export is remembered, name
+// and file type, and cancelled dialogs change nothing.
+TEST(Shell, ExportDialogRemembersTheLastPathAndFilter) {
+  ScenarioFolder folder(g_runs, RunName());
+  folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
+  App app(g_exe, folder);
+  const auto log = Log(app);
+  const std::wstring target = folder.Path("report.doc");
+
+  app.Command(ids::N4);
+  Box dialog = app.WaitBoxTitled(kSaveTitle);
+  HWND types = DialogItem(dialog.hwnd, kFileTypeList);
+  EXPECT_EQ(Show(App::Text(DialogItem(dialog.hwnd, kFileNameField))), "Log");
+  EXPECT_EQ(SendMessageW(types, CB_GETCURSEL, 0, 0), 0);
+  // Choosing the type as a click in the list does: the selection, then the notifications a
+  // closing list sends.
+  SendMessageW(types, CB_SETCURSEL, 1, 0);
+  for (int code : {CBN_SELENDOK, CBN_SELCHANGE}) {
+    PostMessageW(dialog.hwnd, WM_COMMAND, MAKEWPARAM(kFileTypeList, code),
+                 reinterpret_cast<LPARAM>(types));
+  }
+  app.SaveAs(dialog, target);
+  app.Settle();
+  EXPECT_EQ(folder.Read("report.doc").value_or("<missing>"), JoinCrLf(ToAnsi(log)));
+
+  for (int showing = 2; showing <= 3; ++showing) {
+    SCOPED_TRACE("showing " + std::to_string(showing));
+    app.Command(ids::N4);
+    dialog = app.WaitBoxTitled(kSaveTitle);
+    // The dialog splits the path it is given into the folder it opens and the name it shows.
+    EXPECT_EQ(Show(App::Text(DialogItem(dialog.hwnd, kFileNameField))), "report.doc");
+    EXPECT_EQ(Show(DialogFilePath(app, dialog.hwnd)), Show(target));
+    EXPECT_EQ(SendMessageW(DialogItem(dialog.hwnd, kFileTypeList), CB_GETCURSEL, 0, 0), 1)
+        << "the Word filter was not remembered";
+    app.Answer(dialog, IDCANCEL);
+    app.Settle();
+    EXPECT_TRUE(app.Boxes().empty());
+  }
+  EXPECT_EQ(Log(app), log) << "exporting changed the log";
+}
+
+}  // namespace
+}  // namespace dorvane::e2e
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (argc != 3) {
+    fprintf(stderr, "usage: e2e_shell [gtest flags] Dorvane.exe RUNS_FOLDER\n");
+    return 2;
+  }
+  dorvane::e2e::g_exe = dorvane::e2e::WindowsPath(argv[1]);
+  dorvane::e2e::g_runs = dorvane::e2e::WindowsPath(argv[2]);
+  return RUN_ALL_TESTS();
+}
