@@ -11,7 +11,7 @@ export DORVANE_WINEPREFIX=${DORVANE_WINEPREFIX:-$root/build/wine/prefix}
 
 # Only the driver and the program it tests: a broken unrelated target need not stop the run.
 if [ ! -f "$build/win64/build.ninja" ]; then bash "$root/scripts/build.sh" win64 || exit 1; fi
-cmake --build "$build/win64" --target e2e_scenarios || exit 1
+cmake --build "$build/win64" --target e2e_scenarios e2e_faults || exit 1
 
 display=""
 for n in ${DORVANE_E2E_DISPLAYS:-$(seq 90 140)}; do
