@@ -239,15 +239,19 @@ TEST_F(AboutBoxTest, KeepsScrollPositionAndPlaceBetweenShowings) {
   TAboutBox about;
   HWND box = about.Handle();
   HWND memo = Item(about, ids::AboutMemo1);
+  // How far the notes can scroll depends on how the font wraps them (with SimSun's metrics
+  // they nearly fit), so the test remembers where they ended up rather than assuming a line.
+  LRESULT scrolled = -1;
   ModalScript first;
   first.steps = {[&] {
-    SendMessageA(memo, WM_VSCROLL, SB_LINEDOWN, 0);
-    SendMessageA(memo, WM_VSCROLL, SB_LINEDOWN, 0);
+    SendMessageA(memo, WM_VSCROLL, SB_BOTTOM, 0);
+    scrolled = SendMessageA(memo, EM_GETFIRSTVISIBLELINE, 0, 0);
     SetWindowPos(box, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     PostMessageA(box, WM_CLOSE, 0, 0);
   }};
   first.Run(about, owner_);
   ASSERT_TRUE(first.closedBySteps);
+  ASSERT_GT(scrolled, 0) << "the notes did not scroll at all; the test shows nothing";
 
   LRESULT line = -1;
   RECT where{};
@@ -257,7 +261,7 @@ TEST_F(AboutBoxTest, KeepsScrollPositionAndPlaceBetweenShowings) {
     GetWindowRect(box, &where);
   }};
   second.Run(about, owner_);
-  EXPECT_EQ(line, 2);
+  EXPECT_EQ(line, scrolled);
   EXPECT_EQ(where.left, 40);
   EXPECT_EQ(where.top, 30);
 }
