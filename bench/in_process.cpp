@@ -273,6 +273,23 @@ void SaveBench(const std::string& directory, int lines, int rounds) {
   };
   const double directA = readDirect(false), directW = readDirect(true);
 
+  // The start's load of the same file, phase by phase, to see where a long log's start goes.
+  {
+    const double t0 = Now();
+    const std::string bytes = rig.files.ReadAll(path);
+    const double t1 = Now();
+    const auto entries = SplitTextList(bytes);
+    const double t2 = Now();
+    rig.log.Assign(entries);
+    const double t3 = Now();
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "start's load of the same file: reading %.1f ms, splitting %.1f ms, filling the "
+                  "list box %.1f ms",
+                  (t1 - t0) * 1000, (t2 - t1) * 1000, (t3 - t2) * 1000);
+    Note(text);
+  }
+
   PrintRow({"exit save of " + std::to_string(lines) + " log lines", Median(ours) * 1000,
             Median(plain) * 1000, "ms", 1.5, true});
   char text[240];

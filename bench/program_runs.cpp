@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -129,6 +130,34 @@ class Started {
   double seconds_ = 0;
 };
 
+double Seconds(const FILETIME& f) {
+  return static_cast<double>((static_cast<ULONGLONG>(f.dwHighDateTime) << 32) | f.dwLowDateTime) /
+         1e7;
+}
+
+// CPU time of process `pid`, summed over its threads. Wine 8 answers GetProcessTimes for
+// another process with the caller's own times, but GetThreadTimes of another process's
+// threads with theirs.
+double ThreadCpuSeconds(DWORD pid) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) throw std::runtime_error("no thread snapshot");
+  double total = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != pid) continue;
+    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+    if (!thread) continue;
+    FILETIME created, exited, kernel, user;
+    if (GetThreadTimes(thread, &created, &exited, &kernel, &user)) {
+      total += Seconds(kernel) + Seconds(user);
+    }
+    CloseHandle(thread);
+  }
+  CloseHandle(snapshot);
+  return total;
+}
+
 PROCESS_MEMORY_COUNTERS MemoryOf(HANDLE process) {
   PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
@@ -144,11 +173,7 @@ double CpuSeconds(HANDLE process) {
   if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
     throw std::runtime_error("GetProcessTimes failed, error " + std::to_string(GetLastError()));
   }
-  auto seconds = [](const FILETIME& f) {
-    return static_cast<double>((static_cast<ULONGLONG>(f.dwHighDateTime) << 32) | f.dwLowDateTime) /
-           1e7;
-  };
-  return seconds(kernel) + seconds(user);
+  return Seconds(kernel) + Seconds(user);
 }
 
 double MiB(SIZE_T bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
@@ -218,10 +243,12 @@ void IdleBench(const ProgramBenchArgs& args) {
   app.Settle();
   Sleep(2000);
 
-  const double ours0 = CpuSeconds(ours), plain0 = CpuSeconds(plain.hProcess);
+  const double ours0 = ThreadCpuSeconds(app.Pid()), plain0 = ThreadCpuSeconds(plain.dwProcessId);
+  const double reported0 = CpuSeconds(ours), own0 = CpuSeconds(GetCurrentProcess());
   const double t0 = Now();
   Sleep(static_cast<DWORD>(args.idleSeconds) * 1000);
-  const double ours1 = CpuSeconds(ours), plain1 = CpuSeconds(plain.hProcess);
+  const double ours1 = ThreadCpuSeconds(app.Pid()), plain1 = ThreadCpuSeconds(plain.dwProcessId);
+  const double reported1 = CpuSeconds(ours), own1 = CpuSeconds(GetCurrentProcess());
   const double elapsed = Now() - t0;
   const bool ran = app.Running();
 
@@ -239,6 +266,11 @@ void IdleBench(const ProgramBenchArgs& args) {
                 "idle: baseline is a plain window with a message loop, idle beside it for the "
                 "same %.1f s; total CPU since start %.0f ms vs %.0f ms",
                 elapsed, ours1 * 1000, plain1 * 1000);
+  Note(text);
+  std::snprintf(text, sizeof text,
+                "idle: GetProcessTimes on the program gave %.0f ms over the window, this process's "
+                "own %.0f ms; the figures above are its threads' GetThreadTimes",
+                (reported1 - reported0) * 1000, (own1 - own0) * 1000);
   Note(text);
 }
 
