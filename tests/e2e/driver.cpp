@@ -364,7 +364,7 @@ BOOL CALLBACK CollectBoxesProc(HWND hwnd, LPARAM param) {
 
 }  // namespace
 
-App::App(const std::wstring& exe, const ScenarioFolder& folder) {
+App::App(const std::wstring& exe, const ScenarioFolder& folder, DWORD startTimeoutMs) {
   const std::wstring copy = folder.Path("Dorvane.exe");
   Must(CopyFileW(exe.c_str(), copy.c_str(), FALSE) != 0, "copying Dorvane.exe");
   STARTUPINFOW startup{};
@@ -382,13 +382,14 @@ App::App(const std::wstring& exe, const ScenarioFolder& folder) {
         EnumWindows(FindMainProc, reinterpret_cast<LPARAM>(&find));
         return (find.found != nullptr && IsWindowVisible(find.found)) || !Running();
       },
-      10000);
+      startTimeoutMs);
   if (!found || !Running()) {
     DWORD code = 0;
     GetExitCodeProcess(process_.hProcess, &code);
     Kill();
     throw DriverError(code == STILL_ACTIVE
-                          ? "no visible TForm1 window of the program within 10 s"
+                          ? "no visible TForm1 window of the program within " +
+                                std::to_string(startTimeoutMs / 1000) + " s"
                           : "the program ended at start with code " + std::to_string(code));
   }
   main_ = find.found;

@@ -105,7 +105,8 @@ Box DescribeBox(HWND hwnd);
 // The program under test, started from a copy of the executable in the scenario's folder.
 class App {
  public:
-  App(const std::wstring& exe, const ScenarioFolder& folder);
+  // Waits up to `startTimeoutMs` for the main window to show.
+  App(const std::wstring& exe, const ScenarioFolder& folder, DWORD startTimeoutMs = 10000);
   ~App();  // ends the process by its handle if it still runs
   App(const App&) = delete;
   App& operator=(const App&) = delete;

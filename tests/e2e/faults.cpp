@@ -1,0 +1,521 @@
+// Faults and hostile files against the real Dorvane.exe: files held open by another program, a
+// folder that cannot be written, a full disk, and list and settings files no person would write.
+// What must hold each time: nothing on disk is lost or half written, every failure is reported,
+// and the program runs on with its lists intact.
+//
+// Usage: e2e_faults [gtest flags] PATH\TO\Dorvane.exe RUNS_FOLDER
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "driver.h"
+#include "ui/control_ids.h"
+
+namespace dorvane::e2e {
+namespace {
+
+namespace ids = dorvane::ids;
+
+std::wstring g_exe;
+std::wstring g_runs;
+
+const std::wstring kStarted = L": 启动软件";
+const std::wstring kClosed = L": 关闭软件";
+const std::wstring kWentUp = L": 网络通路";
+const std::wstring kExitQuestion = L"是否确定退出程序？";
+
+// No timer tick during a scenario: a list that fails to load keeps the built-in addresses,
+// which name public sites, and those must never be probed from here.
+const char kQuietSetUp[] = "[TimeSet]\r\ntime=600\r\n";
+
+const std::vector<std::string> kEarlier = {"2026/1/2 8:00:00: 启动软件",
+                                           "2026/1/2 9:30:00: 关闭软件"};
+
+std::string RunName(const std::string& suffix = "") {
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  return suffix.empty() ? name : name + "." + suffix;
+}
+
+template <typename Body>
+void Case(const std::string& name, Body&& body) {
+  SCOPED_TRACE(name);
+  try {
+    body();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << name << ": " << e.what();
+  }
+}
+
+std::string Show(const std::wstring& text) { return ToUtf8(text); }
+
+std::string Show(const std::vector<std::wstring>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += "\n  [" + ToUtf8(line) + "]";
+  return out;
+}
+
+std::vector<std::wstring> Wide(const std::vector<std::string>& ansi) {
+  std::vector<std::wstring> out;
+  for (const auto& s : ansi) out.push_back(FromAnsi(s));
+  return out;
+}
+
+std::vector<std::wstring> Log(const App& app) { return app.Items(ids::ListBox3); }
+
+// A list's size and its first and last entries' lengths and texts, read without fetching every
+// entry: a million rows one cross-process message each would take minutes.
+struct ListShape {
+  LRESULT count = 0;
+  LRESULT firstLength = -1;
+  LRESULT lastLength = -1;
+  std::wstring first;
+  std::wstring last;
+};
+
+std::wstring Entry(HWND list, LRESULT index, LRESULT length) {
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  LRESULT got = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index),
+                             reinterpret_cast<LPARAM>(text.data()));
+  text.resize(got < 0 ? 0 : static_cast<size_t>(got));
+  return text;
+}
+
+// Entries longer than `fetchUpTo` characters are measured, not fetched.
+ListShape Shape(const App& app, int listId, LRESULT fetchUpTo = 4096) {
+  HWND list = app.Control(listId);
+  ListShape shape;
+  shape.count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  if (shape.count <= 0) return shape;
+  shape.firstLength = SendMessageW(list, LB_GETTEXTLEN, 0, 0);
+  shape.lastLength = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(shape.count - 1), 0);
+  if (shape.firstLength <= fetchUpTo) shape.first = Entry(list, 0, shape.firstLength);
+  if (shape.lastLength <= fetchUpTo) shape.last = Entry(list, shape.count - 1, shape.lastLength);
+  return shape;
+}
+
+void AnswerExit(const App& app, int answer) {
+  Box box = app.WaitBox();
+  EXPECT_EQ(Show(box.text), Show(kExitQuestion));
+  app.Answer(box, answer);
+}
+
+// The default exception report: the application title, the stop icon, one OK button.
+Box WaitErrorReport(const App& app) {
+  Box box = app.WaitBox();
+  EXPECT_EQ(Show(box.caption), Show(kAppTitle));
+  EXPECT_TRUE(box.hasIcon) << "the error report shows no icon";
+  EXPECT_TRUE(box.buttons.size() == 1 && box.buttons[0].id == IDOK);
+  return box;
+}
+
+// The report's text begins with `prefix` and names `file`.
+void ExpectReported(const App& app, const std::wstring& prefix, const std::string& file) {
+  Box box = WaitErrorReport(app);
+  EXPECT_EQ(box.text.rfind(prefix, 0), 0u) << Show(box.text);
+  EXPECT_NE(box.text.find(FromAnsi(file)), std::wstring::npos) << Show(box.text);
+  app.Answer(box, IDOK);
+  app.Settle();
+}
+
+// After a failed exit: the program is still there, reachable through its window and its icon.
+void ExpectStillRunning(const App& app) {
+  EXPECT_TRUE(app.Running()) << "a failed save at exit ended the program";
+  EXPECT_TRUE(app.MainVisible());
+  EXPECT_TRUE(app.Boxes().empty());
+  EXPECT_TRUE(app.TrayIconPresent()) << "the notification-area icon did not come back";
+}
+
+std::vector<std::string> FileLines(const ScenarioFolder& folder, const std::string& name) {
+  auto bytes = folder.Read(name);
+  if (!bytes) throw DriverError(name + " is missing");
+  auto lines = SplitCrLf(*bytes);
+  if (!lines) throw DriverError(name + " is not CR LF lines");
+  return *lines;
+}
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Another program's handle on a file: open for writing, letting others read and write.
+class Holder {
+ public:
+  Holder(const ScenarioFolder& folder, const std::string& name)
+      : h_(CreateFileW(folder.Path(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    if (h_ == INVALID_HANDLE_VALUE) throw DriverError("cannot hold " + name + " open");
+  }
+  ~Holder() { Release(); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  void Release() {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+// Runs a Unix tool on `name` in the folder: Wine starts Unix programs like its own, and its own
+// CreateSymbolicLink makes nothing here, nor does DeleteFile remove a link to a device.
+void RunUnix(const std::wstring& tool, const std::wstring& arguments, const ScenarioFolder& folder,
+             const std::string& name) {
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixName) throw DriverError("not running under Wine");
+  char* path = unixName(folder.Path(name).c_str());
+  if (!path) throw DriverError("no Unix name for " + name);
+  std::wstring command = L"Z:\\bin\\" + tool + L" " + arguments + L" " + FromUtf8(path);
+  HeapFree(GetProcessHeap(), 0, path);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const std::wstring program = L"Z:\\bin\\" + tool;
+  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    throw DriverError("cannot run " + ToAnsi(tool));
+  }
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+}
+
+// The link's attributes are the device's, which Wine does not report; its name is listed.
+bool Listed(const ScenarioFolder& folder, const std::string& name) {
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(folder.Path(name).c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return true;
+}
+
+// Makes `name` a symbolic link to /dev/full, where every write fails for want of space.
+void LinkToFullDevice(const ScenarioFolder& folder, const std::string& name) {
+  RunUnix(L"ln", L"-sf /dev/full", folder, name);
+  Expect([&] { return Listed(folder, name); }, name + " linked to /dev/full");
+}
+
+void Unlink(const ScenarioFolder& folder, const std::string& name) {
+  RunUnix(L"rm", L"-f", folder, name);
+  Expect([&] { return !Listed(folder, name); }, name + " removed");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Another program holds a list file open for writing while the program starts
+
+TEST(Faults, AFileHeldAtStartIsNotWrittenOver) {
+  static const char* const kCases[] = {"LogList.dat", "UrlList.dat"};
+  for (const char* held : kCases) {
+    Case(held, [&] {
+      const bool logHeld = std::string(held) == "LogList.dat";
+      ScenarioFolder folder(g_runs, RunName(held));
+      const std::vector<std::string> urls = {ClosedLoopbackUrl()};
+      folder.Write("UrlList.dat", JoinCrLf(urls));
+      folder.Write("LogList.dat", JoinCrLf(kEarlier));
+      folder.Write("SetUp.ini", kQuietSetUp);
+      Holder holder(folder, held);
+      App app(g_exe, folder);
+
+      // The file that is free loads; the start line comes either way.
+      auto log = Log(app);
+      ASSERT_EQ(log.size(), logHeld ? 1u : 3u) << Show(log);
+      EXPECT_TRUE(IsLogLine(log.back(), kStarted)) << Show(log.back());
+      const auto addresses = app.Items(ids::ListBox1);
+      if (logHeld) {
+        EXPECT_EQ(addresses, Wide(urls));
+      } else {
+        EXPECT_EQ(std::vector<std::wstring>(log.begin(), log.end() - 1), Wide(kEarlier));
+        EXPECT_EQ(addresses.size(), 2u) << "the built-in list:" << Show(addresses);
+      }
+
+      // Still held at exit: the save cannot replace the file, and says so.
+      app.Command(ids::ToolButton6);
+      AnswerExit(app, IDYES);
+      ExpectReported(app, L"Cannot create file", held);
+      ExpectStillRunning(app);
+      EXPECT_EQ(folder.Read("UrlList.dat"), JoinCrLf(urls));
+      EXPECT_EQ(folder.Read("LogList.dat"), JoinCrLf(kEarlier));
+
+      holder.Release();
+      log = Log(app);
+      app.Command(ids::ToolButton6);
+      AnswerExit(app, IDYES);
+      ASSERT_TRUE(app.WaitExit()) << "the exit after the file was let go did not end the program";
+      // The log the program shows, then the close line; an earlier log it could not read
+      // comes first.
+      const auto saved = FileLines(folder, "LogList.dat");
+      const auto expected = logHeld ? Concat(kEarlier, ToAnsi(log)) : ToAnsi(log);
+      ASSERT_EQ(saved.size(), expected.size() + 1) << Show(Wide(saved));
+      EXPECT_EQ(std::vector<std::string>(saved.begin(), saved.end() - 1), expected);
+      EXPECT_TRUE(IsLogLine(saved.back(), ToAnsi(kClosed))) << saved.back();
+      // The address list is saved as it was shown: with an address file that was held at start
+      // these are the built-in addresses, and the user's list is replaced by them.
+      EXPECT_EQ(folder.Read("UrlList.dat"), JoinCrLf(ToAnsi(addresses)));
+    });
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A program folder that cannot be written, and then can again
+
+TEST(Faults, AnUnwritableFolderIsReportedAndNothingIsLost) {
+  HttpResponder http;
+  ScenarioFolder folder(g_runs, RunName());
+  const std::vector<std::string> urls = {http.Url()};
+  folder.Write("UrlList.dat", JoinCrLf(urls));
+  folder.Write("LogList.dat", JoinCrLf(kEarlier));
+  // Wine runs as root here, so permissions cannot stop a write; a folder where the settings
+  // file or the log's temporary file should go can.
+  folder.MakeDirectory("SetUp.ini");
+  folder.MakeDirectory("LogList.dat.tmp");
+  App app(g_exe, folder);
+  EXPECT_EQ(Show(app.Text(ids::SpinEdit1)), "15");
+
+  // Apply 10 seconds: the write fails, but the timer already counts the new interval.
+  app.Command(ids::ToolButton7);
+  Expect([&] { return app.Visible(ids::SpinEdit1); }, "the settings page");
+  app.SetText(ids::SpinEdit1, L"10");
+  Expect([&] { return app.Enabled(ids::Button1); }, "a change to enable Apply");
+  const ULONGLONG applied = GetTickCount64();
+  app.Click(ids::Button1);
+  ExpectReported(app, L"Unable to write to ", "SetUp.ini");
+  EXPECT_TRUE(app.Enabled(ids::Button1)) << "a failed Apply disabled the button";
+  EXPECT_EQ(Log(app).size(), 3u) << "a failed Apply logged a line";
+  // The old interval would bring the first pass about 14 s from here, the new one about 10.
+  Expect([&] { return app.Items(ids::ListBox2).size() == 1; }, "the first timer pass", 13000);
+  const ULONGLONG firstPass = GetTickCount64() - applied;
+  EXPECT_GE(firstPass, 9000u);
+  EXPECT_LT(firstPass, 12500u) << "the timer did not take the applied interval";
+  app.Settle();
+  auto log = Log(app);
+  ASSERT_EQ(log.size(), 4u) << Show(log);
+  EXPECT_TRUE(IsLogLine(log.back(), kWentUp)) << Show(log.back());
+
+  // Exit: the address file is saved, the close line appended, the log's save fails.
+  app.Command(ids::ToolButton6);
+  AnswerExit(app, IDYES);
+  ExpectReported(app, L"Cannot create file", "LogList.dat");
+  ExpectStillRunning(app);
+  EXPECT_EQ(folder.Read("UrlList.dat"), JoinCrLf(urls));
+  EXPECT_EQ(folder.Read("LogList.dat"), JoinCrLf(kEarlier));
+  log = Log(app);
+  ASSERT_EQ(log.size(), 5u) << Show(log);
+  EXPECT_TRUE(IsLogLine(log.back(), kClosed)) << Show(log.back());
+  EXPECT_EQ(app.Items(ids::ListBox1), Wide(urls));
+
+  // Writable again: Apply now stores and logs, and the exit saves everything.
+  folder.RemoveDirectory("SetUp.ini");
+  folder.RemoveDirectory("LogList.dat.tmp");
+  app.Click(ids::Button1);
+  Expect([&] { return Log(app).size() == 6; }, "the interval line");
+  app.Settle();
+  EXPECT_TRUE(app.Boxes().empty());
+  EXPECT_EQ(folder.Read("SetUp.ini").value_or(""), "[TimeSet]\r\ntime=10\r\n");
+  log = Log(app);
+  app.Command(ids::ToolButton6);
+  AnswerExit(app, IDYES);
+  ASSERT_TRUE(app.WaitExit());
+  const auto saved = FileLines(folder, "LogList.dat");
+  ASSERT_EQ(saved.size(), log.size() + 1) << Show(Wide(saved));
+  EXPECT_EQ(std::vector<std::string>(saved.begin(), saved.end() - 1), ToAnsi(log));
+  EXPECT_TRUE(IsLogLine(saved.back(), ToAnsi(kClosed)));
+  EXPECT_EQ(folder.Read("UrlList.dat"), JoinCrLf(urls));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A full disk
+
+TEST(Faults, AFullDiskKeepsTheOldFiles) {
+  ScenarioFolder folder(g_runs, RunName());
+  // No line end after the address: a save that happened would add one, so it shows.
+  const std::string oldUrls = ClosedLoopbackUrl();
+  const std::string oldLog = JoinCrLf(kEarlier);
+  folder.Write("UrlList.dat", oldUrls);
+  folder.Write("LogList.dat", oldLog);
+  folder.Write("SetUp.ini", kQuietSetUp);
+  App app(g_exe, folder);
+
+  for (const char* file : {"UrlList.dat", "LogList.dat"}) {
+    SCOPED_TRACE(file);
+    LinkToFullDevice(folder, std::string(file) + ".tmp");
+    app.Command(ids::ToolButton6);
+    AnswerExit(app, IDYES);
+    Box box = WaitErrorReport(app);
+    EXPECT_EQ(Show(box.text), "Stream write error.");
+    app.Answer(box, IDOK);
+    app.Settle();
+    ExpectStillRunning(app);
+    EXPECT_EQ(folder.Read("LogList.dat"), oldLog) << "the old log changed";
+    // The address file fails first, then is saved on the way to the log's failure.
+    const bool urlsSaved = std::string(file) == "LogList.dat";
+    EXPECT_EQ(folder.Read("UrlList.dat"), urlsSaved ? oldUrls + "\r\n" : oldUrls);
+    // The disk has room again.
+    Unlink(folder, std::string(file) + ".tmp");
+  }
+
+  const auto log = Log(app);
+  app.Command(ids::ToolButton6);
+  AnswerExit(app, IDYES);
+  ASSERT_TRUE(app.WaitExit()) << "the exit after the disk had room did not end the program";
+  const auto saved = FileLines(folder, "LogList.dat");
+  ASSERT_EQ(saved.size(), log.size() + 1) << Show(Wide(saved));
+  EXPECT_EQ(std::vector<std::string>(saved.begin(), saved.end() - 1), ToAnsi(log));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hostile files at start
+
+std::string ManyLines(int count, const std::string& stem) {
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(count) * (stem.size() + 9));
+  for (int i = 0; i < count; ++i) bytes += stem + std::to_string(i) + "\r\n";
+  return bytes;
+}
+
+// A huge log loads whole and the exit writes it back with the run's lines. (The address list
+// goes through the same load and save; the native table covers it with the same files.)
+TEST(Faults, AHugeLogLoadsAndSavesWhole) {
+  const std::string hugeLine(50u << 20, 'x');
+  static const struct {
+    const char* name;
+    int lines;  // 0: one 50 MB line
+  } kCases[] = {{"million-lines", 1000000}, {"50MB-line", 0}};
+  for (const auto& c : kCases) {
+    Case(c.name, [&] {
+      ScenarioFolder folder(g_runs, RunName(c.name));
+      const std::vector<std::string> urls = {ClosedLoopbackUrl()};
+      const std::string log = c.lines ? ManyLines(c.lines, "2026/1/2 8:00:00: line ") : hugeLine;
+      folder.Write("UrlList.dat", JoinCrLf(urls));
+      folder.Write("LogList.dat", log);
+      folder.Write("SetUp.ini", kQuietSetUp);
+
+      // Wine's list box grows its item array a few entries at a time, so a million lines take
+      // it many seconds; and one paint of a 50 MB line takes it about five.
+      const ULONGLONG begun = GetTickCount64();
+      App app(g_exe, folder, 90000);
+      RecordProperty(std::string(c.name) + "_start_ms", std::to_string(GetTickCount64() - begun));
+      Sleep(300);
+      DWORD_PTR ignored = 0;
+      ASSERT_TRUE(SendMessageTimeoutW(app.Main(), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored))
+          << "the program did not come back from its first paint";
+
+      EXPECT_EQ(app.Items(ids::ListBox1), Wide(urls));
+      const ListShape shown = Shape(app, ids::ListBox3);
+      if (c.lines) {
+        EXPECT_EQ(shown.count, c.lines + 1);
+        EXPECT_EQ(Show(shown.first), "2026/1/2 8:00:00: line 0");
+      } else {
+        EXPECT_EQ(shown.count, 2);
+        EXPECT_EQ(shown.firstLength, static_cast<LRESULT>(hugeLine.size()));
+      }
+      EXPECT_TRUE(IsLogLine(shown.last, kStarted)) << Show(shown.last);
+
+      HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, app.Pid());
+      const ULONGLONG closing = GetTickCount64();
+      app.Command(ids::ToolButton6);
+      AnswerExit(app, IDYES);
+      const bool ended = app.WaitExit(60000);
+      DWORD code = 12345;
+      if (process) GetExitCodeProcess(process, &code);
+      if (process) CloseHandle(process);
+      ASSERT_TRUE(ended) << "the exit did not end the program";
+      EXPECT_EQ(code, 0u) << "the program did not end normally";
+      RecordProperty(std::string(c.name) + "_exit_ms", std::to_string(GetTickCount64() - closing));
+      // Byte for byte what was there, then the start and close lines.
+      auto saved = folder.Read("LogList.dat").value_or("");
+      const std::string before = c.lines ? log : log + "\r\n";
+      ASSERT_GT(saved.size(), before.size());
+      EXPECT_TRUE(saved.compare(0, before.size(), before) == 0) << "the earlier log changed";
+      auto tail = SplitCrLf(saved.substr(before.size()));
+      ASSERT_TRUE(tail.has_value() && tail->size() == 2u);
+      EXPECT_TRUE(IsLogLine((*tail)[0], ToAnsi(kStarted)));
+      EXPECT_TRUE(IsLogLine((*tail)[1], ToAnsi(kClosed)));
+    });
+  }
+}
+
+// Files the program cannot open, or whose settings value is not the plain number: the program
+// starts, shows what the rules give, and exits (or reports why it cannot).
+TEST(Faults, HostileFilesGiveTheRulesResults) {
+  std::string binary(4096, '\0');
+  unsigned seed = 12345;
+  for (auto& b : binary) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<char>(seed >> 24);
+  }
+  binary[0] = 'M';  // no byte-order mark: the profile reader must not take it for UTF-16
+  binary[1] = 'Z';
+  static const struct {
+    const char* name;
+    const char* folderName;  // a folder made in place of this file
+    std::string setUp;       // empty: the quiet one
+    const wchar_t* shown;    // the interval field after start
+  } kCases[] = {
+      {"log-is-a-folder", "LogList.dat", "", L"600"},
+      {"urls-are-a-folder", "UrlList.dat", "", L"600"},
+      {"binary-setup", nullptr, binary, L"15"},
+      // The profile functions trim blanks from values, so both read as 30.
+      {"leading-blank", nullptr, "[TimeSet]\r\ntime= 30\r\n", L"30"},
+      {"trailing-blank", nullptr, "[TimeSet]\r\ntime=30 \r\n", L"30"},
+      // They hand over at most 2047 characters: 2047 zeros, read as 0 and clamped.
+      {"3000-characters", nullptr, "[TimeSet]\r\ntime=" + std::string(2998, '0') + "30\r\n", L"10"},
+      {"other-section-only", nullptr, "[Other]\r\ntime=45\r\n", L"15"},
+  };
+  for (const auto& c : kCases) {
+    Case(c.name, [&] {
+      ScenarioFolder folder(g_runs, RunName(c.name));
+      const std::vector<std::string> urls = {ClosedLoopbackUrl()};
+      if (c.folderName) {
+        folder.MakeDirectory(c.folderName);
+      }
+      if (!c.folderName || std::string(c.folderName) != "UrlList.dat") {
+        folder.Write("UrlList.dat", JoinCrLf(urls));
+      }
+      if (!c.folderName || std::string(c.folderName) != "LogList.dat") {
+        folder.Write("LogList.dat", JoinCrLf(kEarlier));
+      }
+      folder.Write("SetUp.ini", c.setUp.empty() ? std::string(kQuietSetUp) : c.setUp);
+      App app(g_exe, folder);
+      EXPECT_EQ(Show(app.Text(ids::SpinEdit1)), Show(c.shown));
+      const auto addresses = app.Items(ids::ListBox1);
+      const auto log = Log(app);
+      ASSERT_FALSE(log.empty());
+      EXPECT_TRUE(IsLogLine(log.back(), kStarted)) << Show(log.back());
+      if (!c.folderName) {
+        EXPECT_EQ(addresses, Wide(urls));
+        EXPECT_EQ(std::vector<std::wstring>(log.begin(), log.end() - 1), Wide(kEarlier));
+        return;
+      }
+      if (std::string(c.folderName) == "UrlList.dat") {
+        EXPECT_EQ(addresses.size(), 2u) << "the built-in list:" << Show(addresses);
+        EXPECT_EQ(log.size(), 3u) << Show(log);
+      } else {
+        EXPECT_EQ(addresses, Wide(urls));
+        EXPECT_EQ(log.size(), 1u) << Show(log);
+      }
+      // The save cannot put a file where the folder is, and says so.
+      app.Command(ids::ToolButton6);
+      AnswerExit(app, IDYES);
+      ExpectReported(app, L"Cannot create file", c.folderName);
+      ExpectStillRunning(app);
+    });
+  }
+}
+
+}  // namespace
+}  // namespace dorvane::e2e
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (argc != 3) {
+    fprintf(stderr, "usage: e2e_faults [gtest flags] Dorvane.exe RUNS_FOLDER\n");
+    return 2;
+  }
+  dorvane::e2e::g_exe = dorvane::e2e::WindowsPath(argv[1]);
+  dorvane::e2e::g_runs = dorvane::e2e::WindowsPath(argv[2]);
+  return RUN_ALL_TESTS();
+}
