@@ -196,6 +196,19 @@ void CheckPassBench(const std::string& directory, int rounds) {
     for (int i = 0; i < 100; ++i) rig.statuses.Append(i % 2 ? "地址连接断开！" : "地址通路");
     listsOnly.push_back(Now() - t0);
   }
+  // The same refill sent straight to the list's own procedure, as Assign and Get do.
+  std::vector<double> listsDirect;
+  for (int r = 0; r < rounds; ++r) {
+    HWND list = rig.statuses.Handle();
+    const auto proc = reinterpret_cast<WNDPROC>(GetClassLongPtrA(list, GCLP_WNDPROC));
+    const double t0 = Now();
+    CallWindowProcA(proc, list, LB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < 100; ++i) {
+      const char* row = i % 2 ? "地址连接断开！" : "地址通路";
+      CallWindowProcA(proc, list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+    }
+    listsDirect.push_back(Now() - t0);
+  }
 
   PrintRow({"check pass, 100 loopback addresses (50 open, 50 closed)", Median(ours) * 1000,
             Median(plain) * 1000, "ms", 1.2, true});
@@ -207,8 +220,8 @@ void CheckPassBench(const std::string& directory, int rounds) {
   Note(text);
   std::snprintf(text, sizeof text,
                 "check pass: busy cursor on and off %.1f ms, status column emptied and refilled "
-                "%.1f ms",
-                Median(cursorOnly) * 1000, Median(listsOnly) * 1000);
+                "%.1f ms (%.1f ms past the subclass chain)",
+                Median(cursorOnly) * 1000, Median(listsOnly) * 1000, Median(listsDirect) * 1000);
   Note(text);
 }
 
