@@ -51,19 +51,16 @@ BOOL CALLBACK FindMainProc(HWND hwnd, LPARAM param) {
   return TRUE;
 }
 
+BOOL CALLBACK FindLogListProc(HWND hwnd, LPARAM param) {
+  if (GetDlgCtrlID(hwnd) != kLogList) return TRUE;
+  *reinterpret_cast<HWND*>(param) = hwnd;
+  return FALSE;
+}
+
 HWND LogListOf(HWND main) {
-  struct Find {
-    HWND found = nullptr;
-  } find;
-  EnumChildWindows(
-      main,
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        if (GetDlgCtrlID(hwnd) != kLogList) return TRUE;
-        reinterpret_cast<Find*>(param)->found = hwnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&find));
-  return find.found;
+  HWND found = nullptr;
+  EnumChildWindows(main, FindLogListProc, reinterpret_cast<LPARAM>(&found));
+  return found;
 }
 
 // The program started straight from here rather than through e2e::App, which copies the
