@@ -57,24 +57,27 @@ void Case(const std::string& name, Body&& body) {
 
 std::vector<std::wstring> Log(const App& app) { return app.Items(ids::ListBox3); }
 
+struct OwnerSearch {
+  DWORD pid;
+  HWND found;
+};
+
+// A plain function, not a lambda: on i686 the callback must be stdcall.
+BOOL CALLBACK FindOwner(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<OwnerSearch*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != search->pid || ClassName(hwnd) != L"TApplication") return TRUE;
+  search->found = hwnd;
+  return FALSE;
+}
+
 // The hidden owner window whose visibility decides whether the program has a taskbar button.
 HWND OwnerOf(const App& app) {
-  struct Find {
-    DWORD pid;
-    HWND found;
-  } find{app.Pid(), nullptr};
-  EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* f = reinterpret_cast<Find*>(param);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(hwnd, &pid);
-        if (pid != f->pid || ClassName(hwnd) != L"TApplication") return TRUE;
-        f->found = hwnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&find));
-  if (!find.found) throw DriverError("the program has no TApplication window");
-  return find.found;
+  OwnerSearch search{app.Pid(), nullptr};
+  EnumWindows(FindOwner, reinterpret_cast<LPARAM>(&search));
+  if (!search.found) throw DriverError("the program has no TApplication window");
+  return search.found;
 }
 
 // What the program's GUI thread holds: its active window and its keyboard focus.
