@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "driver.h"
+#include "scenario_support.h"
 #include "ui/control_ids.h"
 
 namespace dorvane::e2e {
@@ -31,22 +32,6 @@ const char kQuietSetUp[] = "[TimeSet]\r\ntime=600\r\n";
 const std::vector<std::string> kEarlier = {"2026/1/2 8:00:00: 启动软件",
                                            "2026/1/2 9:30:00: 关闭软件"};
 
-std::string RunName(const std::string& suffix = "") {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  return suffix.empty() ? name : name + "." + suffix;
-}
-
-template <typename Body>
-void Case(const std::string& name, Body&& body) {
-  SCOPED_TRACE(name);
-  try {
-    body();
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << name << ": " << e.what();
-  }
-}
-
 std::string Show(const std::wstring& text) { return ToUtf8(text); }
 
 std::string Show(const std::vector<std::wstring>& lines) {
@@ -60,8 +45,6 @@ std::vector<std::wstring> Wide(const std::vector<std::string>& ansi) {
   for (const auto& s : ansi) out.push_back(FromAnsi(s));
   return out;
 }
-
-std::vector<std::wstring> Log(const App& app) { return app.Items(ids::ListBox3); }
 
 // A list's size and its first and last entries' lengths and texts, read without fetching every
 // entry: a million rows one cross-process message each would take minutes.

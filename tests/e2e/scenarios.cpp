@@ -4,6 +4,7 @@
 //
 // Usage: e2e_scenarios [gtest flags] PATH\TO\Dorvane.exe RUNS_FOLDER
 #include "driver.h"
+#include "scenario_support.h"
 
 #include <wininet.h>
 
@@ -50,26 +51,6 @@ std::string Show(const std::vector<std::wstring>& lines) {
 }
 
 std::string Show(const std::wstring& text) { return ToUtf8(text); }
-
-// The folder for this test (and case), named after it so a failed run can be looked at.
-std::string RunName(const std::string& suffix = "") {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  return suffix.empty() ? name : name + "." + suffix;
-}
-
-// Runs one case of a table: a driver error ends that case only and is reported with its name.
-template <typename Body>
-void Case(const std::string& name, Body&& body) {
-  SCOPED_TRACE(name);
-  try {
-    body();
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << name << ": " << e.what();
-  }
-}
-
-std::vector<std::wstring> Log(const App& app) { return app.Items(ids::ListBox3); }
 
 // Runs a check pass with the toolbar's "检测" and waits until it is over.
 void CheckNow(const App& app) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "driver.h"
+#include "scenario_support.h"
 // After the Windows headers the driver brings in.
 #include <commdlg.h>
 
@@ -38,24 +39,6 @@ std::string Show(const std::vector<std::wstring>& lines) {
   for (const auto& line : lines) out += "\n  [" + ToUtf8(line) + "]";
   return out;
 }
-
-std::string RunName(const std::string& suffix = "") {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  return suffix.empty() ? name : name + "." + suffix;
-}
-
-template <typename Body>
-void Case(const std::string& name, Body&& body) {
-  SCOPED_TRACE(name);
-  try {
-    body();
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << name << ": " << e.what();
-  }
-}
-
-std::vector<std::wstring> Log(const App& app) { return app.Items(ids::ListBox3); }
 
 struct OwnerSearch {
   DWORD pid;
