@@ -106,6 +106,7 @@ void Monitor::AddAddress(int warnAbove) {
   while (end > begin && isBlank(end - 1)) --end;
 
   p_.addresses.Append("http://" + text.substr(begin, end - begin));
+  addressesEdited_ = true;
   p_.addressField.SetText("");
   if (p_.addresses.Count() > warnAbove) {
     p_.prompts.Warn("地址过多将会影响其它网络软件传输！请慎重！");
@@ -120,6 +121,7 @@ void Monitor::DeleteSelectedAddress() {
   const int index = p_.addresses.SelectedIndex();
   if (index < 0) return;
   p_.addresses.Delete(index);
+  addressesEdited_ = true;
   if (index < p_.statuses.Count()) p_.statuses.Delete(index);
 }
 
@@ -158,6 +160,7 @@ void Monitor::StartSequence() {
   // write a log of one run over it.
   try {
     LoadTextList(p_.addresses, p_.files, AddressFilePath());
+    addressFileLoaded_ = true;
   } catch (...) {
   }
   try {
@@ -176,7 +179,7 @@ bool Monitor::ExitConfirmation() {
 
 void Monitor::ExitSequence() {
   try {
-    SaveTextList(p_.addresses, p_.files, AddressFilePath());
+    SaveAddresses();
     AppendLogLine(": 关闭软件");
     SaveLog();
   } catch (...) {
@@ -185,6 +188,22 @@ void Monitor::ExitSequence() {
     p_.window.RestoreTrayIcon();
     throw;
   }
+}
+
+void Monitor::SaveAddresses() {
+  if (!addressFileLoaded_ && !addressesEdited_) {
+    // The start could not read UrlList.dat (another program held it open, say), so the list
+    // shows the built-in addresses, not the user's. If the file can be read now, it is the
+    // user's list and this run changed nothing of it: keep it. Missing (the first run) or still
+    // unreadable, the list is saved as usual, and a file still held makes that save fail and
+    // say so.
+    try {
+      p_.files.ReadAll(AddressFilePath());
+      return;
+    } catch (const AppError&) {
+    }
+  }
+  SaveTextList(p_.addresses, p_.files, AddressFilePath());
 }
 
 void Monitor::SaveLog() {

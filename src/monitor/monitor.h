@@ -70,6 +70,9 @@ class Monitor {
   std::string LogFilePath() const;
 
  private:
+  // Writes the address list over UrlList.dat, unless that would replace a list the start
+  // could not read with the built-in one.
+  void SaveAddresses();
   // Writes the log over LogList.dat, keeping an earlier log the start could not read.
   void SaveLog();
 
@@ -77,6 +80,10 @@ class Monitor {
   SaveDialogState exportDialog_;
   // False while LogList.dat's earlier lines are not in the log: the start could not read it.
   bool earlierLogLoaded_ = false;
+  // False while the address list shows the built-in addresses: the start could not read
+  // UrlList.dat.
+  bool addressFileLoaded_ = false;
+  bool addressesEdited_ = false;  // the user added or deleted an address in this run
 };
 
 }  // namespace dorvane

@@ -235,9 +235,9 @@ TEST(Faults, AFileHeldAtStartIsNotWrittenOver) {
       ASSERT_EQ(saved.size(), expected.size() + 1) << Show(Wide(saved));
       EXPECT_EQ(std::vector<std::string>(saved.begin(), saved.end() - 1), expected);
       EXPECT_TRUE(IsLogLine(saved.back(), ToAnsi(kClosed))) << saved.back();
-      // The address list is saved as it was shown: with an address file that was held at start
-      // these are the built-in addresses, and the user's list is replaced by them.
-      EXPECT_EQ(folder.Read("UrlList.dat"), JoinCrLf(ToAnsi(addresses)));
+      // An address file the start could not read is the user's list, not the built-in one the
+      // window showed: with the list unedited, the exit keeps it.
+      EXPECT_EQ(folder.Read("UrlList.dat"), JoinCrLf(urls));
     });
   }
 }

@@ -1,5 +1,6 @@
-// An earlier log that could not be read at start must survive the exit: the run's lines are
-// added after it rather than written over it.
+// Files that could not be read at start must survive the exit: the run's log lines are added
+// after an earlier log rather than written over it, and the user's address list is not replaced
+// by the built-in one the window showed instead.
 #include <string>
 #include <vector>
 
@@ -107,6 +108,54 @@ TEST(HeldLog, ARetriedExitAddsTheEarlierLinesOnce) {
             (Lines{"earlier 1", "earlier 2", Line(": 启动软件"), Line(": 关闭软件"),
                    Line(": 关闭软件")}));
   EXPECT_EQ(rig.log.items, (Lines{Line(": 启动软件"), Line(": 关闭软件"), Line(": 关闭软件")}));
+}
+
+TEST(HeldAddressFile, ExitKeepsTheUsersList) {
+  const Lines builtIn = {"http://built-in.example", "http://other.example"};
+  const std::string users = "http://127.0.0.1:8080\r\n";
+  enum class AtStart { Held, Missing };
+  const struct {
+    const char* name;
+    AtStart start;
+    bool stillHeld;  // at exit too: the replace is refused
+    bool edited;     // the user added an address during the run
+    bool saved;
+    std::string after;
+  } cases[] = {
+      {"held at start, unedited", AtStart::Held, false, false, true, users},
+      {"held at start, edited: what the user saw and changed is saved", AtStart::Held, false, true,
+       true, JoinTextList({builtIn[0], builtIn[1], "http://127.0.0.2"})},
+      {"held at start and at exit", AtStart::Held, true, false, false, users},
+      {"missing: the first run saves the built-in list", AtStart::Missing, false, false, true,
+       JoinTextList(builtIn)},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    rig.addresses.items = builtIn;
+    if (c.start == AtStart::Held) {
+      rig.files.files[kUrlFile] = users;
+      rig.files.unreadable.insert(kUrlFile);
+    }
+    rig.monitor.StartSequence();
+    ASSERT_EQ(rig.addresses.items, builtIn) << c.name;
+    rig.files.unreadable.clear();
+    if (c.edited) {
+      rig.addressField.text = "127.0.0.2";
+      rig.monitor.AddAddress(6);
+    }
+    if (c.stillHeld) {
+      rig.files.unreadable.insert(kUrlFile);
+      rig.files.unwritable.insert(kUrlFile);
+    }
+    rig.prompts.answers = {Answer::Yes};
+    ASSERT_TRUE(rig.monitor.ExitConfirmation()) << c.name;
+    if (c.saved) {
+      EXPECT_NO_THROW(rig.monitor.ExitSequence()) << c.name;
+    } else {
+      EXPECT_THROW(rig.monitor.ExitSequence(), AppError) << c.name;
+    }
+    EXPECT_EQ(rig.files.files[kUrlFile], c.after) << c.name;
+  }
 }
 
 }  // namespace
