@@ -17,14 +17,6 @@ namespace {
 
 namespace ids = dorvane::ids;
 
-std::wstring g_exe;
-std::wstring g_runs;
-
-const std::wstring kStarted = L": 启动软件";
-const std::wstring kClosed = L": 关闭软件";
-const std::wstring kWentUp = L": 网络通路";
-const std::wstring kExitQuestion = L"是否确定退出程序？";
-
 // No timer tick during a scenario: a list that fails to load keeps the built-in addresses,
 // which name public sites, and those must never be probed from here.
 const char kQuietSetUp[] = "[TimeSet]\r\ntime=600\r\n";
@@ -504,14 +496,3 @@ TEST(Faults, HostileFilesGiveTheRulesResults) {
 
 }  // namespace
 }  // namespace dorvane::e2e
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  if (argc != 3) {
-    fprintf(stderr, "usage: e2e_faults [gtest flags] Dorvane.exe RUNS_FOLDER\n");
-    return 2;
-  }
-  dorvane::e2e::g_exe = dorvane::e2e::WindowsPath(argv[1]);
-  dorvane::e2e::g_runs = dorvane::e2e::WindowsPath(argv[2]);
-  return RUN_ALL_TESTS();
-}

@@ -13,6 +13,28 @@
 
 namespace dorvane::e2e {
 
+// The program under test and the folder the scenarios run in, from the command line (see
+// e2e_main.cpp).
+inline std::wstring g_exe;
+inline std::wstring g_runs;
+
+// Event texts and status texts, as the window shows them.
+inline const std::wstring kStarted = L": 启动软件";
+inline const std::wstring kClosed = L": 关闭软件";
+inline const std::wstring kWentUp = L": 网络通路";
+inline const std::wstring kWentDown = L": 网络连接中断";
+inline const std::wstring kCleared = L": 日志清除操作";
+inline const std::wstring kUnchecked = L"检测网络连接";
+inline const std::wstring kBannerUp = L"网络通路";
+inline const std::wstring kBannerDown = L"网络连接中断";
+inline const std::wstring kRowUp = L"地址通路";
+inline const std::wstring kRowDown = L"地址连接断开！";
+inline const std::wstring kTooMany = L"地址过多将会影响其它网络软件传输！请慎重！";
+inline const std::wstring kExitQuestion = L"是否确定退出程序？";
+inline const std::wstring kClearQuestion = L"是否清除该日志文件内容？";
+inline const std::wstring kDeleteQuestion = L"是否清除选择的地址？";
+inline const std::wstring kSaveTitle = L"日志保存导出";
+
 // The folder for this test (and case), named after it so a failed run can be looked at.
 inline std::string RunName(const std::string& suffix = "") {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();

@@ -18,26 +18,6 @@ namespace {
 
 namespace ids = dorvane::ids;
 
-std::wstring g_exe;
-std::wstring g_runs;
-
-// Event texts and status texts, as the window shows them.
-const std::wstring kStarted = L": 启动软件";
-const std::wstring kClosed = L": 关闭软件";
-const std::wstring kWentUp = L": 网络通路";
-const std::wstring kWentDown = L": 网络连接中断";
-const std::wstring kCleared = L": 日志清除操作";
-const std::wstring kUnchecked = L"检测网络连接";
-const std::wstring kBannerUp = L"网络通路";
-const std::wstring kBannerDown = L"网络连接中断";
-const std::wstring kRowUp = L"地址通路";
-const std::wstring kRowDown = L"地址连接断开！";
-const std::wstring kTooMany = L"地址过多将会影响其它网络软件传输！请慎重！";
-const std::wstring kExitQuestion = L"是否确定退出程序？";
-const std::wstring kClearQuestion = L"是否清除该日志文件内容？";
-const std::wstring kDeleteQuestion = L"是否清除选择的地址？";
-const std::wstring kSaveTitle = L"日志保存导出";
-
 std::vector<std::wstring> Wide(const std::vector<std::string>& ansi) {
   std::vector<std::wstring> out;
   for (const auto& s : ansi) out.push_back(FromAnsi(s));
@@ -651,14 +631,3 @@ TEST(Scenario, ExportWritesTheLogAndReplacesWithoutAsking) {
 
 }  // namespace
 }  // namespace dorvane::e2e
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  if (argc != 3) {
-    fprintf(stderr, "usage: e2e_scenarios [gtest flags] Dorvane.exe RUNS_FOLDER\n");
-    return 2;
-  }
-  dorvane::e2e::g_exe = dorvane::e2e::WindowsPath(argv[1]);
-  dorvane::e2e::g_runs = dorvane::e2e::WindowsPath(argv[2]);
-  return RUN_ALL_TESTS();
-}

@@ -21,13 +21,6 @@ namespace {
 
 namespace ids = dorvane::ids;
 
-std::wstring g_exe;
-std::wstring g_runs;
-
-const std::wstring kExitQuestion = L"是否确定退出程序？";
-const std::wstring kSaveTitle = L"日志保存导出";
-const std::wstring kUnchecked = L"检测网络连接";
-
 // The common save dialog's file name field and file type list.
 constexpr int kFileNameField = 0x47C;
 constexpr int kFileTypeList = 0x470;
@@ -374,14 +367,3 @@ TEST(Shell, ExportDialogRemembersTheLastPathAndFilter) {
 
 }  // namespace
 }  // namespace dorvane::e2e
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  if (argc != 3) {
-    fprintf(stderr, "usage: e2e_shell [gtest flags] Dorvane.exe RUNS_FOLDER\n");
-    return 2;
-  }
-  dorvane::e2e::g_exe = dorvane::e2e::WindowsPath(argv[1]);
-  dorvane::e2e::g_runs = dorvane::e2e::WindowsPath(argv[2]);
-  return RUN_ALL_TESTS();
-}
