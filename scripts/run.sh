@@ -12,6 +12,12 @@ bash scripts/build.sh win64 win32
 rundir=$root/build/run
 mkdir -p "$rundir"
 cp build/win64/src/app/Dorvane.exe "$rundir/"
+# The program's built-in list names public web sites. Machines that build this project may reach
+# no further than loopback, so a first run here gets a list of its own: one loopback address.
+# Edit build/run/UrlList.dat (or the list in the window) to watch other addresses.
+if [ ! -e "$rundir/UrlList.dat" ]; then
+  printf 'http://127.0.0.1\r\n' >"$rundir/UrlList.dat"
+fi
 
 if [ -z "${DISPLAY:-}" ]; then
   Xvfb :77 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
