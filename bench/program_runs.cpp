@@ -35,22 +35,6 @@ std::unique_ptr<ScenarioFolder> MakeFolder(const ProgramBenchArgs& args, const s
   return folder;
 }
 
-struct FindMain {
-  DWORD pid;
-  HWND found;
-};
-
-BOOL CALLBACK FindMainProc(HWND hwnd, LPARAM param) {
-  auto* find = reinterpret_cast<FindMain*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  if (pid == find->pid && e2e::ClassName(hwnd) == L"TForm1") {
-    find->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 BOOL CALLBACK FindLogListProc(HWND hwnd, LPARAM param) {
   if (GetDlgCtrlID(hwnd) != kLogList) return TRUE;
   *reinterpret_cast<HWND*>(param) = hwnd;
@@ -77,16 +61,16 @@ class Started {
                         folder.Dir().c_str(), &startup, &process_)) {
       throw std::runtime_error("cannot start Dorvane.exe");
     }
-    FindMain find{process_.dwProcessId, nullptr};
+    HWND main = nullptr;
     for (;;) {
       if (WaitForSingleObject(process_.hProcess, 0) != WAIT_TIMEOUT) {
         throw std::runtime_error("Dorvane.exe ended at start");
       }
       if (Now() - t0 > 60) throw std::runtime_error("no window within 60 s");
-      if (!find.found) EnumWindows(FindMainProc, reinterpret_cast<LPARAM>(&find));
-      if (find.found && IsWindowVisible(find.found)) {
+      if (!main) main = e2e::FindProcessWindow(process_.dwProcessId, L"TForm1");
+      if (main && IsWindowVisible(main)) {
         DWORD_PTR count = 0;
-        HWND list = LogListOf(find.found);
+        HWND list = LogListOf(main);
         if (list && SendMessageTimeoutW(list, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 10000, &count) &&
             static_cast<int>(count) == expectedLines) {
           break;
@@ -96,7 +80,7 @@ class Started {
       Sleep(2);
     }
     seconds_ = Now() - t0;
-    main_ = find.found;
+    main_ = main;
   }
   ~Started() {
     if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {

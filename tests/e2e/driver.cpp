@@ -17,6 +17,22 @@ std::string LastErrorText(const std::string& what) {
 
 std::wstring ClassOf(HWND hwnd) { return ClassName(hwnd); }
 
+struct WindowSearch {
+  DWORD pid;
+  const std::wstring* className;
+  HWND found;
+};
+
+// A plain function, not a lambda: on i686 the callback must be stdcall.
+BOOL CALLBACK FindProcessWindowProc(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<WindowSearch*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != search->pid || ClassOf(hwnd) != *search->className) return TRUE;
+  search->found = hwnd;
+  return FALSE;
+}
+
 void Must(bool ok, const std::string& what) {
   if (!ok) throw DriverError(LastErrorText(what));
 }
@@ -53,6 +69,12 @@ std::wstring ClassName(HWND hwnd) {
   wchar_t name[128] = {};
   GetClassNameW(hwnd, name, 128);
   return name;
+}
+
+HWND FindProcessWindow(DWORD pid, const std::wstring& className) {
+  WindowSearch search{pid, &className, nullptr};
+  EnumWindows(FindProcessWindowProc, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 std::string ToUtf8(const std::wstring& text) {
@@ -312,22 +334,6 @@ Box DescribeBox(HWND hwnd) {
 
 namespace {
 
-struct FindMain {
-  DWORD pid;
-  HWND found;
-};
-
-BOOL CALLBACK FindMainProc(HWND hwnd, LPARAM param) {
-  auto* find = reinterpret_cast<FindMain*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  if (pid == find->pid && ClassOf(hwnd) == L"TForm1") {
-    find->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 struct FindChild {
   int id;
   HWND found;
@@ -375,12 +381,11 @@ App::App(const std::wstring& exe, const ScenarioFolder& folder, DWORD startTimeo
        "starting Dorvane.exe");
   pid_ = process_.dwProcessId;
   WaitForInputIdle(process_.hProcess, 10000);
-  FindMain find{pid_, nullptr};
+  HWND main = nullptr;
   bool found = WaitUntil(
       [&] {
-        find.found = nullptr;
-        EnumWindows(FindMainProc, reinterpret_cast<LPARAM>(&find));
-        return (find.found != nullptr && IsWindowVisible(find.found)) || !Running();
+        main = FindProcessWindow(pid_, L"TForm1");
+        return (main != nullptr && IsWindowVisible(main)) || !Running();
       },
       startTimeoutMs);
   if (!found || !Running()) {
@@ -392,7 +397,7 @@ App::App(const std::wstring& exe, const ScenarioFolder& folder, DWORD startTimeo
                                 std::to_string(startTimeoutMs / 1000) + " s"
                           : "the program ended at start with code " + std::to_string(code));
   }
-  main_ = find.found;
+  main_ = main;
 }
 
 App::~App() {

@@ -31,6 +31,8 @@ std::wstring FromAnsi(const std::string& text);
 std::wstring FromUtf8(const std::string& text);
 std::string ToUtf8(const std::wstring& text);
 std::wstring ClassName(HWND hwnd);
+// The top-level window of process `pid` with class `className`, or null when it has none.
+HWND FindProcessWindow(DWORD pid, const std::wstring& className);
 // A path as ctest hands it over ("/work/..." under Wine) as a Windows path.
 std::wstring WindowsPath(const std::string& path);
 

@@ -33,27 +33,11 @@ std::string Show(const std::vector<std::wstring>& lines) {
   return out;
 }
 
-struct OwnerSearch {
-  DWORD pid;
-  HWND found;
-};
-
-// A plain function, not a lambda: on i686 the callback must be stdcall.
-BOOL CALLBACK FindOwner(HWND hwnd, LPARAM param) {
-  auto* search = reinterpret_cast<OwnerSearch*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  if (pid != search->pid || ClassName(hwnd) != L"TApplication") return TRUE;
-  search->found = hwnd;
-  return FALSE;
-}
-
 // The hidden owner window whose visibility decides whether the program has a taskbar button.
 HWND OwnerOf(const App& app) {
-  OwnerSearch search{app.Pid(), nullptr};
-  EnumWindows(FindOwner, reinterpret_cast<LPARAM>(&search));
-  if (!search.found) throw DriverError("the program has no TApplication window");
-  return search.found;
+  HWND owner = FindProcessWindow(app.Pid(), L"TApplication");
+  if (!owner) throw DriverError("the program has no TApplication window");
+  return owner;
 }
 
 // What the program's GUI thread holds: its active window and its keyboard focus.
