@@ -4,14 +4,16 @@
 # target is reported, never failed on.
 #
 # Usage: bench.sh [check start save exit idle size ...]   (default: all)
-# Environment: DORVANE_BUILD_ROOT (default build/), DORVANE_BENCH_PREFIX (the Wine prefix, default
-# BUILD_ROOT/wine/bench-prefix), DORVANE_BENCH_DISPLAYS (display numbers to try, default 141-150).
+# Environment: DORVANE_BUILD_ROOT (the trees, default build/). The benchmarks run on a virtual
+# display and in a Wine prefix of this run's own.
 # All traffic goes to loopback ports the benchmark itself opens or leaves closed.
 set -uo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${DORVANE_BUILD_ROOT:-$root/build}
-export DORVANE_WINEPREFIX=${DORVANE_BENCH_PREFIX:-$build/wine/bench-prefix}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+root=$dorvane_root
+build=$DORVANE_BUILD_ROOT
 names=("$@")
+
+bash "$root/scripts/setup.sh" || exit 1
 wants() { [ ${#names[@]} -eq 0 ] || [[ " ${names[*]} " == *" $1 "* ]]; }
 
 for t in win64 win32; do
@@ -21,7 +23,8 @@ cmake --build "$build/win64" --target dorvane_bench || exit 1
 cmake --build "$build/win32" --target Dorvane bench_idle_window || exit 1
 
 rows=$(mktemp)
-trap 'rm -f "$rows"' EXIT
+trap 'session_end; rm -f "$rows"' EXIT
+trap 'exit 130' INT TERM
 
 if wants size; then
   # The product is the i686 build; its size counts as shipped, without symbols.
@@ -41,23 +44,8 @@ fi
 run_names=()
 for n in check start save exit idle; do wants "$n" && run_names+=("$n"); done
 if [ ${#run_names[@]} -gt 0 ]; then
-  display=""
-  for n in ${DORVANE_BENCH_DISPLAYS:-$(seq 141 150)}; do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-  done
-  [ -n "$display" ] || { echo "bench.sh: no free display" >&2; exit 1; }
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$display"
-  cleanup() {
-    WINEPREFIX=$DORVANE_WINEPREFIX /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
-    kill "$xvfb_pid" 2>/dev/null || true
-    rm -f "$rows"
-  }
-  trap cleanup EXIT
-  bash "$root/scripts/wine-prefix.sh" "$DORVANE_WINEPREFIX"
-  # The prefix's server, services and desktop start here, outside every measurement.
-  bash "$root/scripts/wine-run.sh" rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1 </dev/null
+  session_display || exit 1
+  session_wine || exit 1
 
   runs=$build/bench-runs
   mkdir -p "$runs"
@@ -67,7 +55,7 @@ if [ ${#run_names[@]} -gt 0 ]; then
 fi
 
 echo
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(/usr/lib/wine/wine64 --version)"
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $("$dorvane_wine_dir/wine64" --version)"
 {
   printf 'benchmark\tours\tbaseline\tratio\ttarget\tresult\n'
   grep '^ROW' "$rows" | cut -f2-

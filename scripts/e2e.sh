@@ -1,34 +1,36 @@
 #!/usr/bin/env bash
-# Runs the end-to-end scenarios alone: builds the x86-64 tree, starts a virtual display of its
-# own and runs every e2e test under wine64 in the given prefix.
+# Runs the end-to-end scenarios alone: builds the x86-64 tree's end-to-end programs and the
+# program they drive, and runs every e2e test under wine64 on a virtual display and in a Wine
+# prefix of this run's own. Ends with the same closing line as test.sh.
 # Usage: e2e.sh [ctest arguments...]       e.g.  e2e.sh -R FirstRun
-# Environment: DORVANE_BUILD_ROOT (default build/), DORVANE_WINEPREFIX (default
-# build/wine/prefix), DORVANE_E2E_DISPLAYS (the display numbers to try, default "90 91 ... 140").
+# Environment: DORVANE_BUILD_ROOT (the trees, default build/).
 set -uo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${DORVANE_BUILD_ROOT:-$root/build}
-export DORVANE_WINEPREFIX=${DORVANE_WINEPREFIX:-$root/build/wine/prefix}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+build=$DORVANE_BUILD_ROOT
 
-# Only the driver and the program it tests: a broken unrelated target need not stop the run.
-if [ ! -f "$build/win64/build.ninja" ]; then bash "$root/scripts/build.sh" win64 || exit 1; fi
-cmake --build "$build/win64" --target e2e_scenarios e2e_faults || exit 1
-
-display=""
-for n in ${DORVANE_E2E_DISPLAYS:-$(seq 90 140)}; do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "e2e.sh: no free display" >&2; exit 1; }
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-cleanup() {
-  WINEPREFIX=$DORVANE_WINEPREFIX /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
-  kill "$xvfb_pid" 2>/dev/null || true
+finish() {
+  local rc=$?
+  session_end
+  if [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
+  closing_line
+  [ "$failed" -eq 0 ] || exit 1
 }
-trap cleanup EXIT
-bash "$root/scripts/wine-prefix.sh" "$DORVANE_WINEPREFIX"
-# Start the prefix's server, services and desktop now, away from ctest's output pipes: whichever
-# test started them would otherwise be held open by them until the whole run ends.
-bash "$root/scripts/wine-run.sh" rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1 </dev/null
+trap finish EXIT
+trap 'exit 130' INT TERM
 
-ctest --test-dir "$build/win64" -L e2e --output-on-failure -j 2 "$@"
+step_failed() {
+  echo "e2e.sh: $*" >&2
+  failed=$((failed + 1))
+  exit 1
+}
+
+# Only the end-to-end programs and the program they test: a broken unrelated target need not
+# stop the run. e2e_programs depends on every one of them.
+if [ ! -f "$build/win64/build.ninja" ]; then
+  bash "$dorvane_root/scripts/build.sh" win64 || step_failed "the build failed"
+fi
+cmake --build "$build/win64" --target e2e_programs || step_failed "the build failed"
+
+session_display || step_failed "no virtual display"
+session_wine || step_failed "no Wine prefix"
+run_tree e2e "$build/win64" -L e2e -j 2 "$@"

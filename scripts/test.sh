@@ -1,66 +1,51 @@
 #!/usr/bin/env bash
-# Sets up the machine (only what is missing), builds all three trees and runs every test:
-# the native tests under AddressSanitizer and UBSan, then every Windows-side test (in-process
-# control tests and the end-to-end scenarios against the real executable) under wine64 on a
-# virtual display of its own. Ends with one line: "N passed, N failed".
+# Sets up the machine (only what is missing), builds all three trees and runs every test: the
+# native tests under AddressSanitizer and UBSan (with the checks of these scripts), then every
+# Windows-side test (in-process control tests and the end-to-end scenarios against the real
+# executable) under wine64, on a virtual display and in a Wine prefix of this run's own.
+# Ends, whatever happened, with one line: "N passed, N failed, N skipped, N not run"; a step
+# that fails before its tests run counts as one failure.
+# Environment: DORVANE_BUILD_ROOT (the trees, default build/).
 set -uo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cd "$root"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+cd "$dorvane_root"
+build=$DORVANE_BUILD_ROOT
 
-bash scripts/setup.sh || exit 1
-bash scripts/build.sh || { echo "0 passed, 1 failed"; exit 1; }
+finish() {
+  local rc=$?
+  session_end
+  # Ended by anything else than the last line below (a signal, an unexpected exit): say so.
+  if [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
+  closing_line
+  [ "$failed" -eq 0 ] || exit 1
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+
+step_failed() {
+  echo "test.sh: $*" >&2
+  failed=$((failed + 1))
+  exit 1
+}
+
+bash scripts/setup.sh || step_failed "the set-up failed"
+bash scripts/build.sh || step_failed "the build failed"
 
 # The i686 product must be what we promise: a GUI-subsystem PE32 executable with no DLL of
 # ours beside it.
-product=build/win32/src/app/Dorvane.exe
+product=$build/win32/src/app/Dorvane.exe
 if ! file "$product" | grep -q 'PE32 executable (GUI) Intel 80386'; then
-  echo "test.sh: $product is not a PE32 GUI executable: $(file -b "$product")"
-  echo "0 passed, 1 failed"
-  exit 1
+  step_failed "$product is not a PE32 GUI executable: $(file -b "$product")"
 fi
 
-passed=0
-failed=0
-count() {  # reads ctest's "N% tests passed, F tests failed out of T"
-  local log=$1 line t f
-  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-  if [ -z "$line" ]; then failed=$((failed + 1)); return; fi
-  f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
-  t=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
-  passed=$((passed + t - f))
-  failed=$((failed + f))
-}
-
-logs=$root/build/logs
-mkdir -p "$logs"
-
-echo "== native tests (ASan + UBSan)"
+echo "== native tests (ASan + UBSan) and the scripts' own checks"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/native --output-on-failure -j "$(nproc)" 2>&1 | tee "$logs/native.txt"
-count "$logs/native.txt"
+  run_tree native "$build/native" -j "$(nproc)"
 
-# One virtual display and one Wine prefix for the Windows-side run.
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-export DORVANE_WINEPREFIX=$root/build/wine/prefix
-cleanup() {
-  WINEPREFIX=$DORVANE_WINEPREFIX /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
-  kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-bash scripts/wine-prefix.sh "$DORVANE_WINEPREFIX"
-# Start the prefix's server, services and desktop now, away from ctest's output pipes: whichever
-# test started them would otherwise be held open by them until the whole run ends.
-bash scripts/wine-run.sh rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1 </dev/null
+# Every Windows-side tree runs on the same display and in the same prefix; a tree added here
+# is one more run_tree line.
+session_display || step_failed "no virtual display"
+session_wine || step_failed "no Wine prefix"
 
 echo "== Windows-side tests (wine64)"
-ctest --test-dir build/win64 --output-on-failure -j 2 2>&1 | tee "$logs/win64.txt"
-count "$logs/win64.txt"
-
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+run_tree win64 "$build/win64" -j 2

@@ -33,7 +33,7 @@ std::string ToUtf8(const std::wstring& text);
 std::wstring ClassName(HWND hwnd);
 // The top-level window of process `pid` with class `className`, or null when it has none.
 HWND FindProcessWindow(DWORD pid, const std::wstring& className);
-// A path as ctest hands it over ("/work/..." under Wine) as a Windows path.
+// A Unix path as ctest hands it over, as the Windows path Wine gives it (drive Z: is the root).
 std::wstring WindowsPath(const std::string& path);
 
 // Polls `done` until it holds or `timeoutMs` (milliseconds) runs out; returns its last answer.

@@ -1,11 +1,18 @@
 // The entry of every scenario program: GoogleTest's flags, then the program to test and the
-// folder to run it in.
+// folder to run it in. Listing the tests (--gtest_list_tests, how ctest learns their names)
+// needs neither.
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 
 #include "scenario_support.h"
 
 int main(int argc, char** argv) {
+  // ctest reads the test list line by line; the C runtime's text mode would end each with CR.
+  _setmode(_fileno(stdout), _O_BINARY);
   testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   if (argc != 3) {
     fprintf(stderr, "usage: %s [gtest flags] Dorvane.exe RUNS_FOLDER\n", argv[0]);
     return 2;

@@ -108,7 +108,7 @@ std::wstring DialogFilePath(const App& app, HWND dialog) {
 
 // Hiding and showing many times keeps the one icon, keyed by the main window and identifier 1,
 // and takes the taskbar button away and back with the window; the confirmed exit removes it.
-TEST(Shell, TrayPressesKeepOneIconAndExitRemovesIt) {
+TEST(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
   HttpResponder http;
   ScenarioFolder folder(g_runs, RunName());
   folder.Write("UrlList.dat", JoinCrLf({http.Url()}));
@@ -245,7 +245,7 @@ TEST(Shell, ExitAnsweredNoKeepsTheIcon) {
 
 // What reaches the field, typed key by key into the selected text or pasted over it, and what
 // the field shows once the focus has moved to Apply; Apply stores and logs the value it read.
-TEST(Shell, IntervalFieldIsCorrectedAsTheFocusLeavesAndApplyUsesItsValue) {
+TEST(ShellFocus, IntervalFieldIsCorrectedAsTheFocusLeavesAndApplyUsesItsValue) {
   static const struct {
     const char* name;
     bool typed;           // typed as characters; otherwise pasted over the whole text

@@ -1,0 +1,114 @@
+# Sourced, not run: what test.sh, e2e.sh, bench.sh and run.sh share.
+#
+#   DORVANE_BUILD_ROOT   made absolute and exported, so every script and ctest's emulator see the
+#                        same trees (default: build/ in the repository)
+#   session_display      starts an Xvfb of this run's own on a display the server picks itself
+#                        (-displayfd), and returns once it answers; sets DISPLAY
+#   session_wine         copies the ready-made template prefix into a prefix of this run's own,
+#                        starts its desktop; sets DORVANE_WINEPREFIX
+#   session_end          stops the wineserver of this run's prefix, removes that prefix, stops
+#                        this run's Xvfb: only what this run started (the EXIT trap calls it)
+#   run_tree NAME DIR [ctest arguments...]
+#                        runs one ctest tree and adds its results to the tally
+#   closing_line         "N passed, N failed, N skipped, N not run"
+#
+# A run's own display and prefix mean two runs at once never share an X server or a wineserver,
+# so one run's `wineserver -k` cannot end another's programs.
+
+dorvane_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+case ${DORVANE_BUILD_ROOT:-} in
+  "") DORVANE_BUILD_ROOT=$dorvane_root/build ;;
+  /*) ;;
+  *) DORVANE_BUILD_ROOT=$PWD/$DORVANE_BUILD_ROOT ;;
+esac
+export DORVANE_BUILD_ROOT
+dorvane_wine_dir=${DORVANE_WINE_DIR:-/usr/lib/wine}
+
+session_xvfb_pid=""
+session_prefix=""
+
+session_display() {
+  if ! command -v Xvfb >/dev/null; then
+    echo "${0##*/}: Xvfb is not installed; scripts/setup.sh installs it" >&2
+    return 1
+  fi
+  local dir number=""
+  dir=$(mktemp -d)
+  mkfifo "$dir/displayfd"
+  # The server takes the first display whose lock it can create itself, so no other run can
+  # take the same number between a check and the start, and it writes the number only once it
+  # accepts connections.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/displayfd" >/dev/null 2>"$dir/log" &
+  session_xvfb_pid=$!
+  read -r -t 60 number <"$dir/displayfd" || true
+  if ! [[ $number =~ ^[0-9]+$ ]] || ! DISPLAY=:$number xdpyinfo >/dev/null 2>&1; then
+    echo "${0##*/}: Xvfb did not start: $(tail -n 3 "$dir/log" | tr '\n' ' ')" >&2
+    rm -rf "$dir"
+    return 1
+  fi
+  rm -rf "$dir"
+  export DISPLAY=:$number
+}
+
+session_wine() {
+  local template=$DORVANE_BUILD_ROOT/wine/template
+  bash "$dorvane_root/scripts/wine-prefix.sh" "$template" || return 1
+  mkdir -p "$DORVANE_BUILD_ROOT/wine/runs" || return 1
+  session_prefix=$(mktemp -d "$DORVANE_BUILD_ROOT/wine/runs/run.XXXXXX") || return 1
+  cp -a "$template/." "$session_prefix/" || return 1
+  export DORVANE_WINEPREFIX=$session_prefix
+  # The prefix's server, services and desktop start here, away from ctest's output pipes and
+  # outside every measurement: whichever test started them would otherwise be held open by
+  # them until the whole run ends.
+  bash "$dorvane_root/scripts/wine-run.sh" rundll32.exe user32.dll,GetDesktopWindow \
+    >/dev/null 2>&1 </dev/null
+}
+
+session_end() {
+  if [ -n "$session_prefix" ]; then
+    WINEPREFIX=$session_prefix "$dorvane_wine_dir/wineserver" -k >/dev/null 2>&1 || true
+    WINEPREFIX=$session_prefix "$dorvane_wine_dir/wineserver" -w >/dev/null 2>&1 || true
+    # Made by session_wine from the template, which carries the marker.
+    if [ -f "$session_prefix/.dorvane-prefix" ]; then rm -rf "$session_prefix"; fi
+    session_prefix=""
+  fi
+  if [ -n "$session_xvfb_pid" ]; then
+    kill "$session_xvfb_pid" 2>/dev/null || true
+    wait "$session_xvfb_pid" 2>/dev/null || true
+    session_xvfb_pid=""
+  fi
+}
+
+# The tally. A step that fails before any test runs counts as one failure.
+passed=0
+failed=0
+skipped=0
+not_run=0
+logs_dir=$DORVANE_BUILD_ROOT/logs
+
+# Runs ctest in DIR and adds what it reports; NAME names the log and the JUnit file. A ctest that
+# fails without reporting a failed test (a discovery error, a crash) counts as one failure.
+run_tree() {
+  local name=$1 dir=$2 counts rc p f s n
+  shift 2
+  mkdir -p "$logs_dir"
+  rm -f "$logs_dir/$name.xml"
+  ctest --test-dir "$dir" --output-on-failure --output-junit "$logs_dir/$name.xml" \
+    --test-output-size-passed 1000000 "$@" 2>&1 | tee "$logs_dir/$name.txt"
+  rc=${PIPESTATUS[0]}
+  if [ -f "$logs_dir/$name.xml" ] &&
+    counts=$(python3 "$dorvane_root/scripts/tally.py" "$logs_dir/$name.xml"); then
+    read -r p f s n <<<"$counts"
+  else
+    p=0 f=0 s=0 n=0
+  fi
+  if [ "$rc" -ne 0 ] && [ "$f" -eq 0 ]; then
+    echo "${0##*/}: ctest in $dir ended with code $rc and reported no failed test"
+    f=1
+  fi
+  passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s)) not_run=$((not_run + n))
+}
+
+closing_line() {
+  echo "$passed passed, $failed failed, $skipped skipped, $not_run not run"
+}
