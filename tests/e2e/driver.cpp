@@ -464,13 +464,33 @@ bool App::Enabled(int id) const { return IsWindowEnabled(Control(id)) != 0; }
 bool App::Visible(int id) const { return IsWindowVisible(Control(id)) != 0; }
 bool App::MainVisible() const { return IsWindowVisible(main_) != 0; }
 
+namespace {
+
+// Toolbar commands arrive from ToolBar1, menu commands from no window.
+LPARAM CommandSource(HWND main, int id) {
+  if (id < 201 || id > 205) return 0;
+  FindChild find{101, nullptr};
+  EnumChildWindows(main, FindChildProc, reinterpret_cast<LPARAM>(&find));
+  return reinterpret_cast<LPARAM>(find.found);
+}
+
+}  // namespace
+
+LRESULT SendWaiting(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, const std::string& what) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(hwnd, message, wp, lp, SMTO_NORMAL, 30000, &result))
+    throw DriverError("the program did not handle " + what + " within 30 s");
+  return static_cast<LRESULT>(result);
+}
+
 void App::Command(int id) const {
-  HWND toolbar = nullptr;
-  FindChild find{101, nullptr};  // ToolBar1: toolbar commands arrive from it
-  EnumChildWindows(main_, FindChildProc, reinterpret_cast<LPARAM>(&find));
-  if (id >= 201 && id <= 205) toolbar = find.found;
-  Must(PostMessageW(main_, WM_COMMAND, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(toolbar)) != 0,
+  Must(PostMessageW(main_, WM_COMMAND, MAKEWPARAM(id, 0), CommandSource(main_, id)) != 0,
        "posting a command");
+}
+
+void App::Send(int id) const {
+  SendWaiting(main_, WM_COMMAND, MAKEWPARAM(id, 0), CommandSource(main_, id),
+              "command " + std::to_string(id));
 }
 
 void App::Click(int id) const {
@@ -481,10 +501,7 @@ void App::Click(int id) const {
 }
 
 void App::SetText(int id, const std::wstring& text) const {
-  DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                           SMTO_NORMAL, 5000, &result))
-    throw DriverError("the program did not answer WM_SETTEXT");
+  SendWaiting(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), "WM_SETTEXT");
 }
 
 void App::PressEnter(int id) const {
@@ -506,8 +523,8 @@ static LPARAM ItemPoint(HWND list, int index) {
 void App::MouseDownOnItem(int listId, int index) const {
   HWND list = Control(listId);
   const LPARAM at = ItemPoint(list, index);
-  PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  PostMessageW(list, WM_LBUTTONUP, 0, at);
+  SendWaiting(list, WM_LBUTTONDOWN, MK_LBUTTON, at, "WM_LBUTTONDOWN");
+  SendWaiting(list, WM_LBUTTONUP, 0, at, "WM_LBUTTONUP");
 }
 
 void App::DoubleClickItem(int listId, int index) const {
@@ -520,8 +537,7 @@ void App::DoubleClickItem(int listId, int index) const {
 }
 
 void App::Tray(UINT mouseMessage) const {
-  Must(PostMessageW(main_, kTrayCallback, 1, static_cast<LPARAM>(mouseMessage)) != 0,
-       "posting the tray callback");
+  SendWaiting(main_, kTrayCallback, 1, static_cast<LPARAM>(mouseMessage), "the tray callback");
 }
 
 void App::Close() const { Must(PostMessageW(main_, WM_CLOSE, 0, 0) != 0, "posting WM_CLOSE"); }
@@ -536,9 +552,6 @@ bool App::TrayIconPresent() const {
 }
 
 void App::Settle() const {
-  // A posted message reaches the program's queue at once but is taken off it only when the
-  // program next looks; give it that moment before the synchronous probe overtakes it.
-  Sleep(150);
   DWORD_PTR result = 0;
   if (!SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) && Running())
     throw DriverError("the program did not answer within 10 s");

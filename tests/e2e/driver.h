@@ -36,6 +36,10 @@ HWND FindProcessWindow(DWORD pid, const std::wstring& className);
 // A Unix path as ctest hands it over, as the Windows path Wine gives it (drive Z: is the root).
 std::wstring WindowsPath(const std::string& path);
 
+// Sends a message to a window of the program and returns its answer once the program has
+// handled it; throws DriverError when it does not within 30 s.
+LRESULT SendWaiting(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, const std::string& what);
+
 // Polls `done` until it holds or `timeoutMs` (milliseconds) runs out; returns its last answer.
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
 // As WaitUntil, but throws DriverError naming `what` on time-out.
@@ -129,21 +133,26 @@ class App {
   bool Visible(int id) const;
   bool MainVisible() const;
 
-  // Posted, so a box the command opens does not block the driver.
+  // Posted, so a box the command opens does not block the driver; wait for the box, or for
+  // the change the command makes.
   void Command(int id) const;  // a toolbar or menu command to the main window
   void Click(int id) const;    // BM_CLICK on a button
-  void SetText(int id, const std::wstring& text) const;
   void PressEnter(int id) const;
-  void MouseDownOnItem(int listId, int index) const;
   void DoubleClickItem(int listId, int index) const;
+  void Close() const;  // the window's close box
+  // Sent, for what opens no box: each returns once the program has handled it, so a check
+  // that nothing changed runs after the change could have happened.
+  void Send(int id) const;  // a toolbar or menu command to the main window
+  void SetText(int id, const std::wstring& text) const;
+  void MouseDownOnItem(int listId, int index) const;
   void Tray(UINT mouseMessage) const;  // the notification-area icon's callback
-  void Close() const;                  // the window's close box
   // Whether the shell holds the program's notification-area icon: a modification that changes
   // nothing succeeds only for an icon that exists.
   bool TrayIconPresent() const;
 
-  // Waits until the program has handled everything posted so far: a synchronous message is
-  // answered only between two handlers, or inside a modal box's loop.
+  // Waits until the program's thread is back in a message loop: a sent message is answered
+  // only between two handlers, or inside a modal box's loop. Posted messages may still wait
+  // behind it, so this follows a change already seen (a box gone, a line shown), never a post.
   void Settle() const;
 
   // Visible top-level windows of the process other than the main window: its boxes.

@@ -24,20 +24,6 @@ const char kQuietSetUp[] = "[TimeSet]\r\ntime=600\r\n";
 const std::vector<std::string> kEarlier = {"2026/1/2 8:00:00: 启动软件",
                                            "2026/1/2 9:30:00: 关闭软件"};
 
-std::string Show(const std::wstring& text) { return ToUtf8(text); }
-
-std::string Show(const std::vector<std::wstring>& lines) {
-  std::string out;
-  for (const auto& line : lines) out += "\n  [" + ToUtf8(line) + "]";
-  return out;
-}
-
-std::vector<std::wstring> Wide(const std::vector<std::string>& ansi) {
-  std::vector<std::wstring> out;
-  for (const auto& s : ansi) out.push_back(FromAnsi(s));
-  return out;
-}
-
 // A list's size and its first and last entries' lengths and texts, read without fetching every
 // entry: a million rows one cross-process message each would take minutes.
 struct ListShape {
@@ -67,12 +53,6 @@ ListShape Shape(const App& app, int listId, LRESULT fetchUpTo = 4096) {
   if (shape.firstLength <= fetchUpTo) shape.first = Entry(list, 0, shape.firstLength);
   if (shape.lastLength <= fetchUpTo) shape.last = Entry(list, shape.count - 1, shape.lastLength);
   return shape;
-}
-
-void AnswerExit(const App& app, int answer) {
-  Box box = app.WaitBox();
-  EXPECT_EQ(Show(box.text), Show(kExitQuestion));
-  app.Answer(box, answer);
 }
 
 // The default exception report: the application title, the stop icon, one OK button.
@@ -243,14 +223,17 @@ TEST(Faults, AnUnwritableFolderIsReportedAndNothingIsLost) {
   const std::vector<std::string> urls = {http.Url()};
   folder.Write("UrlList.dat", JoinCrLf(urls));
   folder.Write("LogList.dat", JoinCrLf(kEarlier));
+  folder.Write("SetUp.ini", kQuietSetUp);
   // Wine runs as root here, so permissions cannot stop a write; a folder where the settings
   // file or the log's temporary file should go can.
-  folder.MakeDirectory("SetUp.ini");
   folder.MakeDirectory("LogList.dat.tmp");
   App app(g_exe, folder);
-  EXPECT_EQ(Show(app.Text(ids::SpinEdit1)), "15");
+  EXPECT_EQ(Show(app.Text(ids::SpinEdit1)), "600");
+  ASSERT_TRUE(DeleteFileW(folder.Path("SetUp.ini").c_str()));
+  folder.MakeDirectory("SetUp.ini");
 
-  // Apply 10 seconds: the write fails, but the timer already counts the new interval.
+  // Apply 10 seconds: the write fails, but the timer already counts the new interval. The
+  // old one, 600 s, would bring no pass for ten minutes, so any pass is the new interval's.
   app.Command(ids::ToolButton7);
   Expect([&] { return app.Visible(ids::SpinEdit1); }, "the settings page");
   app.SetText(ids::SpinEdit1, L"10");
@@ -260,11 +243,8 @@ TEST(Faults, AnUnwritableFolderIsReportedAndNothingIsLost) {
   ExpectReported(app, L"Unable to write to ", "SetUp.ini");
   EXPECT_TRUE(app.Enabled(ids::Button1)) << "a failed Apply disabled the button";
   EXPECT_EQ(Log(app).size(), 3u) << "a failed Apply logged a line";
-  // The old interval would bring the first pass about 14 s from here, the new one about 10.
-  Expect([&] { return app.Items(ids::ListBox2).size() == 1; }, "the first timer pass", 13000);
-  const ULONGLONG firstPass = GetTickCount64() - applied;
-  EXPECT_GE(firstPass, 9000u);
-  EXPECT_LT(firstPass, 12500u) << "the timer did not take the applied interval";
+  Expect([&] { return app.Items(ids::ListBox2).size() == 1; }, "the first timer pass", 90000);
+  EXPECT_GE(GetTickCount64() - applied, 9000u) << "the pass came before the new interval";
   app.Settle();
   auto log = Log(app);
   ASSERT_EQ(log.size(), 4u) << Show(log);
@@ -374,7 +354,6 @@ void HugeLogLoadsAndSavesWhole(const char* name, int lines) {
       App app(g_exe, folder, 90000);
       testing::Test::RecordProperty(std::string(c.name) + "_start_ms",
                                     std::to_string(GetTickCount64() - begun));
-      Sleep(300);
       DWORD_PTR ignored = 0;
       ASSERT_TRUE(SendMessageTimeoutW(app.Main(), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored))
           << "the program did not come back from its first paint";

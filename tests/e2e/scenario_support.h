@@ -55,4 +55,35 @@ void Case(const std::string& name, Body&& body) {
 
 inline std::vector<std::wstring> Log(const App& app) { return app.Items(dorvane::ids::ListBox3); }
 
+// Texts for failure messages, readable in UTF-8.
+inline std::string Show(const std::wstring& text) { return ToUtf8(text); }
+inline std::string Show(const std::vector<std::wstring>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += "\n  [" + ToUtf8(line) + "]";
+  return out;
+}
+
+// Code page 936 lines (file contents) as the list boxes show them.
+inline std::vector<std::wstring> Wide(const std::vector<std::string>& ansi) {
+  std::vector<std::wstring> out;
+  for (const auto& s : ansi) out.push_back(FromAnsi(s));
+  return out;
+}
+
+// A confirmation box: the question, its caption, Yes and No, no icon.
+inline void ExpectQuestion(const Box& box, const std::wstring& text, const std::wstring& caption) {
+  EXPECT_EQ(Show(box.text), Show(text));
+  EXPECT_EQ(Show(box.caption), Show(caption));
+  EXPECT_TRUE(box.HasButton(IDYES) && box.HasButton(IDNO)) << "buttons: " << box.buttons.size();
+  EXPECT_FALSE(box.hasIcon);
+}
+
+// Waits for the exit question (from the toolbar, the close box or the end of the session),
+// checks it whole and answers it.
+inline void AnswerExit(const App& app, int answer) {
+  Box box = app.WaitBox();
+  ExpectQuestion(box, kExitQuestion, L"退出");
+  app.Answer(box, answer);
+}
+
 }  // namespace dorvane::e2e

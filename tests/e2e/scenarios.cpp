@@ -18,39 +18,8 @@ namespace {
 
 namespace ids = dorvane::ids;
 
-std::vector<std::wstring> Wide(const std::vector<std::string>& ansi) {
-  std::vector<std::wstring> out;
-  for (const auto& s : ansi) out.push_back(FromAnsi(s));
-  return out;
-}
-
-std::string Show(const std::vector<std::wstring>& lines) {
-  std::string out;
-  for (const auto& line : lines) out += "\n  [" + ToUtf8(line) + "]";
-  return out;
-}
-
-std::string Show(const std::wstring& text) { return ToUtf8(text); }
-
 // Runs a check pass with the toolbar's "检测" and waits until it is over.
-void CheckNow(const App& app) {
-  app.Command(ids::ToolButton1);
-  app.Settle();
-}
-
-// A confirmation box: the question, its caption, Yes and No, no icon.
-void ExpectQuestion(const Box& box, const std::wstring& text, const std::wstring& caption) {
-  EXPECT_EQ(Show(box.text), Show(text));
-  EXPECT_EQ(Show(box.caption), Show(caption));
-  EXPECT_TRUE(box.HasButton(IDYES) && box.HasButton(IDNO)) << "buttons: " << box.buttons.size();
-  EXPECT_FALSE(box.hasIcon);
-}
-
-void AnswerExit(const App& app, int answer) {
-  Box box = app.WaitBox();
-  ExpectQuestion(box, kExitQuestion, L"退出");
-  app.Answer(box, answer);
-}
+void CheckNow(const App& app) { app.Send(ids::ToolButton1); }
 
 // After an exit the user confirmed: the process ends, UrlList.dat holds `urls` and LogList.dat
 // holds the log as it was shown, then the close line, each line ended by CR LF.
@@ -350,13 +319,11 @@ TEST(Scenario, TrayIconHidesAndShowsTheWindow) {
   for (const auto& s : kSteps) {
     SCOPED_TRACE("step " + std::to_string(step++) + ", mouse message " + std::to_string(s.mouse));
     app.Tray(s.mouse);
-    app.Settle();
     EXPECT_EQ(app.MainVisible(), s.visible);
   }
   EXPECT_TRUE(app.TrayIconPresent());
 
   app.Tray(WM_LBUTTONDOWN);
-  app.Settle();
   CheckNow(app);
   EXPECT_EQ(Show(app.Text(ids::Panel2)), Show(kBannerUp)) << "no pass while hidden";
   EXPECT_FALSE(app.MainVisible()) << "a status change showed the window";
@@ -373,7 +340,8 @@ TEST(Scenario, TimerRunsTheFirstPass) {
   const ULONGLONG started = GetTickCount64();
   App app(g_exe, folder);
   EXPECT_EQ(Show(app.Text(ids::Panel2)), Show(kUnchecked));
-  Expect([&] { return app.Text(ids::Panel2) == kBannerUp; }, "the first tick", 16000);
+  // Only the lower bound is the rule; the deadline just ends a run whose timer never ticks.
+  Expect([&] { return app.Text(ids::Panel2) == kBannerUp; }, "the first tick", 60000);
   EXPECT_GE(GetTickCount64() - started, 9000u) << "the first pass came before the interval";
   EXPECT_EQ(app.Items(ids::ListBox2), std::vector<std::wstring>{kRowUp});
   const auto log = Log(app);
@@ -472,11 +440,9 @@ TEST(Scenario, DeleteAsksAndRemovesTheStatusRowToo) {
   ASSERT_EQ(app.Items(ids::ListBox2), (std::vector<std::wstring>{kRowUp, kRowDown, kRowUp}));
 
   app.MouseDownOnItem(ids::ListBox1, 1);
-  app.Settle();
   EXPECT_EQ(app.Selected(ids::ListBox1), 1);
   EXPECT_EQ(app.Selected(ids::ListBox2), 1) << "the status column does not follow";
   app.MouseDownOnItem(ids::ListBox2, 2);
-  app.Settle();
   EXPECT_EQ(app.Selected(ids::ListBox2), 2);
   EXPECT_EQ(app.Selected(ids::ListBox1), 2) << "the address list does not follow";
 

@@ -25,14 +25,6 @@ namespace ids = dorvane::ids;
 constexpr int kFileNameField = 0x47C;
 constexpr int kFileTypeList = 0x470;
 
-std::string Show(const std::wstring& text) { return ToUtf8(text); }
-
-std::string Show(const std::vector<std::wstring>& lines) {
-  std::string out;
-  for (const auto& line : lines) out += "\n  [" + ToUtf8(line) + "]";
-  return out;
-}
-
 // The hidden owner window whose visibility decides whether the program has a taskbar button.
 HWND OwnerOf(const App& app) {
   HWND owner = FindProcessWindow(app.Pid(), L"TApplication");
@@ -59,12 +51,6 @@ HWND FrontWindow() {
     return w;
   }
   return nullptr;
-}
-
-void AnswerExit(const App& app, int answer) {
-  Box box = app.WaitBox();
-  EXPECT_EQ(Show(box.text), Show(kExitQuestion));
-  app.Answer(box, answer);
 }
 
 HWND DialogItem(HWND dialog, int id) {
@@ -120,17 +106,17 @@ TEST(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
   for (int round = 1; round <= 5; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     app.Tray(WM_LBUTTONDOWN);
-    app.Settle();
     EXPECT_FALSE(app.MainVisible()) << "a left press left the window shown";
     EXPECT_FALSE(IsWindowVisible(owner)) << "the taskbar button stayed";
     EXPECT_TRUE(app.TrayIconPresent()) << "hiding lost the icon";
 
     app.Tray(WM_RBUTTONDOWN);
-    app.Settle();
     EXPECT_TRUE(app.MainVisible()) << "a right press did not show the window";
     EXPECT_TRUE(IsWindowVisible(owner)) << "the taskbar button did not come back";
-    EXPECT_EQ(FrontWindow(), app.Main()) << "the window is not in front";
-    EXPECT_EQ(ThreadState(app).hwndActive, app.Main()) << "the window is not the active one";
+    EXPECT_TRUE(WaitUntil([&] { return FrontWindow() == app.Main(); }))
+        << "the window is not in front";
+    EXPECT_TRUE(WaitUntil([&] { return ThreadState(app).hwndActive == app.Main(); }))
+        << "the window is not the active one";
     EXPECT_TRUE(app.TrayIconPresent()) << "showing lost the icon";
   }
   EXPECT_TRUE(app.Boxes().empty());
@@ -174,7 +160,6 @@ TEST(Shell, StatusChangeWhileHiddenLeavesTheWindowHidden) {
   ASSERT_EQ(Show(app.Text(ids::Panel2)), Show(kUnchecked));
 
   app.Tray(WM_LBUTTONDOWN);
-  app.Settle();
   ASSERT_FALSE(app.MainVisible());
 
   static const struct {
@@ -192,8 +177,7 @@ TEST(Shell, StatusChangeWhileHiddenLeavesTheWindowHidden) {
     else
       http.Stop();
     const size_t before = Log(app).size();
-    app.Command(ids::ToolButton1);
-    app.Settle();
+    app.Send(ids::ToolButton1);
     EXPECT_EQ(Show(app.Text(ids::Panel2)), Show(s.banner));
     const auto log = Log(app);
     ASSERT_EQ(log.size(), before + 1) << Show(log);
@@ -275,18 +259,16 @@ TEST(ShellFocus, IntervalFieldIsCorrectedAsTheFocusLeavesAndApplyUsesItsValue) {
       // click puts the focus into the field.
       SetForegroundWindow(app.Main());
       Expect([&] { return ThreadState(app).hwndActive == app.Main(); }, "the window to be active");
-      PostMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
-      PostMessageW(field, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
-      app.Settle();
+      SendWaiting(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4), "WM_LBUTTONDOWN");
+      SendWaiting(field, WM_LBUTTONUP, 0, MAKELPARAM(4, 4), "WM_LBUTTONUP");
       ASSERT_EQ(ThreadState(app).hwndFocus, field) << "the click did not focus the field";
       if (c.typed) {
         // Selected first, so that the keys replace the text.
         SendMessageW(field, EM_SETSEL, 0, -1);
-        for (const wchar_t* k = c.keys; *k; ++k) PostMessageW(field, WM_CHAR, *k, 1);
+        for (const wchar_t* k = c.keys; *k; ++k) SendWaiting(field, WM_CHAR, *k, 1, "WM_CHAR");
       } else {
         app.SetText(ids::SpinEdit1, c.keys);
       }
-      app.Settle();
       EXPECT_EQ(Show(app.Text(ids::SpinEdit1)), Show(c.held));
       ASSERT_TRUE(app.Enabled(ids::Button1)) << "the change did not enable Apply";
 

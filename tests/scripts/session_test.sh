@@ -16,6 +16,7 @@ read -r -t 60 other <"$scratch/other.fd"
 
 # Three runs at once, each in a shell of its own: each reports its display and Xvfb, whether
 # that display answered, and, after its end, whether its Xvfb is gone.
+runs=()
 for run in 1 2 3; do
   (
     source "$scripts/common.sh"
@@ -28,8 +29,9 @@ for run in 1 2 3; do
     kill -0 "$pid" 2>/dev/null || gone=yes
     echo "$DISPLAY $answered $gone"
   ) >"$scratch/run$run" 2>&1 &
+  runs+=($!)
 done
-wait
+wait "${runs[@]}"
 displays=()
 for run in 1 2 3; do
   read -r display answered gone <"$scratch/run$run"
