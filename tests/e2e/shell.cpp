@@ -89,6 +89,103 @@ std::wstring DialogFilePath(const App& app, HWND dialog) {
   return FromAnsi(path);
 }
 
+// The folder this program runs from; its helper library is built beside it.
+std::wstring OwnFolder() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder = path;
+  return folder.substr(0, folder.find_last_of(L"\\/"));
+}
+
+// Loads `library` into the running program: a thread started there runs LoadLibraryW, whose
+// address is the same in every process of the prefix.
+void LoadInto(const App& app, const std::wstring& library) {
+  HANDLE process = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION |
+                                   PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_VM_READ,
+                               FALSE, app.Pid());
+  if (!process) throw DriverError("cannot open the program's process");
+  const SIZE_T size = (library.size() + 1) * sizeof(wchar_t);
+  void* remote = VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+  DWORD loaded = 0;
+  if (remote && WriteProcessMemory(process, remote, library.c_str(), size, nullptr)) {
+    auto start = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+    HANDLE thread = CreateRemoteThread(process, nullptr, 0, start, remote, 0, nullptr);
+    if (thread) {
+      WaitForSingleObject(thread, 30000);
+      GetExitCodeThread(thread, &loaded);
+      CloseHandle(thread);
+    }
+  }
+  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  if (!loaded) throw DriverError("the program did not load " + ToUtf8(library));
+}
+
+// The user's short date format in the prefix, put back as it was when the scope ends: every
+// later test of the run reads it at its program's start.
+class ShortDateKept {
+ public:
+  ShortDateKept() {
+    DWORD size = sizeof value_;
+    RegGetValueW(HKEY_CURRENT_USER, kKey, L"sShortDate", RRF_RT_REG_SZ, nullptr, value_, &size);
+  }
+  ~ShortDateKept() {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    RegSetValueExW(key, L"sShortDate", 0, REG_SZ, reinterpret_cast<const BYTE*>(value_),
+                   static_cast<DWORD>((wcslen(value_) + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+  ShortDateKept(const ShortDateKept&) = delete;
+  ShortDateKept& operator=(const ShortDateKept&) = delete;
+
+ private:
+  static constexpr const wchar_t* kKey = L"Control Panel\\International";
+  wchar_t value_[80] = L"yyyy/M/d";
+};
+
+// ---------------------------------------------------------------------------------------------
+// Regional settings
+
+// The user changes the short date format to yyyy-MM-dd while the program runs. Lines logged
+// before Windows announces the change keep the format read at start; once WM_SETTINGCHANGE has
+// come, the next line has the new one.
+TEST(RegionalSettings, AChangeWhileRunningReachesTheNextLogLine) {
+  ShortDateKept kept;
+  HttpResponder http;
+  ScenarioFolder folder(g_runs, RunName());
+  folder.Write("UrlList.dat", JoinCrLf({http.Url()}));
+  folder.Write("SetUp.ini", "[TimeSet]\r\ntime=600\r\n");
+  App app(g_exe, folder);
+  LoadInto(app, OwnFolder() + L"\\e2e_regional_change.dll");
+
+  app.Send(ids::ToolButton1);
+  auto log = Log(app);
+  ASSERT_EQ(log.size(), 2u) << Show(log);
+  EXPECT_TRUE(IsLogLine(log[1], kWentUp)) << "before the announcement: " << Show(log[1]);
+
+  SendWaiting(app.Main(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"),
+              "WM_SETTINGCHANGE");
+  http.Stop();
+  app.Send(ids::ToolButton1);
+  log = Log(app);
+  ASSERT_EQ(log.size(), 3u) << Show(log);
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  wchar_t today[16];
+  swprintf(today, 16, L"%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
+  EXPECT_EQ(Show(log[2].substr(0, 10)), Show(today)) << Show(log[2]);
+  const size_t eventAt = log[2].rfind(kWentDown);
+  ASSERT_NE(eventAt, std::wstring::npos) << Show(log[2]);
+  EXPECT_EQ(eventAt + kWentDown.size(), log[2].size()) << Show(log[2]);
+  // The time keeps its own format, H:mm:ss (left out at midnight).
+  const std::wstring time = log[2].substr(10, eventAt - 10);
+  EXPECT_TRUE(time.empty() ||
+              (time.size() >= 8 && time[0] == L' ' && time[time.size() - 3] == L':'))
+      << Show(log[2]);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Notification-area icon
 
@@ -138,9 +235,10 @@ TEST(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
   EXPECT_NE(allowed, 0u);
   EXPECT_TRUE(IsWindow(app.Main()));
   EXPECT_FALSE(app.TrayIconPresent()) << "Yes kept the icon";
-  DWORD_PTR ignored = 0;
-  SendMessageTimeoutW(app.Main(), WM_ENDSESSION, FALSE, 0, SMTO_NORMAL, 15000, &ignored);
-  app.Settle();
+  // The session goes on after all: the icon comes back.
+  SendWaiting(app.Main(), WM_ENDSESSION, FALSE, 0, "WM_ENDSESSION");
+  EXPECT_TRUE(app.TrayIconPresent()) << "the icon did not come back when the session went on";
+  EXPECT_TRUE(app.Running());
 
   app.Command(ids::ToolButton6);
   AnswerExit(app, IDYES);
