@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "../../resources/resource_ids.h"
 #include "system.h"
 #include "test_support.h"
 
@@ -256,19 +257,33 @@ TEST(Win32Probe, AnswersWhetherTheHostTakesAConnection) {
   }
 }
 
-TEST(Win32ScreenCursor, BusyCursorShowsAtOnceAndWindowsFollowIt) {
+// The busy cursor is the program's own hourglass (the 32 x 32 resource, checked with the
+// resources), never the system's wait cursor; it shows at once, windows asking during a pass
+// get it too, and the default comes back afterwards.
+TEST(Win32ScreenCursor, BusyCursorIsTheProgramsOwnAndTheDefaultComesBack) {
   Win32ScreenCursor& cursor = ScreenCursorInstance();
-  HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  const HCURSOR own = LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_SQLWAIT));
+  const HCURSOR systemWait = LoadCursorA(nullptr, IDC_WAIT);
+  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(own, systemWait);
+  // Over no window of this thread, the default is the arrow.
+  SetCursorPos(0, 0);
+  ASSERT_EQ(GetWindowThreadProcessId(WindowFromPoint(POINT{0, 0}), nullptr) == GetCurrentThreadId(),
+            false);
+
   SetCursor(arrow);
   cursor.Set(crSQLWait);
-  EXPECT_NE(GetCursor(), arrow);
-  EXPECT_NE(GetCursor(), nullptr);
+  EXPECT_EQ(GetCursor(), own) << "not the program's own busy cursor";
   SetCursor(arrow);
   EXPECT_TRUE(cursor.ApplyToWindow());
-  EXPECT_NE(GetCursor(), arrow);
+  EXPECT_EQ(GetCursor(), own) << "a window asking during the pass got another cursor";
 
   cursor.Set(crDefault);
+  EXPECT_EQ(GetCursor(), arrow) << "the default did not come back";
+  SetCursor(own);
   EXPECT_FALSE(cursor.ApplyToWindow());
+  EXPECT_EQ(GetCursor(), own) << "a window's own cursor was overridden after the pass";
 }
 
 TEST(ModulePath, ProgramDirectoryIsTheExecutablesFolder) {
