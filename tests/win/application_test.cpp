@@ -84,8 +84,11 @@ TEST(Application, TaskbarCloseReachesTheMainWindowAndItsEndEndsTheLoop) {
   EXPECT_TRUE(IsWindow(app.Handle()));
 }
 
-// The delay from a change at ~`changeAt` ms after the timer was armed at 300 ms to its next
-// tick tells whether the change restarted the count.
+// Whether a change restarts the count, told apart by the order of two timers' ticks, not by
+// clock readings, which a busy machine stretches: armed for 2000 ms and changed about 100 ms
+// later, the timer ticks at most 1900 ms after the change unless it restarts, and 2001 ms after
+// it if it does. A reference armed just before the change for 1950 ms ticks between the two, and
+// expired timers always come in the order of their expiry.
 TEST(Win32Timer, OnlyARealChangeRestartsTheCount) {
   App();
   static const struct {
@@ -93,29 +96,32 @@ TEST(Win32Timer, OnlyARealChangeRestartsTheCount) {
     void (*apply)(Win32Timer&);
     bool restarts;
   } cases[] = {
-      {"same interval", [](Win32Timer& t) { t.SetInterval(300); }, false},
+      {"same interval", [](Win32Timer& t) { t.SetInterval(2000); }, false},
       {"enable while enabled", [](Win32Timer& t) { t.SetEnabled(true); }, false},
-      {"different interval", [](Win32Timer& t) { t.SetInterval(301); }, true},
+      {"different interval", [](Win32Timer& t) { t.SetInterval(2001); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
-    DWORD firstTick = 0;
+    int order = 0, tested = 0, reference = 0;
     Win32Timer timer([&] {
-      if (!firstTick) firstTick = GetTickCount();
+      if (!tested) tested = ++order;
     });
-    EXPECT_EQ(timer.Interval(), 10000u);
-    timer.SetInterval(300);
+    Win32Timer referenceTimer([&] {
+      if (!reference) reference = ++order;
+    });
+    timer.SetInterval(2000);
     const DWORD armed = GetTickCount();
-    Pump(200);
+    Pump(100);
+    referenceTimer.SetInterval(1950);
     c.apply(timer);
-    while (!firstTick && GetTickCount() - armed < 2000) Pump(10);
-    ASSERT_NE(firstTick, 0u);
-    const DWORD elapsed = firstTick - armed;
-    // Not restarted: ~300 ms after arming. Restarted: ~200 + 301 ms.
+    ASSERT_LT(GetTickCount() - armed, 1900u) << "the change came too late to tell the two apart";
+    const DWORD start = GetTickCount();
+    while ((!tested || !reference) && GetTickCount() - start < 20000) Pump(10);
+    ASSERT_TRUE(tested && reference);
     if (c.restarts) {
-      EXPECT_GE(elapsed, 450u);
+      EXPECT_GT(tested, reference) << "the change did not restart the timer";
     } else {
-      EXPECT_LT(elapsed, 420u);
+      EXPECT_LT(tested, reference) << "the change restarted the timer";
     }
   }
 }

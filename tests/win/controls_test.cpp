@@ -218,15 +218,24 @@ TEST_F(SpinEditTest, HeldArrowRepeatsAfterDelay) {
   ScreenToClient(spin.Arrows(), &upper);
   LPARAM at = MAKELPARAM(upper.x, upper.y);
   spin.SetValue(50);
+  // Timers never fire early but may fire late on a busy machine, so only the least times are
+  // checked; the waits themselves end on the value changing.
+  const DWORD pressed = GetTickCount();
   SendMessageA(spin.Arrows(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-  test::Pump(300);
-  EXPECT_EQ(spin.Text(), "50") << "no repeat before 400 ms";
-  test::Pump(450);  // 750 ms held: the first repeat at 400, then every 100
-  int repeated = spin.Value() - 50;
-  EXPECT_GE(repeated, 2);
-  EXPECT_LE(repeated, 5);
+  auto waitFor = [&](int value) {
+    while (spin.Value() < value && GetTickCount() - pressed < 10000) test::Pump(5);
+    return GetTickCount() - pressed;
+  };
+  const DWORD firstRepeat = waitFor(51);
+  ASSERT_EQ(spin.Value(), 51) << "no repeat while held";
+  EXPECT_GE(firstRepeat, 390u) << "the first repeat came before 400 ms";
+  const DWORD fourthRepeat = waitFor(54);
+  ASSERT_EQ(spin.Value(), 54);
+  // Each repeat is timed from the one before it, so the fourth comes 400 + 3 x 100 ms after
+  // the press at the earliest; a reading taken late only adds to that.
+  EXPECT_GE(fourthRepeat, 690u) << "repeats came faster than every 100 ms";
   SendMessageA(spin.Arrows(), WM_LBUTTONUP, 0, at);
-  EXPECT_EQ(spin.Value(), 50 + repeated + 1) << "the release steps once more";
+  EXPECT_EQ(spin.Value(), 55) << "the release steps once more";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -289,14 +298,29 @@ TEST_F(ListBoxTest, AssignReplacesEverythingWithALongListQuickly) {
   list.Select(0);
   std::vector<std::string> lines;
   for (int i = 0; i < 100000; ++i) lines.push_back("2024/1/1 0:00:00: line " + std::to_string(i));
+  // Beside it, the same lines added one message each to a plain list box of the system's own
+  // class, which is the least any list box can cost; measured in the same moment, so a busy
+  // machine slows both alike. Through the subclass chain, one message per line was 50 times
+  // that.
+  HWND plain =
+      CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_NOINTEGRALHEIGHT, 220, 10, 200,
+                      150, host.Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(plain, nullptr);
   DWORD start = GetTickCount();
+  SendMessageA(plain, WM_SETREDRAW, FALSE, 0);
+  for (const auto& line : lines)
+    SendMessageA(plain, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  SendMessageA(plain, WM_SETREDRAW, TRUE, 0);
+  const DWORD baseline = GetTickCount() - start;
+  DestroyWindow(plain);
+  start = GetTickCount();
   list.Assign(lines);
-  DWORD took = GetTickCount() - start;
+  const DWORD took = GetTickCount() - start;
   ASSERT_EQ(list.Count(), 100000);
   EXPECT_EQ(list.Get(0), lines.front());
   EXPECT_EQ(list.Get(99999), lines.back());
   EXPECT_EQ(list.SelectedIndex(), -1);
-  EXPECT_LT(took, 5000u);  // one message per line through the subclass took 15 s
+  EXPECT_LE(took, 5 * baseline + 100) << took << " ms against " << baseline << " ms";
   list.Assign({});
   EXPECT_EQ(list.Count(), 0);
 }
