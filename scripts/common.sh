@@ -54,8 +54,17 @@ session_wine() {
   local template=$DORVANE_BUILD_ROOT/wine/template
   bash "$dorvane_root/scripts/wine-prefix.sh" "$template" || return 1
   mkdir -p "$DORVANE_BUILD_ROOT/wine/runs" || return 1
+  # A run that was killed outright left its copy behind: it is removed once the process that
+  # made it is gone. A copy without both marks is not one of ours and stays.
+  local old pid
+  for old in "$DORVANE_BUILD_ROOT"/wine/runs/run.*; do
+    [ -f "$old/.dorvane-prefix" ] && [ -f "$old/.dorvane-run" ] || continue
+    pid=$(cat "$old/.dorvane-run")
+    if [[ $pid =~ ^[0-9]+$ ]] && ! kill -0 "$pid" 2>/dev/null; then rm -rf "$old"; fi
+  done
   session_prefix=$(mktemp -d "$DORVANE_BUILD_ROOT/wine/runs/run.XXXXXX") || return 1
   cp -a "$template/." "$session_prefix/" || return 1
+  echo "$$" >"$session_prefix/.dorvane-run"
   export DORVANE_WINEPREFIX=$session_prefix
   # The prefix's server, services and desktop start here, away from ctest's output pipes and
   # outside every measurement: whichever test started them would otherwise be held open by

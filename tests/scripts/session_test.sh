@@ -45,8 +45,16 @@ DISPLAY=:$other xdpyinfo >/dev/null 2>&1 || fail "the outside X server was stopp
 kill -0 "$other_pid" 2>/dev/null || fail "the outside Xvfb is gone"
 
 # The prefix: a run works in a copy of the template; its end stops that copy's wineserver only
-# and removes the copy, never the template.
+# and removes the copy, never the template. Copies left by runs that were killed outright go
+# when their maker is gone; a live run's copy and a folder that is not a run's copy stay.
+runs_dir=$DORVANE_BUILD_ROOT/wine/runs
+mkdir -p "$runs_dir/run.dead" "$runs_dir/run.live" "$runs_dir/run.other"
+touch "$runs_dir/run.dead/.dorvane-prefix" "$runs_dir/run.live/.dorvane-prefix"
+sh -c 'echo $$' >"$runs_dir/run.dead/.dorvane-run"
+echo "$$" >"$runs_dir/run.live/.dorvane-run"
+echo keep >"$runs_dir/run.other/file"
 (
+
   source "$scripts/common.sh"
   session_wine || exit 1
   echo "$DORVANE_WINEPREFIX" >"$scratch/run-prefix"
@@ -63,3 +71,6 @@ grep -q "wineserver $run_prefix -k" "$FAKE_WINE_LOG" || fail "the run's wineserv
 if grep "wineserver" "$FAKE_WINE_LOG" | grep -- " -k" | grep -qv "wineserver $run_prefix -k"; then
   fail "a wineserver other than the run's was stopped: $(grep -- ' -k' "$FAKE_WINE_LOG")"
 fi
+[ ! -e "$runs_dir/run.dead" ] || fail "a killed run's copy stayed"
+[ -d "$runs_dir/run.live" ] || fail "a live run's copy was removed"
+[ -f "$runs_dir/run.other/file" ] || fail "a folder that is not a run's copy was removed"
