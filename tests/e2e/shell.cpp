@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "driver.h"
@@ -303,6 +304,105 @@ TEST(ShellFocus, IntervalFieldIsCorrectedAsTheFocusLeavesAndApplyUsesItsValue) {
       EXPECT_TRUE(app.Boxes().empty());
     });
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hints
+
+// The program's hint window and whether it shows, with where.
+struct Tip {
+  HWND hwnd;
+  bool Visible() const { return IsWindowVisible(hwnd) != FALSE; }
+  RECT Rect() const {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r;
+  }
+};
+
+POINT CentreOf(HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Puts the pointer on `at` as a hand on the mouse would, and hands the window under it the
+// move the hint window watches for.
+void PointAt(POINT at) {
+  SetCursorPos(at.x, at.y);
+  HWND under = WindowFromPoint(at);
+  if (!under) return;
+  POINT client = at;
+  ScreenToClient(under, &client);
+  PostMessageW(under, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+}
+
+// Milliseconds from now until `done` holds, or throws after `timeoutMs`.
+ULONGLONG MillisecondsUntil(const std::function<bool()>& done, const std::string& what,
+                            DWORD timeoutMs) {
+  const ULONGLONG start = GetTickCount64();
+  Expect(done, what, timeoutMs);
+  return GetTickCount64() - start;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The hinted controls' hint comes after the pointer rests half a second, goes after two and a
+// half, comes at once when the pointer moves straight from one hinted control to another, and
+// shows over the disabled Apply button too.
+TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
+  ScenarioFolder folder(g_runs, RunName());
+  folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
+  App app(g_exe, folder);
+  app.Command(ids::ToolButton7);
+  Expect([&] { return app.Visible(ids::SpinEdit1); }, "the settings page");
+  SetForegroundWindow(app.Main());
+  app.Settle();
+  ASSERT_FALSE(app.Enabled(ids::Button1)) << "Apply starts disabled";
+  Tip tip{FindProcessWindow(app.Pid(), L"tooltips_class32")};
+  ASSERT_NE(tip.hwnd, nullptr) << "the program has no hint window";
+  const POINT away = CentreOf(app.Control(ids::Panel2));
+  auto restAway = [&] {
+    PointAt(away);
+    Expect([&] { return !tip.Visible(); }, "the hint to go when the pointer leaves", 5000);
+  };
+
+  // Rest on the label "检测间隔": the hint comes after about 500 ms and goes 2500 ms later.
+  restAway();
+  PointAt(CentreOf(app.Control(ids::Label2)));
+  const ULONGLONG shownAfter =
+      MillisecondsUntil([&] { return tip.Visible(); }, "the hint over 检测间隔", 5000);
+  const ULONGLONG hiddenAfter =
+      MillisecondsUntil([&] { return !tip.Visible(); }, "the hint to go by itself", 8000);
+  EXPECT_GE(shownAfter, 400u);
+  EXPECT_LE(shownAfter, 1200u);
+  EXPECT_GE(hiddenAfter, 2100u);
+  EXPECT_LE(hiddenAfter, 3600u);
+
+  // Straight from one hinted control to the next: the next hint comes at once, far sooner than
+  // the first did.
+  restAway();
+  PointAt(CentreOf(app.Control(ids::SpinEdit1)));
+  const ULONGLONG firstAfter =
+      MillisecondsUntil([&] { return tip.Visible(); }, "the hint over the field", 5000);
+  const RECT first = tip.Rect();
+  PointAt(CentreOf(app.Control(ids::Label3)));
+  const ULONGLONG switchedAfter =
+      MillisecondsUntil([&] { return tip.Visible() && !SameRect(tip.Rect(), first); },
+                        "the hint over 秒(10 - 600)", 5000);
+  EXPECT_LT(switchedAfter * 2, firstAfter)
+      << "switching took " << switchedAfter << " ms, a first hint " << firstAfter << " ms";
+
+  // The disabled Apply button shows its hint too.
+  restAway();
+  PointAt(CentreOf(app.Control(ids::Button1)));
+  const ULONGLONG applyAfter =
+      MillisecondsUntil([&] { return tip.Visible(); }, "the hint over the disabled Apply", 5000);
+  EXPECT_GE(applyAfter, 400u);
+  EXPECT_FALSE(app.Enabled(ids::Button1));
+  restAway();
 }
 
 // ---------------------------------------------------------------------------------------------
