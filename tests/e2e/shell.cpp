@@ -320,18 +320,16 @@ struct Tip {
   }
 };
 
-POINT CentreOf(HWND control) {
+// Puts the pointer on the middle of `control` as a hand on the mouse would, and hands the move
+// to the window a real one reaches: labels and disabled controls leave the mouse to their
+// parent.
+void PointAt(HWND control) {
   RECT r;
   GetWindowRect(control, &r);
-  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-// Puts the pointer on `at` as a hand on the mouse would, and hands the window under it the
-// move the hint window watches for.
-void PointAt(POINT at) {
+  const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   SetCursorPos(at.x, at.y);
-  HWND under = WindowFromPoint(at);
-  if (!under) return;
+  const bool passesTheMouseOn = ClassName(control) == L"Static" || !IsWindowEnabled(control);
+  HWND under = passesTheMouseOn ? GetParent(control) : control;
   POINT client = at;
   ScreenToClient(under, &client);
   PostMessageW(under, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
@@ -363,7 +361,7 @@ TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   ASSERT_FALSE(app.Enabled(ids::Button1)) << "Apply starts disabled";
   Tip tip{FindProcessWindow(app.Pid(), L"tooltips_class32")};
   ASSERT_NE(tip.hwnd, nullptr) << "the program has no hint window";
-  const POINT away = CentreOf(app.Control(ids::Panel2));
+  const HWND away = app.Control(ids::Panel2);
   auto restAway = [&] {
     PointAt(away);
     Expect([&] { return !tip.Visible(); }, "the hint to go when the pointer leaves", 5000);
@@ -371,7 +369,7 @@ TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
 
   // Rest on the label "检测间隔": the hint comes after about 500 ms and goes 2500 ms later.
   restAway();
-  PointAt(CentreOf(app.Control(ids::Label2)));
+  PointAt(app.Control(ids::Label2));
   const ULONGLONG shownAfter =
       MillisecondsUntil([&] { return tip.Visible(); }, "the hint over 检测间隔", 5000);
   const ULONGLONG hiddenAfter =
@@ -384,20 +382,25 @@ TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   // Straight from one hinted control to the next: the next hint comes at once, far sooner than
   // the first did.
   restAway();
-  PointAt(CentreOf(app.Control(ids::SpinEdit1)));
+  PointAt(app.Control(ids::SpinEdit1));
   const ULONGLONG firstAfter =
       MillisecondsUntil([&] { return tip.Visible(); }, "the hint over the field", 5000);
   const RECT first = tip.Rect();
-  PointAt(CentreOf(app.Control(ids::Label3)));
+  PointAt(app.Control(ids::Label3));
   const ULONGLONG switchedAfter =
       MillisecondsUntil([&] { return tip.Visible() && !SameRect(tip.Rect(), first); },
                         "the hint over 秒(10 - 600)", 5000);
   EXPECT_LT(switchedAfter * 2, firstAfter)
       << "switching took " << switchedAfter << " ms, a first hint " << firstAfter << " ms";
 
+  std::printf(
+      "hint shown after %llu ms, hidden %llu ms later; first over the field %llu ms, "
+      "switched in %llu ms\n",
+      shownAfter, hiddenAfter, firstAfter, switchedAfter);
+
   // The disabled Apply button shows its hint too.
   restAway();
-  PointAt(CentreOf(app.Control(ids::Button1)));
+  PointAt(app.Control(ids::Button1));
   const ULONGLONG applyAfter =
       MillisecondsUntil([&] { return tip.Visible(); }, "the hint over the disabled Apply", 5000);
   EXPECT_GE(applyAfter, 400u);
