@@ -441,10 +441,11 @@ TEST(Faults, HostileFilesGiveTheRulesResults) {
         EXPECT_EQ(addresses, Wide(urls));
         EXPECT_EQ(log.size(), 1u) << Show(log);
       }
-      // The save cannot put a file where the folder is, and says so.
+      // The start could not read the file, and the exit cannot either: it says so and leaves
+      // what is there alone.
       app.Command(ids::ToolButton6);
       AnswerExit(app, IDYES);
-      ExpectReported(app, L"Cannot create file", c.folderName);
+      ExpectReported(app, L"Cannot open file", c.folderName);
       ExpectStillRunning(app);
     });
   }
