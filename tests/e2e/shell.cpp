@@ -309,13 +309,34 @@ TEST(ShellFocus, IntervalFieldIsCorrectedAsTheFocusLeavesAndApplyUsesItsValue) {
 // ---------------------------------------------------------------------------------------------
 // Hints
 
-// The program's hint window and whether it shows, with where.
+struct TipSearch {
+  DWORD pid;
+  HWND visible;
+};
+
+BOOL CALLBACK FindVisibleTip(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<TipSearch*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != search->pid || ClassName(hwnd) != L"tooltips_class32" || !IsWindowVisible(hwnd)) {
+    return TRUE;
+  }
+  search->visible = hwnd;
+  return FALSE;
+}
+
+// The program's hint, whichever of its hint windows shows it, and where.
 struct Tip {
-  HWND hwnd;
-  bool Visible() const { return IsWindowVisible(hwnd) != FALSE; }
+  DWORD pid;
+  HWND Shown() const {
+    TipSearch search{pid, nullptr};
+    EnumWindows(FindVisibleTip, reinterpret_cast<LPARAM>(&search));
+    return search.visible;
+  }
+  bool Visible() const { return Shown() != nullptr; }
   RECT Rect() const {
     RECT r{};
-    GetWindowRect(hwnd, &r);
+    if (HWND shown = Shown()) GetWindowRect(shown, &r);
     return r;
   }
 };
@@ -352,8 +373,9 @@ TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   SetForegroundWindow(app.Main());
   app.Settle();
   ASSERT_FALSE(app.Enabled(ids::Button1)) << "Apply starts disabled";
-  Tip tip{FindProcessWindow(app.Pid(), L"tooltips_class32")};
-  ASSERT_NE(tip.hwnd, nullptr) << "the program has no hint window";
+  ASSERT_NE(FindProcessWindow(app.Pid(), L"tooltips_class32"), nullptr)
+      << "the program has no hint window";
+  Tip tip{app.Pid()};
   // A place on the page with no hint: the hint window sees the pointer leave every hinted
   // control.
   const HWND away = app.Control(ids::Label4);
