@@ -84,6 +84,9 @@ void Monitor::AppendLogLine(const std::string& eventText) {
 void Monitor::ClearLog() {
   if (p_.prompts.Confirm("是否清除该日志文件内容？", "清除") != Answer::Yes) return;
   p_.log.Clear();
+  // The user asked for the file's contents to go: an earlier log the start could not read is
+  // not brought back in front of the clear line at exit.
+  logIsWhole_ = true;
   AppendLogLine(": 日志清除操作");
 }
 
@@ -165,7 +168,7 @@ void Monitor::StartSequence() {
   }
   try {
     LoadTextList(p_.log, p_.files, LogFilePath());
-    earlierLogLoaded_ = true;
+    logIsWhole_ = true;
   } catch (...) {
   }
   AppendLogLine(": 启动软件");
@@ -178,10 +181,12 @@ bool Monitor::ExitConfirmation() {
 }
 
 void Monitor::ExitSequence() {
+  if (exitDone_) return;
   try {
     SaveAddresses();
     AppendLogLine(": 关闭软件");
     SaveLog();
+    exitDone_ = true;
   } catch (...) {
     // The program runs on after a failed save, so it needs its icon back to be reachable once
     // the window is hidden again.
@@ -194,40 +199,40 @@ void Monitor::SaveAddresses() {
   if (!addressFileLoaded_ && !addressesEdited_) {
     // The start could not read UrlList.dat (another program held it open, say), so the list
     // shows the built-in addresses, not the user's. If the file can be read now, it is the
-    // user's list and this run changed nothing of it: keep it. Missing (the first run) or still
-    // unreadable, the list is saved as usual, and a file still held makes that save fail and
-    // say so.
-    try {
-      p_.files.ReadAll(AddressFilePath());
-      return;
-    } catch (const AppError&) {
-    }
+    // user's list and this run changed nothing of it: keep it. Only a missing file (the first
+    // run) gets the list as shown; one still unreadable is reported and left alone.
+    if (ReadAgain(AddressFilePath())) return;
   }
   SaveTextList(p_.addresses, p_.files, AddressFilePath());
 }
 
 void Monitor::SaveLog() {
-  if (earlierLogLoaded_) {
+  if (logIsWhole_) {
     SaveTextList(p_.log, p_.files, LogFilePath());
     return;
   }
   // The file could not be read at start (another program held it open for writing, say), so
   // the log holds only this run's lines; writing them alone would wipe out every earlier run.
-  // If the file can be read now, its lines go first. If it still cannot, it is either missing,
-  // and the plain save is right, or still held, and then the save cannot replace it either and
-  // fails with the usual report.
-  std::string earlier;
-  try {
-    earlier = p_.files.ReadAll(LogFilePath());
-  } catch (const AppError&) {
+  // If the file can be read now, its lines go first; if it is missing, the plain save is right.
+  // If it is there but still unreadable, the failure is reported and the file is not touched.
+  const std::optional<std::string> earlier = ReadAgain(LogFilePath());
+  if (!earlier) {
     SaveTextList(p_.log, p_.files, LogFilePath());
     return;
   }
-  std::vector<std::string> entries = SplitTextList(earlier);
+  std::vector<std::string> entries = SplitTextList(*earlier);
   std::vector<std::string> run = ListEntries(p_.log);
   entries.insert(entries.end(), std::make_move_iterator(run.begin()),
                  std::make_move_iterator(run.end()));
   p_.files.WriteAll(LogFilePath(), JoinTextList(entries));
+}
+
+std::optional<std::string> Monitor::ReadAgain(const std::string& path) {
+  try {
+    return p_.files.ReadAll(path);
+  } catch (const FileNotFound&) {
+    return std::nullopt;
+  }
 }
 
 void Monitor::SessionEnded(bool ending) {

@@ -3,6 +3,7 @@
 // call each into here; everything the logic touches comes in through the seams.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "seams.h"
@@ -61,9 +62,12 @@ class Monitor {
 
   void StartSequence();     // the window is created
   bool ExitConfirmation();  // a close was requested: true when it may go ahead
-  void ExitSequence();      // the close goes ahead: save, log, save
+  // The close goes ahead: save, log, save. Once it has gone through, a later call does nothing,
+  // so this run's lines reach LogList.dat once.
+  void ExitSequence();
   // Windows is ending the session (after ExitConfirmation allowed it), or has called it off.
   void SessionEnded(bool ending);
+  bool ExitDone() const { return exitDone_; }
 
   std::string SettingsPath() const;
   std::string AddressFilePath() const;
@@ -75,15 +79,21 @@ class Monitor {
   void SaveAddresses();
   // Writes the log over LogList.dat, keeping an earlier log the start could not read.
   void SaveLog();
+  // Reads a file the start could not read: its bytes, or nothing when it is not there. Any
+  // other failure, running out of memory included, is raised, so that a file that is there but
+  // still unreadable is never written over.
+  std::optional<std::string> ReadAgain(const std::string& path);
 
   MonitorParts p_;
   SaveDialogState exportDialog_;
-  // False while LogList.dat's earlier lines are not in the log: the start could not read it.
-  bool earlierLogLoaded_ = false;
+  // True when the log holds everything LogList.dat is to get: the start read the file, or the
+  // user cleared the log. False while the file may hold earlier lines the start could not read.
+  bool logIsWhole_ = false;
   // False while the address list shows the built-in addresses: the start could not read
   // UrlList.dat.
   bool addressFileLoaded_ = false;
   bool addressesEdited_ = false;  // the user added or deleted an address in this run
+  bool exitDone_ = false;         // the exit sequence has saved everything
 };
 
 }  // namespace dorvane

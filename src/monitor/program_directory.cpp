@@ -2,14 +2,12 @@
 
 namespace dorvane {
 
-bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
-
-std::string ProgramDirectoryFromPath(std::string_view modulePath) {
+std::string ProgramDirectoryFromPath(std::string_view modulePath, LeadByteTest isLeadByte) {
   std::size_t end = 0;  // one past the last separator seen
   std::size_t i = 0;
   while (i < modulePath.size()) {
     const auto byte = static_cast<unsigned char>(modulePath[i]);
-    if (IsGbkLeadByte(byte) && i + 1 < modulePath.size()) {
+    if (isLeadByte && isLeadByte(byte) && i + 1 < modulePath.size()) {
       // The second byte may be 0x5C; it belongs to the character, not to the path's structure.
       i += 2;
       continue;

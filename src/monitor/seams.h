@@ -18,6 +18,13 @@ class AppError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A file that cannot be opened because it is not there, as opposed to one that is there but
+// cannot be read (held by another program, unreadable, too big to hold in memory).
+class FileNotFound : public AppError {
+ public:
+  using AppError::AppError;
+};
+
 // A list of text entries: the address list, the status column and the activity log are the
 // item lists of the window's three list boxes, and the logic uses exactly these operations.
 class TextList {
@@ -88,8 +95,14 @@ struct LocalTime {
   int millisecond = 0;
 };
 
+// The system's test for the first byte of a double-byte character in its ANSI code page (936
+// on the systems the program is made for, 932 or none elsewhere).
+using LeadByteTest = bool (*)(unsigned char byte);
+
 // The user's regional date and time settings, as the system reports them.
 struct RegionalSettings {
+  // The code page the texts below are in: null for a single-byte one.
+  LeadByteTest isLeadByte = nullptr;
   std::string shortDatePattern = "yyyy/M/d";  // Windows notation: d M y g, quoted literals
   std::string dateSeparator = "/";
   std::string timeSeparator = ":";
@@ -159,7 +172,8 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // The whole file's bytes. Raises AppError("Cannot open file \"<full path>\". <reason>") when
-  // the file cannot be opened (missing, or held open for writing by another program).
+  // the file cannot be opened (held open for writing by another program, say); FileNotFound,
+  // with the same text, when it is not there at all.
   virtual std::string ReadAll(const std::string& path) = 0;
   // Replaces the file with `bytes` so that it is always either the whole old or the whole new
   // content. Raises AppError("Cannot create file \"<full path>\". <reason>") when it cannot be

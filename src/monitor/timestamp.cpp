@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "program_directory.h"
-
 namespace dorvane {
 
 namespace {
@@ -31,7 +29,8 @@ std::string FormatShortDate(const LocalTime& time, const RegionalSettings& regio
   std::size_t i = 0;
   while (i < pattern.size()) {
     const char c = pattern[i];
-    if (IsGbkLeadByte(static_cast<unsigned char>(c)) && i + 1 < pattern.size()) {
+    if (regional.isLeadByte && regional.isLeadByte(static_cast<unsigned char>(c)) &&
+        i + 1 < pattern.size()) {
       // A double-byte character is literal text, even when its second byte looks like d, M or y.
       out.append(pattern.substr(i, 2));
       i += 2;

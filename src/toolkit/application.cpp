@@ -3,9 +3,11 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 #include "resource_ids.h"
+#include "system.h"
 
 namespace dorvane {
 
@@ -75,10 +77,68 @@ void Application::SetMainWindow(HWND window) {
   if (main_) SetWindowSubclass(main_, &Application::MainWindowSubclass, kMainWindowSubclassId, 0);
 }
 
-void Application::AddDialogNavigation(HWND window) {
-  if (std::find(navigation_.begin(), navigation_.end(), window) == navigation_.end()) {
-    navigation_.push_back(window);
+void Application::AddDialogNavigation(HWND window, std::function<std::vector<HWND>()> tabOrder) {
+  for (auto& n : navigation_) {
+    if (n.window == window) {
+      n.tabOrder = std::move(tabOrder);
+      return;
+    }
   }
+  navigation_.push_back({window, std::move(tabOrder)});
+}
+
+HWND NextTabStop(const std::vector<HWND>& order, HWND from, bool previous) {
+  const int count = static_cast<int>(order.size());
+  // The window itself first: one in the order may sit inside another of it (the pages'
+  // controls inside the tabs' control).
+  int at = -1;
+  for (int i = 0; i < count && at < 0; ++i) {
+    if (order[i] == from) at = i;
+  }
+  for (int i = 0; i < count && at < 0 && from; ++i) {
+    if (IsChild(order[i], from)) at = i;
+  }
+  const int step = previous ? count - 1 : 1;
+  // From outside the order, Tab starts at its first window and Shift+Tab at its last.
+  int i = at >= 0 ? at : (previous ? 0 : count - 1);
+  for (int tried = 0; tried < count; ++tried) {
+    i = (i + step) % count;
+    if (IsWindowVisible(order[i]) && IsWindowEnabled(order[i])) return order[i];
+  }
+  return nullptr;
+}
+
+namespace {
+
+bool IsPlainTab(const MSG& msg) {
+  return msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && !(GetKeyState(VK_CONTROL) & 0x8000) &&
+         !(GetKeyState(VK_MENU) & 0x8000);
+}
+
+}  // namespace
+
+bool Application::TranslateNavigation(MSG& msg) {
+  std::erase_if(navigation_, [](const Navigation& n) { return !IsWindow(n.window); });
+  for (const auto& n : navigation_) {
+    if (msg.hwnd != n.window && !IsChild(n.window, msg.hwnd)) continue;
+    if (n.tabOrder && IsPlainTab(msg)) {
+      const auto wants =
+          SendMessageA(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg));
+      if (!(wants & (DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))) {
+        HWND next = NextTabStop(n.tabOrder(), GetFocus(), (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+        if (next) {
+          // As the dialog navigation does: a field reached with Tab has its text selected.
+          if (SendMessageA(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+            SendMessageA(next, EM_SETSEL, 0, -1);
+          }
+          SetFocus(next);
+        }
+        return true;
+      }
+    }
+    return IsDialogMessageA(n.window, &msg) != FALSE;
+  }
+  return false;
 }
 
 int Application::Run() {
@@ -87,29 +147,35 @@ int Application::Run() {
     const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
     if (got == 0) return static_cast<int>(msg.wParam);
     if (got == -1) return 0;
-
-    std::erase_if(navigation_, [](HWND h) { return !IsWindow(h); });
-    bool handled = false;
-    for (HWND window : navigation_) {
-      if ((msg.hwnd == window || IsChild(window, msg.hwnd)) && IsDialogMessageA(window, &msg)) {
-        handled = true;
-        break;
-      }
-    }
-    if (handled) continue;
+    if (TranslateNavigation(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
 }
 
 void Application::ShowException(const std::exception& error) {
-  const std::string text = ExceptionReportText(error.what());
+  // Running out of memory is told in the system's words, not the library's class name.
+  const std::string text = ExceptionReportText(dynamic_cast<const std::bad_alloc*>(&error)
+                                                   ? SystemErrorText(ERROR_NOT_ENOUGH_MEMORY)
+                                                   : std::string(error.what()));
   // Owned by the active window, which the box disables; with none active, MB_TASKMODAL
   // disables every window of the thread instead.
   MessageBoxA(GetActiveWindow(), text.c_str(), title_.c_str(), MB_ICONERROR | MB_OK | MB_TASKMODAL);
 }
 
 void Application::ShowUnknownException() { ShowException(std::runtime_error("Unknown exception")); }
+
+void Application::PassOnClose() {
+  if (!main_) return;
+  // While a box of ours waits for an answer (the error report above all), the program takes no
+  // input, the taskbar button's close included: the box comes to the front instead.
+  if (!IsWindowEnabled(owner_) || !IsWindowEnabled(main_)) {
+    HWND box = GetLastActivePopup(main_);
+    if (box && box != main_ && IsWindowVisible(box)) SetForegroundWindow(box);
+    return;
+  }
+  PostMessageA(main_, WM_CLOSE, 0, 0);
+}
 
 void Application::ActivateMainWindow() {
   if (!main_ || IsIconic(owner_)) return;
@@ -130,13 +196,13 @@ LRESULT CALLBACK Application::OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
       return 0;
     case WM_SYSCOMMAND:
       if ((wp & 0xFFF0) == SC_CLOSE) {
-        if (app.main_) PostMessageA(app.main_, WM_CLOSE, 0, 0);
+        app.PassOnClose();
         return 0;
       }
       break;
     case WM_CLOSE:
       // The owner lives as long as the process; a close request is the main window's to answer.
-      if (app.main_) PostMessageA(app.main_, WM_CLOSE, 0, 0);
+      app.PassOnClose();
       return 0;
     default:
       break;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ namespace dorvane {
 // The text of the default exception report: the message, with a full stop added when its last
 // character sorts after "." (letters do, and so does every byte of a double-byte character).
 std::string ExceptionReportText(const std::string& message);
+
+// The window Tab (or, with `previous`, Shift+Tab) moves the focus to from `from` in `order`,
+// passing by windows that are hidden or disabled; `from` may also be a window inside one of
+// them. Null when no window of `order` can take the focus.
+HWND NextTabStop(const std::vector<HWND>& order, HWND from, bool previous);
 
 class Application {
  public:
@@ -38,8 +44,10 @@ class Application {
   void SetMainWindow(HWND window);
   HWND MainWindow() const { return main_; }
 
-  // Tab, Shift+Tab and the arrow keys move the focus between the controls of `window`.
-  void AddDialogNavigation(HWND window);
+  // Tab, Shift+Tab and the arrow keys move the focus between the controls of `window`. With a
+  // `tabOrder`, Tab and Shift+Tab go round the windows it lists (asked anew at every press)
+  // instead of following the windows' stacking order.
+  void AddDialogNavigation(HWND window, std::function<std::vector<HWND>()> tabOrder = {});
 
   // Runs the message loop until the main window is destroyed; returns the quit code.
   int Run();
@@ -66,12 +74,20 @@ class Application {
   static LRESULT CALLBACK MainWindowSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
                                              DWORD_PTR data);
   void ActivateMainWindow();
+  // The dialog navigation's part of the message loop: true when it took `msg`.
+  bool TranslateNavigation(MSG& msg);
+  // A close request from the taskbar button reaches the main window, unless a box is open.
+  void PassOnClose();
 
   HINSTANCE instance_ = nullptr;
   HWND owner_ = nullptr;
   HWND main_ = nullptr;
   std::string title_;
-  std::vector<HWND> navigation_;
+  struct Navigation {
+    HWND window;
+    std::function<std::vector<HWND>()> tabOrder;
+  };
+  std::vector<Navigation> navigation_;
 };
 
 }  // namespace dorvane

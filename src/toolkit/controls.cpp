@@ -18,6 +18,15 @@ constexpr const char* kPanelClass = "TPanel";
 // Window extra bytes of a panel: its font, then its text colour.
 constexpr int kPanelFontSlot = 0;
 constexpr int kPanelColourSlot = static_cast<int>(sizeof(LONG_PTR));
+// A panel colour with this bit names a system colour (the low byte its index), looked up at
+// every painting, so the banner follows a change of the system's colours while it runs.
+constexpr LONG_PTR kSystemColour = 0x02000000;
+
+COLORREF PanelColour(HWND panel) {
+  const LONG_PTR colour = GetWindowLongPtrA(panel, kPanelColourSlot);
+  if (colour & kSystemColour) return GetSysColor(static_cast<int>(colour & 0xFF));
+  return static_cast<COLORREF>(colour);
+}
 
 LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -46,7 +55,7 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto font = reinterpret_cast<HFONT>(GetWindowLongPtrA(hwnd, kPanelFontSlot));
       HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
       SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, static_cast<COLORREF>(GetWindowLongPtrA(hwnd, kPanelColourSlot)));
+      SetTextColor(dc, PanelColour(hwnd));
       DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rc,
                 DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
       if (old) SelectObject(dc, old);
@@ -165,16 +174,14 @@ std::string Panel::Text() const { return HwndGetText(hwnd_); }
 void Panel::SetText(const std::string& text) { HwndSetText(hwnd_, text); }
 
 void Panel::SetColour(BannerColour colour) {
-  COLORREF rgb = RGB(0, 0, 0);
-  if (colour == BannerColour::Highlight) rgb = GetSysColor(COLOR_HIGHLIGHT);
-  if (colour == BannerColour::Red) rgb = RGB(255, 0, 0);
-  SetWindowLongPtrA(hwnd_, kPanelColourSlot, static_cast<LONG_PTR>(rgb));
+  LONG_PTR value = RGB(0, 0, 0);
+  if (colour == BannerColour::Highlight) value = kSystemColour | COLOR_HIGHLIGHT;
+  if (colour == BannerColour::Red) value = RGB(255, 0, 0);
+  SetWindowLongPtrA(hwnd_, kPanelColourSlot, value);
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-COLORREF Panel::TextColour() const {
-  return static_cast<COLORREF>(GetWindowLongPtrA(hwnd_, kPanelColourSlot));
-}
+COLORREF Panel::TextColour() const { return PanelColour(hwnd_); }
 
 void GroupBox::Create(const CreateArgs& args) {
   // WS_EX_CONTROLPARENT: the dialog navigation steps into the lists inside.

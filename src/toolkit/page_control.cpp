@@ -99,6 +99,17 @@ void PageControl::SelectPage(int index) {
   }
 }
 
+std::vector<HWND> PageControl::TabStops() const {
+  std::vector<HWND> stops{tab_};
+  const int active = ActivePage();
+  if (active < 0 || active >= PageCount()) return stops;
+  for (HWND child = GetWindow(Page(active), GW_CHILD); child;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (GetWindowLongPtrA(child, GWL_STYLE) & WS_TABSTOP) stops.push_back(child);
+  }
+  return stops;
+}
+
 void PageControl::ShowActivePage() {
   int active = ActivePage();
   // Show the new page before hiding the old, so the focus never falls out of the window.

@@ -27,6 +27,8 @@ class PageControl {
   // Shows page `index` without any notification. When the keyboard focus was on the page
   // being left, it moves to the new page's first control.
   void SelectPage(int index);
+  // The tabs, then the shown page's controls that take the focus with Tab, in their order.
+  std::vector<HWND> TabStops() const;
   // Lets Ctrl+Tab and Ctrl+Shift+Tab switch pages from the tabs and from every control on the
   // pages. Call once the pages' controls exist.
   void InstallPageKeys();

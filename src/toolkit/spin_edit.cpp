@@ -55,7 +55,8 @@ bool TSpinEdit::AcceptsChar(char c) const {
   if (c >= '0' && c <= '9') return true;
   if (c == '+' || c == '-') return true;
   char decimal[4] = {};
-  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, sizeof decimal) > 1 &&
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL | LOCALE_USE_CP_ACP, decimal,
+                     sizeof decimal) > 1 &&
       c == decimal[0]) {
     return true;
   }
@@ -89,6 +90,13 @@ LRESULT CALLBACK TSpinEdit::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
                                      DWORD_PTR data) {
   auto* self = reinterpret_cast<TSpinEdit*>(data);
   switch (msg) {
+    case WM_GETDLGCODE: {
+      // Enter is the field's to refuse with a beep; the dialog navigation would take it first.
+      LRESULT code = DefSubclassProc(hwnd, msg, wParam, lParam);
+      auto* m = reinterpret_cast<const MSG*>(lParam);
+      if (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN) code |= DLGC_WANTALLKEYS;
+      return code;
+    }
     case WM_CHAR:
       if (!self->AcceptsChar(static_cast<char>(wParam))) {
         MessageBeep(0);

@@ -66,7 +66,10 @@ namespace {
 
 std::optional<std::string> LocaleText(LCTYPE type) {
   char buffer[256];
-  const int n = GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buffer, sizeof buffer);
+  // In the system's ANSI code page, the one every text of ours is in, even when the user's
+  // locale has another.
+  const int n =
+      GetLocaleInfoA(LOCALE_USER_DEFAULT, type | LOCALE_USE_CP_ACP, buffer, sizeof buffer);
   if (n <= 0) return std::nullopt;
   return std::string(buffer);  // n counts the terminating NUL
 }
@@ -84,8 +87,8 @@ std::string EraText() {
   const CALID id =
       calendar ? static_cast<CALID>(std::strtoul(calendar->c_str(), nullptr, 10)) : CAL_GREGORIAN;
   char buffer[256];
-  if (GetCalendarInfoA(LOCALE_USER_DEFAULT, id, CAL_SERASTRING, buffer, sizeof buffer, nullptr) <=
-      0) {
+  if (GetCalendarInfoA(LOCALE_USER_DEFAULT, id, CAL_SERASTRING | CAL_USE_CP_ACP, buffer,
+                       sizeof buffer, nullptr) <= 0) {
     return {};
   }
   return buffer;
@@ -93,8 +96,11 @@ std::string EraText() {
 
 }  // namespace
 
+bool AnsiLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
+
 RegionalSettings ReadRegionalSettings() {
   RegionalSettings r;
+  r.isLeadByte = AnsiLeadByte;
   ReadText(LOCALE_SSHORTDATE, r.shortDatePattern);
   ReadText(LOCALE_SDATE, r.dateSeparator);
   ReadText(LOCALE_STIME, r.timeSeparator);
@@ -225,7 +231,14 @@ std::string Win32FileSystem::ReadAll(const std::string& path) {
   // Others may read alongside us; a file someone holds open for writing is refused.
   Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid()) ThrowFileError("Cannot open file", path, GetLastError());
+  if (!file.Valid()) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+      throw FileNotFound("Cannot open file \"" + FullPathName(path) + "\". " +
+                         SystemErrorText(code));
+    }
+    ThrowFileError("Cannot open file", path, code);
+  }
 
   std::string bytes;
   char buffer[65536];
@@ -240,13 +253,46 @@ std::string Win32FileSystem::ReadAll(const std::string& path) {
   return bytes;
 }
 
+namespace {
+
+// Makes a new, empty file of our own in the target's folder and returns it open for writing.
+// CREATE_NEW never opens what is already there, so the temporary file is never one of the
+// user's. Its name is no longer than the folder leaves room for, so a save works for every path
+// the system accepts, one near MAX_PATH included.
+HANDLE CreateTemporaryBeside(const std::string& path, std::string& temp) {
+  const std::string full = FullPathName(path);
+  const std::size_t slash = full.find_last_of("\\/:");
+  const std::string folder = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
+  const std::size_t room = MAX_PATH - 1 > folder.size() ? MAX_PATH - 1 - folder.size() : 0;
+  DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ GetCurrentThreadId();
+  DWORD error = room > 0 ? ERROR_FILE_EXISTS : ERROR_FILENAME_EXCED_RANGE;
+  for (int attempt = 0; attempt < 100 && room > 0; ++attempt) {
+    seed = seed * 1664525u + 1013904223u;
+    char hex[9];
+    wsprintfA(hex, "%08lX", static_cast<unsigned long>(seed));
+    std::string name = std::string("~") + hex + ".tmp";
+    if (name.size() > room) name = std::string(hex).substr(0, std::min<std::size_t>(room, 8));
+    temp = folder + name;
+    HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    error = GetLastError();
+    // Something of that name is there (a file, a folder): try another name.
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
+        GetFileAttributesA(temp.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      break;
+    }
+  }
+  ThrowFileError("Cannot create file", path, error);
+}
+
+}  // namespace
+
 void Win32FileSystem::WriteAll(const std::string& path, const std::string& bytes) {
   // The new content goes to a file beside the target and replaces it in one rename, so a
   // failed write or a crash leaves the old file whole instead of a truncated one.
-  const std::string temp = path + ".tmp";
-  Handle file(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid()) ThrowFileError("Cannot create file", path, GetLastError());
+  std::string temp;
+  Handle file(CreateTemporaryBeside(path, temp));
 
   const bool written = WriteEverything(file.Get(), bytes) && FlushFileBuffers(file.Get());
   const bool closed = file.Close();
@@ -270,6 +316,6 @@ std::string ModulePath() {
   return std::string(buffer, std::min<DWORD>(n, MAX_PATH));
 }
 
-std::string ProgramDirectory() { return ProgramDirectoryFromPath(ModulePath()); }
+std::string ProgramDirectory() { return ProgramDirectoryFromPath(ModulePath(), AnsiLeadByte); }
 
 }  // namespace dorvane

@@ -44,8 +44,11 @@ class Win32Clock : public Clock {
   RegionalSettings regional_;
 };
 
-// The settings as the user's locale gives them now.
+// The settings as the user's locale gives them now, in the system's ANSI code page.
 RegionalSettings ReadRegionalSettings();
+
+// The system's own test for the first byte of a double-byte character of its ANSI code page.
+bool AnsiLeadByte(unsigned char byte);
 
 class Win32Profile : public ProfileStore {
  public:

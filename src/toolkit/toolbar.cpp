@@ -55,7 +55,27 @@ void ToolBar::Create(const CreateArgs& args, const ToolBarArgs& bar,
     SendMessageA(hwnd_, TB_SETBUTTONINFOA, static_cast<WPARAM>(b.command),
                  reinterpret_cast<LPARAM>(&info));
   }
-  SetWindowSubclass(hwnd_, SubclassProc, 1, 0);
+  arrowWidth_ = bar.arrowWidth;
+  SetWindowSubclass(hwnd_, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+LPARAM ToolBar::PressPoint(LPARAM point) const {
+  if (arrowWidth_ <= 0) return point;
+  POINT pt{static_cast<short>(LOWORD(point)), static_cast<short>(HIWORD(point))};
+  const auto index = SendMessageA(hwnd_, TB_HITTEST, 0, reinterpret_cast<LPARAM>(&pt));
+  if (index < 0) return point;
+  TBBUTTON button{};
+  if (!SendMessageA(hwnd_, TB_GETBUTTON, static_cast<WPARAM>(index),
+                    reinterpret_cast<LPARAM>(&button)) ||
+      !(button.fsStyle & BTNS_DROPDOWN)) {
+    return point;
+  }
+  RECT rc{};
+  SendMessageA(hwnd_, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rc));
+  // The toolbar's own arrow may be narrower or wider than ours: its last pixel is always the
+  // toolbar's arrow, and its first the button part.
+  const int x = pt.x >= rc.right - arrowWidth_ ? rc.right - 1 : rc.left + 1;
+  return MAKELPARAM(x, pt.y);
 }
 
 RECT ToolBar::ButtonRect(int command) const {
@@ -74,7 +94,11 @@ POINT ToolBar::DropDownPoint(int command) const {
 // The toolbar shows the hand pointer, unless its parent sets a cursor of its own (the busy
 // cursor of a check pass).
 LRESULT CALLBACK ToolBar::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                       DWORD_PTR) {
+                                       DWORD_PTR data) {
+  auto* self = reinterpret_cast<ToolBar*>(data);
+  if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
+    return DefSubclassProc(hwnd, msg, wParam, self->PressPoint(lParam));
+  }
   if (msg == WM_SETCURSOR && LOWORD(lParam) == HTCLIENT) {
     if (SendMessageA(GetParent(hwnd), WM_SETCURSOR, wParam, lParam)) return TRUE;
     SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));

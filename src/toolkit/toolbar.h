@@ -28,6 +28,9 @@ struct ToolBarArgs {
   int imageCount = 0;
   int bitmapId = 0;  // resource of the executable; the images side by side
   COLORREF maskColour = RGB(255, 0, 255);
+  // A drop-down button's arrow part: a press on its rightmost this many pixels drops the menu,
+  // whatever width of arrow the system's toolbar draws; 0 leaves it to the toolbar.
+  int arrowWidth = 0;
 };
 
 class ToolBar {
@@ -47,8 +50,12 @@ class ToolBar {
 
  private:
   static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  // A press on a drop-down button, moved to where the toolbar's own arrow or button part is,
+  // as the press's place within the button says.
+  LPARAM PressPoint(LPARAM point) const;
   HWND hwnd_ = nullptr;
   HIMAGELIST images_ = nullptr;
+  int arrowWidth_ = 0;
 };
 
 }  // namespace dorvane::win

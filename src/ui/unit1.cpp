@@ -90,7 +90,15 @@ TForm1::TForm1(Application& app)
   taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
   CreateControls();
   app_.SetMainWindow(hwnd_);
-  app_.AddDialogNavigation(hwnd_);
+  // Tab goes from the tabs through the shown page to the two lists and back to the tabs. The
+  // stacking order cannot say so: the dialog navigation steps into the page control and never
+  // stops on its tabs again.
+  app_.AddDialogNavigation(hwnd_, [this] {
+    std::vector<HWND> order = PageControl1.TabStops();
+    order.push_back(ListBox1.Handle());
+    order.push_back(ListBox2.Handle());
+    return order;
+  });
   app_.Guard([this] { FormCreate(); });
 }
 
@@ -108,7 +116,7 @@ void TForm1::CreateControls() {
   // Creation order is the tab order: toolbar, page control, banner, group box.
   using TB = win::ToolButtonArgs;
   ToolBar1.Create(At(hwnd_, ids::ToolBar1, 0, 0, 327, 39, font_),
-                  win::ToolBarArgs{31, 35, 16, 8, IDB_TOOLBAR, RGB(255, 0, 255)},
+                  win::ToolBarArgs{31, 35, 16, 8, IDB_TOOLBAR, RGB(255, 0, 255), 14},
                   {
                       {TB::Separator, 0, -1, "", 8},
                       {TB::Button, ids::ToolButton1, 7, "检测", 0},
@@ -210,6 +218,9 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       OnActivate(LOWORD(wParam) != WA_INACTIVE);
       return 0;
     case WM_CLOSE:
+      // A close that arrives while one of our boxes waits for an answer (the error report, the
+      // exit question itself) would open the exit question over it; the box is answered first.
+      if (!IsWindowEnabled(hwnd_)) return 0;
       app_.Guard([this] {
         if (FormCloseQuery()) {
           FormClose();
@@ -224,10 +235,21 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ENDSESSION:
       app_.Guard([&] { monitor_.SessionEnded(wParam != 0); });
+      if (wParam) {
+        // The session ends with the work above (a failed save was just reported): the program
+        // ends too, rather than run on without its icon until Windows stops it. The restart
+        // manager's ENDSESSION_CLOSEAPP asks for exactly this.
+        if (trayIconAdded_) RemoveTrayIcon();
+        DestroyWindow(hwnd_);
+      }
       return 0;
     case ids::kTrayCallbackMessage:
       app_.Guard([&] { WMTTRAYICON(lParam); });
       return 0;
+    case WM_SYSCOLORCHANGE:
+      // The banner's highlight colour is the system's as it is now.
+      InvalidateRect(Panel2.Handle(), nullptr, TRUE);
+      break;
     case WM_SETTINGCHANGE:
       app_.Guard([this] { clock_.ReloadRegional(); });
       break;

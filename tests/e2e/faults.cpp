@@ -114,51 +114,6 @@ class Holder {
   HANDLE h_;
 };
 
-// Runs a Unix tool on `name` in the folder: Wine starts Unix programs like its own, and its own
-// CreateSymbolicLink makes nothing here, nor does DeleteFile remove a link to a device.
-void RunUnix(const std::wstring& tool, const std::wstring& arguments, const ScenarioFolder& folder,
-             const std::string& name) {
-  using UnixName = char*(CDECL*)(LPCWSTR);
-  auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (!unixName) throw DriverError("not running under Wine");
-  char* path = unixName(folder.Path(name).c_str());
-  if (!path) throw DriverError("no Unix name for " + name);
-  std::wstring command = L"Z:\\bin\\" + tool + L" " + arguments + L" " + FromUtf8(path);
-  HeapFree(GetProcessHeap(), 0, path);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  const std::wstring program = L"Z:\\bin\\" + tool;
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    throw DriverError("cannot run " + ToAnsi(tool));
-  }
-  WaitForSingleObject(process.hProcess, 10000);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-}
-
-// The link's attributes are the device's, which Wine does not report; its name is listed.
-bool Listed(const ScenarioFolder& folder, const std::string& name) {
-  WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW(folder.Path(name).c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  FindClose(h);
-  return true;
-}
-
-// Makes `name` a symbolic link to /dev/full, where every write fails for want of space.
-void LinkToFullDevice(const ScenarioFolder& folder, const std::string& name) {
-  RunUnix(L"ln", L"-sf /dev/full", folder, name);
-  Expect([&] { return Listed(folder, name); }, name + " linked to /dev/full");
-}
-
-void Unlink(const ScenarioFolder& folder, const std::string& name) {
-  RunUnix(L"rm", L"-f", folder, name);
-  Expect([&] { return !Listed(folder, name); }, name + " removed");
-}
-
 // ---------------------------------------------------------------------------------------------
 // Another program holds a list file open for writing while the program starts
 
@@ -187,10 +142,11 @@ TEST(Faults, AFileHeldAtStartIsNotWrittenOver) {
         EXPECT_EQ(addresses.size(), 2u) << "the built-in list:" << Show(addresses);
       }
 
-      // Still held at exit: the save cannot replace the file, and says so.
+      // Still held at exit: the file the start could not read cannot be read now either; the
+      // program says so and leaves it alone.
       app.Command(ids::ToolButton6);
       AnswerExit(app, IDYES);
-      ExpectReported(app, L"Cannot create file", held);
+      ExpectReported(app, L"Cannot open file", held);
       ExpectStillRunning(app);
       EXPECT_EQ(folder.Read("UrlList.dat"), JoinCrLf(urls));
       EXPECT_EQ(folder.Read("LogList.dat"), JoinCrLf(kEarlier));
@@ -225,12 +181,13 @@ TEST(Faults, AnUnwritableFolderIsReportedAndNothingIsLost) {
   folder.Write("LogList.dat", JoinCrLf(kEarlier));
   folder.Write("SetUp.ini", kQuietSetUp);
   // Wine runs as root here, so permissions cannot stop a write; a folder where the settings
-  // file or the log's temporary file should go can.
-  folder.MakeDirectory("LogList.dat.tmp");
+  // file should go can, and so can another program holding the log open once the start has
+  // read it: the save cannot replace it.
   App app(g_exe, folder);
   EXPECT_EQ(Show(app.Text(ids::SpinEdit1)), "600");
   ASSERT_TRUE(DeleteFileW(folder.Path("SetUp.ini").c_str()));
   folder.MakeDirectory("SetUp.ini");
+  Holder logHolder(folder, "LogList.dat");
 
   // Apply 10 seconds: the write fails, but the timer already counts the new interval. The
   // old one, 600 s, would bring no pass for ten minutes, so any pass is the new interval's.
@@ -264,7 +221,7 @@ TEST(Faults, AnUnwritableFolderIsReportedAndNothingIsLost) {
 
   // Writable again: Apply now stores and logs, and the exit saves everything.
   folder.RemoveDirectory("SetUp.ini");
-  folder.RemoveDirectory("LogList.dat.tmp");
+  logHolder.Release();
   app.Click(ids::Button1);
   Expect([&] { return Log(app).size() == 6; }, "the interval line");
   app.Settle();
@@ -282,9 +239,13 @@ TEST(Faults, AnUnwritableFolderIsReportedAndNothingIsLost) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// A full disk
+// A save that cannot replace its file
 
-TEST(Faults, AFullDiskKeepsTheOldFiles) {
+// Every save is written to a new file of its own and then replaces the old one; when the
+// replace is refused (another program holds the file), the old file stays whole. A disk that
+// fills up cannot be staged here any more: the temporary file's name is new at every save, so
+// nothing can be put in its place beforehand.
+TEST(Faults, AFailedReplaceKeepsTheOldFiles) {
   ScenarioFolder folder(g_runs, RunName());
   // No line end after the address: a save that happened would add one, so it shows.
   const std::string oldUrls = ClosedLoopbackUrl();
@@ -296,26 +257,21 @@ TEST(Faults, AFullDiskKeepsTheOldFiles) {
 
   for (const char* file : {"UrlList.dat", "LogList.dat"}) {
     SCOPED_TRACE(file);
-    LinkToFullDevice(folder, std::string(file) + ".tmp");
+    Holder holder(folder, file);
     app.Command(ids::ToolButton6);
     AnswerExit(app, IDYES);
-    Box box = WaitErrorReport(app);
-    EXPECT_EQ(Show(box.text), "Stream write error.");
-    app.Answer(box, IDOK);
-    app.Settle();
+    ExpectReported(app, L"Cannot create file", file);
     ExpectStillRunning(app);
     EXPECT_EQ(folder.Read("LogList.dat"), oldLog) << "the old log changed";
     // The address file fails first, then is saved on the way to the log's failure.
     const bool urlsSaved = std::string(file) == "LogList.dat";
     EXPECT_EQ(folder.Read("UrlList.dat"), urlsSaved ? oldUrls + "\r\n" : oldUrls);
-    // The disk has room again.
-    Unlink(folder, std::string(file) + ".tmp");
   }
 
   const auto log = Log(app);
   app.Command(ids::ToolButton6);
   AnswerExit(app, IDYES);
-  ASSERT_TRUE(app.WaitExit()) << "the exit after the disk had room did not end the program";
+  ASSERT_TRUE(app.WaitExit()) << "the exit after the file was let go did not end the program";
   const auto saved = FileLines(folder, "LogList.dat");
   ASSERT_EQ(saved.size(), log.size() + 1) << Show(Wide(saved));
   EXPECT_EQ(std::vector<std::string>(saved.begin(), saved.end() - 1), ToAnsi(log));
@@ -464,10 +420,11 @@ TEST(Faults, HostileFilesGiveTheRulesResults) {
         EXPECT_EQ(addresses, Wide(urls));
         EXPECT_EQ(log.size(), 1u) << Show(log);
       }
-      // The save cannot put a file where the folder is, and says so.
+      // The start could not read the file, and the exit cannot either: it says so and leaves
+      // what is there alone.
       app.Command(ids::ToolButton6);
       AnswerExit(app, IDYES);
-      ExpectReported(app, L"Cannot create file", c.folderName);
+      ExpectReported(app, L"Cannot open file", c.folderName);
       ExpectStillRunning(app);
     });
   }

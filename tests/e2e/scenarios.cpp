@@ -45,6 +45,27 @@ void ExpectErrorReport(const Box& box, const std::wstring& prefix) {
   EXPECT_EQ(box.buttons[0].id, IDOK);
 }
 
+// Another program's handle on a file, open for writing: reading it is refused, and a save
+// cannot replace it.
+class HeldOpen {
+ public:
+  HeldOpen(const ScenarioFolder& folder, const std::string& name)
+      : h_(CreateFileW(folder.Path(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    if (h_ == INVALID_HANDLE_VALUE) throw DriverError("cannot hold " + name + " open");
+  }
+  ~HeldOpen() { Release(); }
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+  void Release() {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE h_;
+};
+
 // ---------------------------------------------------------------------------------------------
 // The harness itself
 
@@ -154,7 +175,11 @@ TEST(Scenario, SessionEndAsksAndSavesOnYes) {
   static const struct {
     const char* name;
     int answer;
-  } kCases[] = {{"no", IDNO}, {"yes", IDYES}};
+    LPARAM how;  // the session end's lParam
+  } kCases[] = {{"no", IDNO, 0},
+                {"yes, shut-down", IDYES, 0},
+                {"yes, log-off", IDYES, static_cast<LPARAM>(ENDSESSION_LOGOFF)},
+                {"yes, the restart manager closing the program", IDYES, ENDSESSION_CLOSEAPP}};
   for (const auto& c : kCases) {
     Case(c.name, [&] {
       ScenarioFolder folder(g_runs, RunName(c.name));
@@ -166,7 +191,7 @@ TEST(Scenario, SessionEndAsksAndSavesOnYes) {
       // The query blocks until the user answers, so it goes out from a thread of its own.
       DWORD_PTR allowed = 12345;
       std::thread query([&] {
-        SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 15000, &allowed);
+        SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, c.how, SMTO_NORMAL, 15000, &allowed);
       });
       try {
         AnswerExit(app, c.answer);
@@ -186,10 +211,8 @@ TEST(Scenario, SessionEndAsksAndSavesOnYes) {
       }
       EXPECT_NE(allowed, 0u) << "Yes must allow the end of the session";
       DWORD_PTR ignored = 0;
-      SendMessageTimeoutW(app.Main(), WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 15000, &ignored);
-      EXPECT_TRUE(WaitUntil([&] { return folder.Exists("LogList.dat"); }, 5000));
-      // Windows ends the program after WM_ENDSESSION; here the driver stands in for it.
-      app.Kill();
+      SendMessageTimeoutW(app.Main(), WM_ENDSESSION, TRUE, c.how, SMTO_NORMAL, 15000, &ignored);
+      // The program saves and then ends by itself; nothing is left to Windows to stop.
       ExpectSavedAtExit(app, folder, urls, log);
     });
   }
@@ -201,14 +224,16 @@ TEST(Scenario, FailedSavesAreReportedAndTheProgramRunsOn) {
   ScenarioFolder folder(g_runs, RunName());
   const std::vector<std::string> urls = {ClosedLoopbackUrl()};
   folder.Write("UrlList.dat", JoinCrLf(urls));
-  // Wine runs as root here, so permissions cannot stop a write; a folder where the temporary
-  // file a save is written through should go can. (A folder in place of the file itself would
-  // not do for the export: the save dialog would open it instead of returning it.)
-  folder.MakeDirectory("UrlList.dat.tmp");
-  folder.MakeDirectory("blocked.txt.tmp");
+  // Wine runs as root here, so permissions cannot stop a write. A folder in place of the
+  // settings file can, and so can another program holding a file open: a save cannot replace
+  // it. (A folder in place of the export's file would not do: the save dialog would open it
+  // instead of returning it.)
+  folder.Write("blocked.txt", "another program's\r\n");
   folder.MakeDirectory("SetUp.ini");
   App app(g_exe, folder);
   const auto log = Log(app);
+  HeldOpen heldExport(folder, "blocked.txt");
+  HeldOpen heldUrls(folder, "UrlList.dat");
 
   // Export onto a folder.
   app.Command(ids::N4);
@@ -248,7 +273,8 @@ TEST(Scenario, FailedSavesAreReportedAndTheProgramRunsOn) {
   EXPECT_FALSE(folder.Exists("LogList.dat"));
   EXPECT_EQ(folder.Read("UrlList.dat").value_or(""), JoinCrLf(urls));
 
-  folder.RemoveDirectory("UrlList.dat.tmp");
+  EXPECT_EQ(folder.Read("blocked.txt").value_or(""), "another program's\r\n");
+  heldUrls.Release();
   app.Command(ids::ToolButton6);
   AnswerExit(app, IDYES);
   ExpectSavedAtExit(app, folder, urls, log);

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -206,13 +207,18 @@ class FakeFiles : public FileSystem {
   explicit FakeFiles(Journal& journal) : journal_(journal) {}
   std::map<std::string, std::string> files;
   std::set<std::string> unreadable;  // exists but held open for writing elsewhere
+  std::set<std::string> tooBig;      // exists, but reading it runs out of memory
   std::set<std::string> unwritable;
 
   std::string ReadAll(const std::string& path) override {
     auto it = files.find(path);
-    if (it == files.end() || unreadable.count(path)) {
-      throw AppError("Cannot open file \"" + path + "\". 系统找不到指定的文件。");
+    if (it == files.end()) {
+      throw FileNotFound("Cannot open file \"" + path + "\". 系统找不到指定的文件。");
     }
+    if (unreadable.count(path)) {
+      throw AppError("Cannot open file \"" + path + "\". 另一个程序正在使用此文件，进程无法访问。");
+    }
+    if (tooBig.count(path)) throw std::bad_alloc();
     return it->second;
   }
   void WriteAll(const std::string& path, const std::string& bytes) override {

@@ -1,6 +1,7 @@
 // Files that could not be read at start must survive the exit: the run's log lines are added
 // after an earlier log rather than written over it, and the user's address list is not replaced
 // by the built-in one the window showed instead.
+#include <new>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,110 @@ TEST(HeldLog, ARetriedExitAddsTheEarlierLinesOnce) {
             (Lines{"earlier 1", "earlier 2", Line(": 启动软件"), Line(": 关闭软件"),
                    Line(": 关闭软件")}));
   EXPECT_EQ(rig.log.items, (Lines{Line(": 启动软件"), Line(": 关闭软件"), Line(": 关闭软件")}));
+}
+
+// Clearing asks to clear the log file's contents: an earlier log the start could not read is
+// not brought back in front of the clear line.
+TEST(HeldLog, AClearedLogIsSavedAlone) {
+  Rig rig;
+  rig.files.files[kUrlFile] = "http://127.0.0.1\r\n";
+  rig.files.files[kLogFile] = kEarlier;
+  rig.files.unreadable.insert(kLogFile);
+  rig.monitor.StartSequence();
+  rig.files.unreadable.clear();
+  rig.prompts.answers = {Answer::Yes, Answer::Yes};
+  rig.monitor.ClearLog();
+  ASSERT_TRUE(rig.monitor.ExitConfirmation());
+  rig.monitor.ExitSequence();
+  EXPECT_EQ(SplitTextList(rig.files.files[kLogFile]),
+            (Lines{Line(": 日志清除操作"), Line(": 关闭软件")}));
+}
+
+// A file the start could not read that is there but still cannot be read at exit, for any
+// reason, is reported and left as it is: the built-in list or this run's lines alone never
+// replace it.
+TEST(HeldFiles, AFailedReadAtExitNeverWritesOverTheFile) {
+  enum class Failure { StillHeld, OutOfMemory };
+  const struct {
+    const char* name;
+    std::string file;
+    Failure failure;
+  } cases[] = {
+      {"log still held, writable", kLogFile, Failure::StillHeld},
+      {"log too big to read", kLogFile, Failure::OutOfMemory},
+      {"address file still held, writable", kUrlFile, Failure::StillHeld},
+      {"address file too big to read", kUrlFile, Failure::OutOfMemory},
+  };
+  const std::string users = "http://127.0.0.1:8080\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.addresses.items = {"http://built-in.example"};
+    rig.files.files[kUrlFile] = users;
+    rig.files.files[kLogFile] = kEarlier;
+    rig.files.unreadable.insert(c.file);
+    rig.monitor.StartSequence();
+    rig.files.unreadable.clear();
+    if (c.failure == Failure::StillHeld) {
+      rig.files.unreadable.insert(c.file);
+    } else {
+      rig.files.tooBig.insert(c.file);
+    }
+    rig.prompts.answers = {Answer::Yes};
+    ASSERT_TRUE(rig.monitor.ExitConfirmation());
+    if (c.failure == Failure::StillHeld) {
+      EXPECT_THROW(rig.monitor.ExitSequence(), AppError);
+    } else {
+      EXPECT_THROW(rig.monitor.ExitSequence(), std::bad_alloc);
+    }
+    EXPECT_FALSE(rig.monitor.ExitDone());
+    EXPECT_TRUE(rig.window.trayIcon) << "the program runs on and needs its icon";
+    EXPECT_EQ(rig.files.files[c.file], c.file == kLogFile ? kEarlier : users);
+  }
+}
+
+// Once the exit sequence has saved, a later one (a close after the session's end, a second
+// session end) writes nothing again: this run's lines reach LogList.dat once.
+TEST(HeldLog, TheExitSavesOnce) {
+  enum class AtStart { Loaded, Held };
+  const struct {
+    const char* name;
+    AtStart start;
+    bool sessionEnd;  // the first exit is Windows ending the session
+  } cases[] = {
+      {"loaded, session end then close", AtStart::Loaded, true},
+      {"held, session end then close", AtStart::Held, true},
+      {"held, close then close", AtStart::Held, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.files.files[kUrlFile] = "http://127.0.0.1\r\n";
+    rig.files.files[kLogFile] = kEarlier;
+    if (c.start == AtStart::Held) rig.files.unreadable.insert(kLogFile);
+    rig.monitor.StartSequence();
+    rig.files.unreadable.clear();
+    rig.prompts.answers = {Answer::Yes, Answer::Yes};
+    ASSERT_TRUE(rig.monitor.ExitConfirmation());
+    if (c.sessionEnd) {
+      rig.monitor.SessionEnded(true);
+    } else {
+      rig.monitor.ExitSequence();
+    }
+    ASSERT_TRUE(rig.monitor.ExitDone());
+    const Lines saved = {"earlier 1", "earlier 2", Line(": 启动软件"), Line(": 关闭软件")};
+    ASSERT_EQ(SplitTextList(rig.files.files[kLogFile]), saved);
+    rig.journal.clear();
+
+    ASSERT_TRUE(rig.monitor.ExitConfirmation());
+    rig.monitor.ExitSequence();
+    rig.monitor.SessionEnded(true);
+    EXPECT_EQ(SplitTextList(rig.files.files[kLogFile]), saved);
+    for (const auto& entry : rig.journal) {
+      EXPECT_EQ(entry.rfind("files.write", 0), std::string::npos) << entry;
+      EXPECT_EQ(entry.rfind("log.append", 0), std::string::npos) << entry;
+    }
+  }
 }
 
 TEST(HeldAddressFile, ExitKeepsTheUsersList) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "code_pages.h"
+
 namespace dorvane {
 namespace {
 
@@ -105,9 +107,46 @@ TEST(Timestamp, ShortDatePatterns) {
   };
   for (const auto& c : cases) {
     RegionalSettings regional = Named();
+    regional.isLeadByte = testing::Cp936Lead;
     regional.shortDatePattern = c.pattern;
     regional.farEast = c.farEast;
     EXPECT_EQ(FormatShortDate(c.time, regional), c.expected) << c.pattern;
+  }
+}
+
+// A pattern's double-byte characters are those of the system's code page: in 932, 0xB1 is a
+// one-byte character and the "d" after it is the day.
+TEST(Timestamp, PatternCharactersFollowTheSystemsCodePage) {
+  const struct {
+    const char* name;
+    LeadByteTest lead;
+    const char* pattern;
+    const char* expected;
+  } cases[] = {
+      {"936", testing::Cp936Lead,
+       "yyyy\xB1"
+       "d",
+       "2024\xB1"
+       "d"},
+      {"932", testing::Cp932Lead,
+       "yyyy\xB1"
+       "d",
+       "2024\xB1"
+       "5"},
+      {"932, a real double-byte character", testing::Cp932Lead,
+       "yyyy\x94\x4D"
+       "d",
+       "2024\x94\x4D"
+       "5"},
+      {"1252", nullptr, "d\xE9M",
+       "5\xE9"
+       "3"},
+  };
+  for (const auto& c : cases) {
+    RegionalSettings regional;
+    regional.isLeadByte = c.lead;
+    regional.shortDatePattern = c.pattern;
+    EXPECT_EQ(FormatShortDate(At(1, 0, 0), regional), c.expected) << c.name;
   }
 }
 

@@ -239,6 +239,55 @@ TEST_F(SpinEditTest, HeldArrowRepeatsAfterDelay) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Panel
+
+int PixelsOf(HWND window, COLORREF colour) {
+  RECT rc;
+  GetClientRect(window, &rc);
+  HDC dc = GetDC(window);
+  int count = 0;
+  for (int y = 0; y < rc.bottom; ++y) {
+    for (int x = 0; x < rc.right; ++x) {
+      if (GetPixel(dc, x, y) == colour) ++count;
+    }
+  }
+  ReleaseDC(window, dc);
+  return count;
+}
+
+// The banner's highlight colour is the system's at the time of painting, so a change of the
+// system colours while the program runs shows at once.
+TEST(PanelTest, HighlightFollowsTheSystemColoursAsTheyChange) {
+  Host host;
+  HFONT font = CreateFontA(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
+  CreateArgs args = host.At(1, 0, 0, 327, 30);
+  args.font = font;
+  args.text = "网络通路";
+  win::Panel panel;
+  panel.Create(args);
+  panel.SetColour(BannerColour::Highlight);
+  UpdateWindow(panel.Handle());
+  test::Pump(20);
+
+  INT element = COLOR_HIGHLIGHT;
+  const COLORREF original = GetSysColor(COLOR_HIGHLIGHT);
+  const COLORREF changed =
+      original == RGB(0x10, 0xA0, 0x30) ? RGB(0xA0, 0x10, 0x30) : RGB(0x10, 0xA0, 0x30);
+  ASSERT_GT(PixelsOf(panel.Handle(), original), 0) << "the text is not in the highlight colour";
+  ASSERT_TRUE(SetSysColors(1, &element, &changed));
+  int shown = 0;
+  const DWORD start = GetTickCount();
+  while ((shown = PixelsOf(panel.Handle(), changed)) == 0 && GetTickCount() - start < 2000) {
+    test::Pump(20);
+  }
+  SetSysColors(1, &element, &original);
+  EXPECT_GT(shown, 0) << "the banner kept the highlight colour it had when it was set";
+  EXPECT_EQ(panel.TextColour(), original);
+  DestroyWindow(panel.Handle());
+  DeleteObject(font);
+}
+
+// ---------------------------------------------------------------------------------------------
 // List box
 
 class ListBoxTest : public ::testing::Test {

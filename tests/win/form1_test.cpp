@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <iterator>
 #include <memory>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "control_ids.h"
@@ -31,6 +36,9 @@ class Form1Test : public ::testing::Test {
     form_ = std::make_unique<TForm1>(app);
   }
   static void TearDownTestSuite() {
+    // Put away as a left press on the icon does, so the taskbar button goes with the window.
+    SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
+    RemoveTrayIcon();
     form_.reset();
     // The main window's end ends the message loop; the tests after this one still need theirs.
     MSG quit;
@@ -189,6 +197,240 @@ TEST_F(Form1Test, TrayIconPressesHideAndShowTheWindowAndItsTaskbarButton) {
   }
   SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
   RemoveTrayIcon();
+}
+
+// Runs everything posted so far through the program's own message loop (its dialog navigation
+// included) and returns once the queue is empty.
+void RunPosted() {
+  PostQuitMessage(0);
+  Application::Instance().Run();
+}
+
+// The keyboard state the program reads while a key's messages are handled: Shift held or not,
+// Ctrl and Alt up.
+class ShiftState {
+ public:
+  explicit ShiftState(bool held) {
+    GetKeyboardState(saved_);
+    BYTE now[256];
+    memcpy(now, saved_, sizeof now);
+    now[VK_CONTROL] = now[VK_MENU] = 0;
+    now[VK_SHIFT] = held ? 0x80 : 0;
+    SetKeyboardState(now);
+  }
+  ~ShiftState() { SetKeyboardState(saved_); }
+  ShiftState(const ShiftState&) = delete;
+  ShiftState& operator=(const ShiftState&) = delete;
+
+ private:
+  BYTE saved_[256];
+};
+
+void PressKey(WPARAM key) {
+  const HWND focus = GetFocus();
+  const UINT scan = MapVirtualKeyA(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
+  PostMessageA(focus, WM_KEYDOWN, key, static_cast<LPARAM>(1 | (scan << 16)));
+  PostMessageA(focus, WM_KEYUP, key, static_cast<LPARAM>(1 | (scan << 16) | (3u << 30)));
+  RunPosted();
+}
+
+// Tab and Shift+Tab go round the tabs, the shown page's controls that can take the focus, and
+// the two lists, in that order.
+TEST_F(Form1Test, TabGoesRoundTheTabsThePageAndTheLists) {
+  HWND pages = GetDlgItem(Form(), ids::PageControl1);
+  HWND tabs = pages;
+  HWND edit = Item(ids::TabSheet1, ids::Edit1);
+  HWND add = Item(ids::TabSheet1, ids::Button2);
+  HWND spin = Item(ids::TabSheet1, ids::SpinEdit1);
+  HWND apply = Item(ids::TabSheet1, ids::Button1);
+  HWND log = Item(ids::TabSheet2, ids::ListBox3);
+  HWND urls = Item(ids::GroupBox1, ids::ListBox1);
+  HWND statuses = Item(ids::GroupBox1, ids::ListBox2);
+  static const char* const kNames[] = {"tabs",    "Edit1",    "Button2",  "SpinEdit1",
+                                       "Button1", "ListBox3", "ListBox1", "ListBox2"};
+  const HWND all[] = {tabs, edit, add, spin, apply, log, urls, statuses};
+  auto name = [&](HWND h) -> std::string {
+    for (size_t i = 0; i < std::size(all); ++i) {
+      if (all[i] == h) return kNames[i];
+    }
+    return "another window";
+  };
+  const struct {
+    const char* name;
+    int page;
+    bool applyEnabled;
+    bool shift;
+    std::vector<HWND> round;  // from the tabs, back to the tabs
+  } cases[] = {
+      {"log page", 1, false, false, {log, urls, statuses, tabs}},
+      {"log page, backwards", 1, false, true, {statuses, urls, log, tabs}},
+      {"settings page, Apply disabled", 0, false, false, {edit, add, spin, urls, statuses, tabs}},
+      {"settings page, Apply enabled",
+       0,
+       true,
+       false,
+       {edit, add, spin, apply, urls, statuses, tabs}},
+      {"settings page, backwards", 0, true, true, {statuses, urls, apply, spin, add, edit, tabs}},
+  };
+  form_->Show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendMessageA(Form(), WM_COMMAND, c.page == 0 ? ids::ToolButton7 : ids::ToolButton9,
+                 reinterpret_cast<LPARAM>(GetDlgItem(Form(), ids::ToolBar1)));
+    EnableWindow(apply, c.applyEnabled);
+    SetFocus(tabs);
+    ASSERT_EQ(GetFocus(), tabs);
+    ShiftState shift(c.shift);
+    std::vector<std::string> seen, expected;
+    for (HWND step : c.round) {
+      PressKey(VK_TAB);
+      seen.push_back(name(GetFocus()));
+      expected.push_back(name(step));
+    }
+    EXPECT_EQ(seen, expected);
+  }
+  EnableWindow(apply, FALSE);
+}
+
+// The characters that reach a window, ahead of its own procedure. A plain function: on i686 the
+// callback must be stdcall.
+std::string g_chars;
+LRESULT CALLBACK WatchChars(HWND h, UINT m, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR) {
+  if (m == WM_CHAR) g_chars += static_cast<char>(w);
+  return DefSubclassProc(h, m, w, l);
+}
+
+// Enter in the interval field reaches the field, through the program's own message loop, and is
+// refused there: the text stays as it was.
+TEST_F(Form1Test, EnterInTheIntervalFieldReachesItsFilter) {
+  form_->Show();
+  SendMessageA(Form(), WM_COMMAND, ids::ToolButton7,
+               reinterpret_cast<LPARAM>(GetDlgItem(Form(), ids::ToolBar1)));
+  HWND spin = Item(ids::TabSheet1, ids::SpinEdit1);
+  const std::string before = test::WindowText(spin);
+  SetFocus(spin);
+  ASSERT_EQ(GetFocus(), spin);
+  SendMessageA(spin, EM_SETSEL, before.size(), static_cast<LPARAM>(before.size()));
+
+  g_chars.clear();
+  SetWindowSubclass(spin, WatchChars, 0x5E, 0);
+  PressKey(VK_RETURN);
+  PressKey('7');
+  RemoveWindowSubclass(spin, WatchChars, 0x5E);
+
+  EXPECT_EQ(g_chars, "\r7") << "Enter never reached the field";
+  EXPECT_EQ(test::WindowText(spin), before + "7") << "Enter changed the field";
+  SendMessageA(Form(), WM_COMMAND, ids::ToolButton9,
+               reinterpret_cast<LPARAM>(GetDlgItem(Form(), ids::ToolBar1)));
+}
+
+BOOL CALLBACK FindOwnMenu(HWND hwnd, LPARAM found) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == GetCurrentProcessId() && IsWindowVisible(hwnd) && test::ClassName(hwnd) == "#32768") {
+    *reinterpret_cast<HWND*>(found) = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Closes every popup menu of this process that opens while it runs, and counts them.
+class MenuCloser {
+ public:
+  MenuCloser()
+      : thread_([this] {
+          while (!stop_) {
+            HWND menu = nullptr;
+            EnumWindows(FindOwnMenu, reinterpret_cast<LPARAM>(&menu));
+            if (menu) {
+              ++opened_;
+              PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+              while (IsWindow(menu) && IsWindowVisible(menu) && !stop_) Sleep(5);
+            }
+            Sleep(5);
+          }
+        }) {}
+  ~MenuCloser() {
+    stop_ = true;
+    thread_.join();
+  }
+  int Opened() const { return opened_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> opened_{0};
+  std::thread thread_;
+};
+
+// A press on the rightmost 14 pixels of "日志" drops the log menu and raises no click; a press
+// further left is the button's click, which shows the log page.
+TEST_F(Form1Test, TheLogButtonsArrowIsItsRightmostFourteenPixels) {
+  HWND bar = GetDlgItem(Form(), ids::ToolBar1);
+  HWND pages = GetDlgItem(Form(), ids::PageControl1);
+  RECT rc{};
+  ASSERT_TRUE(SendMessageA(bar, TB_GETRECT, ids::ToolButton9, reinterpret_cast<LPARAM>(&rc)));
+  const int y = (rc.top + rc.bottom) / 2;
+  form_->Show();
+  MenuCloser closer;
+  for (int fromRight : {1, 7, 12, 13, 14, 15, 20, 40}) {
+    SCOPED_TRACE("pressed " + std::to_string(fromRight) + " pixels from the right edge");
+    const bool arrow = fromRight <= 14;
+    SendMessageA(Form(), WM_COMMAND, ids::ToolButton7, reinterpret_cast<LPARAM>(bar));
+    ASSERT_EQ(SendMessageA(pages, TCM_GETCURSEL, 0, 0), 0);
+    const int menusBefore = closer.Opened();
+    const LPARAM at = MAKELPARAM(rc.right - fromRight, y);
+    // The menu's own loop runs inside the press until the closer ends it.
+    SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(bar, WM_LBUTTONUP, 0, at);
+    test::Pump(20);
+    EXPECT_EQ(closer.Opened() - menusBefore, arrow ? 1 : 0) << "the log menu";
+    EXPECT_EQ(SendMessageA(pages, TCM_GETCURSEL, 0, 0), arrow ? 0 : 1) << "the button's click";
+  }
+}
+
+// While the error report waits for its answer, a close from the taskbar button (or one posted
+// before the report opened) does not open the exit question over it.
+TEST_F(Form1Test, NoExitQuestionOverAnUnansweredErrorReport) {
+  Application& app = Application::Instance();
+  HWND bar = GetDlgItem(Form(), ids::ToolBar1);
+  HWND pages = GetDlgItem(Form(), ids::PageControl1);
+  form_->Show();
+  SendMessageA(Form(), WM_COMMAND, ids::ToolButton9, reinterpret_cast<LPARAM>(bar));
+
+  int questions = 0;
+  bool markerSeen = false;
+  std::thread watcher([&] {
+    HWND report = test::WaitForDialog(app.Title());
+    if (!report) return;
+    DWORD_PTR ignored = 0;
+    // The taskbar button's close, to the window that carries the button, then a close that
+    // was already on its way to the main window, then a marker to know both were handled.
+    SendMessageTimeoutA(app.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL, 5000, &ignored);
+    PostMessageA(Form(), WM_CLOSE, 0, 0);
+    PostMessageA(Form(), WM_COMMAND, ids::ToolButton7, reinterpret_cast<LPARAM>(bar));
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 5000) {
+      if (HWND question = test::WaitForDialog("退出", 50)) {
+        ++questions;
+        PostMessageA(question, WM_COMMAND, IDNO, 0);
+        test::WaitGone(question);
+        continue;
+      }
+      DWORD_PTR page = 1;
+      SendMessageTimeoutA(pages, TCM_GETCURSEL, 0, 0, SMTO_NORMAL, 1000, &page);
+      if (page == 0) {
+        markerSeen = true;
+        if (!test::WaitForDialog("退出", 300)) break;
+      }
+    }
+    PostMessageA(report, WM_COMMAND, IDOK, 0);
+  });
+  app.ShowException(AppError("Stream write error"));
+  watcher.join();
+  EXPECT_TRUE(markerSeen) << "the messages sent while the report was open were never handled";
+  EXPECT_EQ(questions, 0) << "the exit question opened over the error report";
+  EXPECT_TRUE(IsWindow(Form()));
+  SendMessageA(Form(), WM_COMMAND, ids::ToolButton9, reinterpret_cast<LPARAM>(bar));
 }
 
 }  // namespace

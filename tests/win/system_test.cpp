@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "../../resources/resource_ids.h"
 #include "system.h"
@@ -118,9 +120,6 @@ TEST(Win32FileSystem, FailedSaveLeavesTheOldFileWhole) {
     void (*block)(const std::string& target);
     void (*unblock)(const std::string& target);
   } cases[] = {
-      {"temporary name taken by a folder",
-       [](const std::string& t) { CreateDirectoryA((t + ".tmp").c_str(), nullptr); },
-       [](const std::string& t) { RemoveDirectoryA((t + ".tmp").c_str()); }},
       {"target held open by a program that forbids deleting",
        [](const std::string& t) {
          heldTarget = CreateFileA(t.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -143,6 +142,79 @@ TEST(Win32FileSystem, FailedSaveLeavesTheOldFileWhole) {
     c.unblock(path);
     EXPECT_EQ(GetFileAttributesA((path + ".tmp").c_str()), before);
   }
+}
+
+// The temporary file a save goes through is a new file of its own: files and folders of the
+// user's beside the target, whatever their names, are left as they were, and nothing but the
+// target is left behind.
+TEST(Win32FileSystem, ASaveNeverTouchesTheUsersFilesBesideIt) {
+  ScratchFolder folder;
+  Win32FileSystem fs;
+  const std::string path = folder / "LogList.dat";
+  const std::vector<std::string> users = {"LogList.dat.tmp", "LogList.tmp", "~LogList.dat"};
+  for (const auto& name : users) WriteBytes(folder / name, "the user's " + name);
+  CreateDirectoryA((folder / "UrlList.dat.tmp").c_str(), nullptr);
+  fs.WriteAll(path, "new\r\n");
+  fs.WriteAll(folder / "UrlList.dat", "http://127.0.0.1\r\n");
+  fs.WriteAll(path, "newer\r\n");
+  EXPECT_EQ(ReadBytes(path), "newer\r\n");
+  EXPECT_EQ(ReadBytes(folder / "UrlList.dat"), "http://127.0.0.1\r\n");
+  for (const auto& name : users) EXPECT_EQ(ReadBytes(folder / name), "the user's " + name);
+  EXPECT_NE(GetFileAttributesA((folder / "UrlList.dat.tmp").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+            0u);
+  std::vector<std::string> names = folder.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"LogList.dat", "LogList.dat.tmp", "LogList.tmp",
+                                             "UrlList.dat", "UrlList.dat.tmp", "~LogList.dat"}));
+}
+
+// A save works for every path the system's own file creation takes: a name without a folder, a
+// name that brings the full path to the longest MAX_PATH allows, and a folder so deep that only
+// a short name fits after it.
+TEST(Win32FileSystem, SavesToEveryPathTheSystemAccepts) {
+  ScratchFolder folder;
+  constexpr std::size_t kLongest = MAX_PATH - 1;
+  std::string deep = folder.Path();
+  // CreateDirectoryA takes at most MAX_PATH - 12 characters.
+  while (deep.size() + 21 <= MAX_PATH - 13) {
+    deep += "\\" + std::string(20, 'd');
+    ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr)) << deep.size();
+  }
+  // The last folder brings it to the longest, so the name after it has 11 characters at most.
+  if (deep.size() + 2 <= MAX_PATH - 13) {
+    deep += "\\" + std::string(MAX_PATH - 13 - deep.size() - 1, 'e');
+    ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr)) << deep.size();
+  }
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, cwd);
+  ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().c_str()));
+  const struct {
+    const char* name;
+    std::string path;
+    std::size_t fullLength;  // 0: not checked
+  } cases[] = {
+      {"no folder part", "plain.dat", 0},
+      {"a long name up to the limit",
+       folder.Path() + "\\" + std::string(kLongest - folder.Path().size() - 1, 'n'), kLongest},
+      {"a deep folder, a short name up to the limit",
+       deep + "\\" + std::string(kLongest - deep.size() - 1, 's'), kLongest},
+  };
+  Win32FileSystem fs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fullLength) {
+      ASSERT_EQ(FullPathName(c.path).size(), c.fullLength);
+    }
+    const std::string bytes = std::string("line of ") + c.name + "\r\n";
+    EXPECT_EQ(ErrorOf([&] { fs.WriteAll(c.path, bytes); }), "<no error>");
+    EXPECT_EQ(ReadBytes(c.path), bytes);
+    EXPECT_EQ(ErrorOf([&] { fs.WriteAll(c.path, "again\r\n"); }), "<no error>");
+    EXPECT_EQ(ReadBytes(c.path), "again\r\n");
+  }
+  SetCurrentDirectoryA(cwd);
+  // Nothing but the saved files beside the folders.
+  std::vector<std::string> names = folder.Names();
+  EXPECT_EQ(names.size(), 3u);
 }
 
 TEST(Win32FileSystem, TargetThatIsAFolderIsReportedAndNoTemporaryFileStays) {
