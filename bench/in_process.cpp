@@ -144,7 +144,7 @@ void CheckPassBench(const std::string& directory, int rounds) {
   Rig rig(directory);
   std::vector<std::string> urls;
   for (unsigned short port : ports) urls.push_back(LoopbackUrl(port));
-  rig.addresses.Assign(urls);
+  rig.addresses.Assign(TextLines::FromEntries(urls));
 
   auto ourPass = [&] {
     const double t0 = Now();
@@ -227,7 +227,7 @@ void CheckPassBench(const std::string& directory, int rounds) {
 
 void SaveBench(const std::string& directory, int lines, int rounds) {
   Rig rig(directory);
-  rig.log.Assign(SampleLogLines(lines));
+  rig.log.Assign(TextLines::FromEntries(SampleLogLines(lines)));
   const std::string path = rig.monitor.LogFilePath();
   const std::string plainPath = directory + "Plain.dat";
 
@@ -293,7 +293,7 @@ void SaveBench(const std::string& directory, int lines, int rounds) {
     const double t1 = Now();
     const auto entries = SplitTextList(bytes);
     const double t2 = Now();
-    rig.log.Assign(entries);
+    rig.log.Assign(TextLines::FromEntries(entries));
     const double t3 = Now();
     char text[240];
     std::snprintf(text, sizeof text,

@@ -17,6 +17,7 @@
 #include "interval.h"
 #include "monitor.h"
 #include "seams.h"
+#include "text_list_file.h"
 
 namespace dorvane::testing {
 
@@ -57,10 +58,14 @@ class FakeList : public TextList {
     // Like a list box: an index it does not have leaves it with no selection.
     selected = (index >= 0 && index < Count()) ? index : -1;
   }
-  void Assign(const std::vector<std::string>& entries) override {
+  void Assign(TextLines lines) override {
     journal_.push_back(name_ + ".assign");
-    items = entries;
+    items = lines.ToVector();
     selected = -1;
+  }
+  std::string_view FileBytes() const override {
+    joined_ = JoinTextList(items);
+    return joined_;
   }
 
  private:
@@ -73,6 +78,7 @@ class FakeList : public TextList {
   }
   Journal& journal_;
   std::string name_;
+  mutable std::string joined_;
 };
 
 class FakeBanner : public Banner {
@@ -215,7 +221,7 @@ class FakeFiles : public FileSystem {
     }
     return it->second;
   }
-  void WriteAll(const std::string& path, const std::string& bytes) override {
+  void WriteAll(const std::string& path, std::string_view bytes) override {
     journal_.push_back("files.write " + path);
     if (unwritable.count(path)) {
       throw AppError("Cannot create file \"" + path + "\". 拒绝访问。");

@@ -314,7 +314,7 @@ TEST_F(ListBoxTest, AssignReplacesEverythingWithALongListQuickly) {
   const DWORD baseline = GetTickCount() - start;
   DestroyWindow(plain);
   start = GetTickCount();
-  list.Assign(lines);
+  list.Assign(TextLines::FromEntries(lines));
   const DWORD took = GetTickCount() - start;
   ASSERT_EQ(list.Count(), 100000);
   EXPECT_EQ(list.Get(0), lines.front());
