@@ -40,8 +40,9 @@ class ListBox : public TextList {
   const TextLines& Lines() const { return lines_; }
 
   // A row shows at most this many bytes of its entry (cut at a character's end, then "…").
-  // No row of these lists is wide enough to show more, and the platform's list box breaks on
-  // rows of many megabytes; the program's copy, which is what is saved, keeps the whole entry.
+  // No row of these lists is wide enough to show more, and the list box measures and paints a
+  // row's whole text: a 50 MB row took it seconds at every paint and twice that in UTF-16
+  // memory. The program's copy, which is what is saved, keeps the whole entry.
   static constexpr std::size_t kLongestRow = 4096;
 
   int RowHeight() const;
