@@ -423,10 +423,20 @@ void ScaleBench(const ProgramBenchArgs& args) {
   };
   const Run empty = measure("scale-empty", "", 0);
   const Run full = measure("scale-long", longLog, args.scaleLines);
+  // And the platform's own load of the same lines, for what the long start costs anyone.
+  double floorSeconds = 0;
+  {
+    ScenarioFolder folder(args.runs, "scale-floor");
+    folder.Write("LogList.dat", longLog);
+    PlatformFloor floor(args.exe);
+    floorSeconds = floor.Load(folder.Path("LogList.dat"), args.scaleLines);
+  }
 
   const std::string n = std::to_string(args.scaleLines);
   PrintRow({"start to the log shown, " + n + "-line log vs empty log", full.start * 1000,
             empty.start * 1000, "ms", 0, true});
+  PrintRow({"start's extra time for a " + n + "-line log vs the floor (read it, fill a list box)",
+            (full.start - empty.start) * 1000, floorSeconds * 1000, "ms", 0, true});
   PrintRow({"real exit (Yes to process gone), " + n + "-line log vs empty log", full.exit * 1000,
             empty.exit * 1000, "ms", 0, true});
   PrintRow(

@@ -36,8 +36,10 @@ ListBox::~ListBox() {
   // The window may outlive this object (a test's host window, say): hand it back its own
   // procedure so no message reaches us afterwards.
   if (hwnd_ && IsWindow(hwnd_)) {
-    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listProc_));
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    if (GetWindowLongPtrW(hwnd_, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&ListBox::Proc)) {
+      SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listProc_));
+    }
   }
 }
 
@@ -143,6 +145,12 @@ int ListBox::RowHeight() const {
 
 LRESULT CALLBACK ListBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<ListBox*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) {
+    // The wrapper is gone and others subclassed the list after it: the list's own procedure
+    // is what this subclass passed every message to.
+    return CallWindowProcW(reinterpret_cast<WNDPROC>(GetClassLongPtrW(hwnd, GCLP_WNDPROC)), hwnd,
+                           msg, wParam, lParam);
+  }
   const WNDPROC list = self->listProc_;
   switch (msg) {
     case WM_LBUTTONDOWN:
