@@ -352,7 +352,7 @@ void HugeLogLoadsAndSavesWhole(const char* name, int lines) {
       folder.Write("SetUp.ini", kQuietSetUp);
 
       // Wine's list box grows its row array a few rows at a time, so filling it takes time
-      // that grows faster than the count: a million rows take it a minute on a loaded machine.
+      // that grows faster than the count: a million rows take it half a minute, more under load.
       const ULONGLONG begun = GetTickCount64();
       App app(g_exe, folder, 300000);
       testing::Test::RecordProperty(std::string(c.name) + "_start_ms",
