@@ -1,6 +1,6 @@
 // The benchmarks that run the program's own code inside this process: the check pass through
-// dorvane::Monitor with the real connection test, and the log save through the real list box
-// and the real file access.
+// dorvane::Monitor with the real connection test, and the log's exit save and export through the
+// real list box and the real file access.
 #include "in_process.h"
 
 #include <cstdio>
@@ -37,11 +37,16 @@ class IdleTimer : public Timer {
   unsigned interval_ = 600000;
 };
 
+// Every save dialog is confirmed with `exportPath`.
 class NoPrompts : public Prompts {
  public:
+  std::string exportPath;
   Answer Confirm(const std::string&, const std::string&) override { return Answer::Yes; }
   void Warn(const std::string&) override {}
-  bool RunSaveDialog(SaveDialogState&) override { return false; }
+  bool RunSaveDialog(SaveDialogState& state) override {
+    state.fileName = exportPath;
+    return !exportPath.empty();
+  }
 };
 
 class PlainField : public TextField {
@@ -144,7 +149,7 @@ void CheckPassBench(const std::string& directory, int rounds) {
   Rig rig(directory);
   std::vector<std::string> urls;
   for (unsigned short port : ports) urls.push_back(LoopbackUrl(port));
-  rig.addresses.Assign(urls);
+  rig.addresses.Assign(TextLines::FromEntries(urls));
 
   auto ourPass = [&] {
     const double t0 = Now();
@@ -196,20 +201,6 @@ void CheckPassBench(const std::string& directory, int rounds) {
     for (int i = 0; i < 100; ++i) rig.statuses.Append(i % 2 ? "地址连接断开！" : "地址通路");
     listsOnly.push_back(Now() - t0);
   }
-  // The same refill sent straight to the list's own procedure, as Assign and Get do.
-  std::vector<double> listsDirect;
-  for (int r = 0; r < rounds; ++r) {
-    HWND list = rig.statuses.Handle();
-    const auto proc = reinterpret_cast<WNDPROC>(GetClassLongPtrA(list, GCLP_WNDPROC));
-    const double t0 = Now();
-    CallWindowProcA(proc, list, LB_RESETCONTENT, 0, 0);
-    for (int i = 0; i < 100; ++i) {
-      const char* row = i % 2 ? "地址连接断开！" : "地址通路";
-      CallWindowProcA(proc, list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
-    }
-    listsDirect.push_back(Now() - t0);
-  }
-
   PrintRow({"check pass, 100 loopback addresses (50 open, 50 closed)", Median(ours) * 1000,
             Median(plain) * 1000, "ms", 1.2, true});
   char text[200];
@@ -220,101 +211,54 @@ void CheckPassBench(const std::string& directory, int rounds) {
   Note(text);
   std::snprintf(text, sizeof text,
                 "check pass: busy cursor on and off %.1f ms, status column emptied and refilled "
-                "%.1f ms (%.1f ms past the subclass chain)",
-                Median(cursorOnly) * 1000, Median(listsOnly) * 1000, Median(listsDirect) * 1000);
+                "%.1f ms",
+                Median(cursorOnly) * 1000, Median(listsOnly) * 1000);
   Note(text);
 }
 
 void SaveBench(const std::string& directory, int lines, int rounds) {
   Rig rig(directory);
-  rig.log.Assign(SampleLogLines(lines));
+  rig.log.Assign(TextLines::FromEntries(SampleLogLines(lines)));
   const std::string path = rig.monitor.LogFilePath();
+  const std::string exportPath = directory + "Export.txt";
   const std::string plainPath = directory + "Plain.dat";
+  rig.prompts.exportPath = exportPath;
+  // The same bytes, made beforehand: the baseline is the disk's share alone.
+  const std::string bytes = JoinTextList(ListEntries(rig.log));
 
-  auto ourSave = [&] {
+  auto timed = [](auto&& body) {
     const double t0 = Now();
-    SaveTextList(rig.log, rig.files, path);
+    body();
     return Now() - t0;
   };
-  auto plainSave = [&] {
-    // The same bytes, made beforehand: the baseline is the disk's share alone.
-    const std::string bytes = JoinTextList(ListEntries(rig.log));
-    const double t0 = Now();
-    PlainWrite(plainPath, bytes);
-    return Now() - t0;
-  };
-  ourSave();
+  // What the exit does with the log (temporary file, flush, rename), and the export command.
+  auto exitSave = [&] { SaveTextList(rig.log, rig.files, path); };
+  auto exportLog = [&] { rig.monitor.ExportLog(); };
+  auto plainSave = [&] { PlainWrite(plainPath, bytes); };
+  exitSave();
+  exportLog();
   plainSave();
+  if (rig.files.ReadAll(path) != bytes || rig.files.ReadAll(exportPath) != bytes) {
+    throw std::runtime_error("the saved log differs from the list's lines");
+  }
 
-  std::vector<double> ours, plain, reading, joining, writing;
+  std::vector<double> saves, exports, plain;
   for (int r = 0; r < rounds; ++r) {
-    ours.push_back(ourSave());
-    plain.push_back(plainSave());
-    // The save's phases one by one: reading the list box, making the bytes, the file.
-    double t0 = Now();
-    const auto entries = ListEntries(rig.log);
-    reading.push_back(Now() - t0);
-    t0 = Now();
-    const std::string bytes = JoinTextList(entries);
-    joining.push_back(Now() - t0);
-    t0 = Now();
-    rig.files.WriteAll(path, bytes);
-    writing.push_back(Now() - t0);
+    saves.push_back(timed(exitSave));
+    plain.push_back(timed(plainSave));
+    exports.push_back(timed(exportLog));
   }
-
-  // Reading the list another way, to tell the list box's own cost from the road to it: the
-  // list's class procedure called directly (no subclass chain), in ANSI and in UTF-16.
-  auto readDirect = [&](bool wide) {
-    HWND list = rig.log.Handle();
-    const auto procA = reinterpret_cast<WNDPROC>(GetClassLongPtrA(list, GCLP_WNDPROC));
-    const auto procW = reinterpret_cast<WNDPROC>(GetClassLongPtrW(list, GCLP_WNDPROC));
-    const double t0 = Now();
-    const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
-    std::string a;
-    std::wstring w;
-    for (int i = 0; i < count; ++i) {
-      const auto index = static_cast<WPARAM>(i);
-      if (wide) {
-        w.resize(static_cast<size_t>(CallWindowProcW(procW, list, LB_GETTEXTLEN, index, 0)) + 1);
-        CallWindowProcW(procW, list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(w.data()));
-      } else {
-        a.resize(static_cast<size_t>(CallWindowProcA(procA, list, LB_GETTEXTLEN, index, 0)) + 1);
-        CallWindowProcA(procA, list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(a.data()));
-      }
-    }
-    return Now() - t0;
-  };
-  const double directA = readDirect(false), directW = readDirect(true);
-
-  // The start's load of the same file, phase by phase, to see where a long log's start goes.
-  {
-    const double t0 = Now();
-    const std::string bytes = rig.files.ReadAll(path);
-    const double t1 = Now();
-    const auto entries = SplitTextList(bytes);
-    const double t2 = Now();
-    rig.log.Assign(entries);
-    const double t3 = Now();
-    char text[240];
-    std::snprintf(text, sizeof text,
-                  "start's load of the same file: reading %.1f ms, splitting %.1f ms, filling the "
-                  "list box %.1f ms",
-                  (t1 - t0) * 1000, (t2 - t1) * 1000, (t3 - t2) * 1000);
-    Note(text);
-  }
-
-  PrintRow({"exit save of " + std::to_string(lines) + " log lines", Median(ours) * 1000,
+  const std::string n = std::to_string(lines);
+  PrintRow({"exit save of " + n + " log lines vs a plain write and flush", Median(saves) * 1000,
+            Median(plain) * 1000, "ms", 1.5, true});
+  PrintRow({"export of " + n + " log lines vs a plain write and flush", Median(exports) * 1000,
             Median(plain) * 1000, "ms", 1.5, true});
   char text[240];
   std::snprintf(text, sizeof text,
-                "exit save: median of %d; reading the list box %.1f ms, joining %.1f ms, "
-                "writing the file (temporary, flush, rename) %.1f ms",
-                rounds, Median(reading) * 1000, Median(joining) * 1000, Median(writing) * 1000);
-  Note(text);
-  std::snprintf(text, sizeof text,
-                "exit save: the same lines read past the subclass chain, straight from the list's "
-                "own procedure: %.1f ms in ANSI, %.1f ms in UTF-16",
-                directA * 1000, directW * 1000);
+                "exit save and export: median of %d, alternating with the plain write; %.2f MiB "
+                "written each; the list's copy holds %.2f MiB for its %s lines",
+                rounds, static_cast<double>(bytes.size()) / (1 << 20),
+                static_cast<double>(rig.log.Lines().MemoryBytes()) / (1 << 20), n.c_str());
   Note(text);
 }
 

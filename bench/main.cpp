@@ -1,8 +1,8 @@
 // Runs the benchmarks and prints one tab-separated row per figure (see bench_util.h);
 // scripts/bench.sh builds this, starts the display and the Wine prefix, and makes the table.
 //
-// Usage: dorvane_bench DORVANE.EXE IDLE_WINDOW.EXE RUNS_FOLDER [check|start|save|exit|idle ...]
-// With no names, every benchmark runs. Paths may be Unix paths; Wine's Z: drive reaches them.
+// Usage: dorvane_bench DORVANE.EXE IDLE_WINDOW.EXE RUNS_FOLDER [check|start|save|exit|scale|idle
+// ...] With no names, every benchmark runs. Paths may be Unix paths; Wine's Z: drive reaches them.
 #include <cstdio>
 #include <exception>
 #include <set>
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
                  "usage: dorvane_bench DORVANE.EXE IDLE_WINDOW.EXE RUNS_FOLDER "
-                 "[check|start|save|exit|idle ...]\n");
+                 "[check|start|save|exit|scale|idle ...]\n");
     return 2;
   }
   bench::ProgramBenchArgs args;
@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     bench::SaveBench(e2e::ToAnsi(folder.Dir()) + "\\", args.logLines, 7);
   });
   run("exit", [&] { bench::ExitBench(args); });
+  run("scale", [&] { bench::ScaleBench(args); });
   run("idle", [&] { bench::IdleBench(args); });
   return failures == 0 ? 0 : 1;
 }

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
 #include "bench_util.h"
 #include "driver.h"
+#include "text_lines.h"
 #include "text_list_file.h"
 #include "ui/control_ids.h"
 
@@ -159,6 +161,90 @@ double CpuSeconds(HANDLE process) {
 
 double MiB(SIZE_T bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
+// The least any program pays to show a list file's lines in a list box: read the file whole,
+// split it in place and add every line to a list box of the program's own kind (the common
+// controls' version 6, through Dorvane.exe's manifest), with redraw off and storage reserved.
+class PlatformFloor {
+ public:
+  explicit PlatformFloor(const std::wstring& exe) {
+    ACTCTXW context{};
+    context.cbSize = sizeof context;
+    context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    context.lpSource = exe.c_str();
+    context.lpResourceName = MAKEINTRESOURCEW(1);
+    context_ = CreateActCtxW(&context);
+    if (context_ == INVALID_HANDLE_VALUE) throw std::runtime_error("no activation context");
+    host_ = CreateWindowExW(0, L"STATIC", L"floor", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+  }
+  ~PlatformFloor() {
+    DestroyWindow(host_);
+    ReleaseActCtx(context_);
+  }
+  PlatformFloor(const PlatformFloor&) = delete;
+  PlatformFloor& operator=(const PlatformFloor&) = delete;
+
+  // Seconds to read `file` and fill a fresh list box with its lines (CR LF ends).
+  double Load(const std::wstring& file, int expectedLines) {
+    ULONG_PTR cookie = 0;
+    ActivateActCtx(context_, &cookie);
+    HWND list =
+        CreateWindowExW(WS_EX_CLIENTEDGE, L"ListBox", L"",
+                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 3,
+                        2, 297, 161, host_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    DeactivateActCtx(0, cookie);
+    if (!list) throw std::runtime_error("no list box for the floor");
+    if (module_.empty()) module_ = ModuleOf(list);
+
+    const double t0 = Now();
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("floor: cannot open the log");
+    const DWORD size = GetFileSize(h, nullptr);
+    std::unique_ptr<char[]> bytes(new char[size + 1]);
+    DWORD got = 0;
+    const bool read = ReadFile(h, bytes.get(), size, &got, nullptr) && got == size;
+    CloseHandle(h);
+    if (!read) throw std::runtime_error("floor: cannot read the log");
+    char* const end = bytes.get() + size;
+    WPARAM lines = 0;
+    for (const char* p = bytes.get(); (p = static_cast<const char*>(std::memchr(p, '\n', end - p)));
+         ++p) {
+      ++lines;
+    }
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageA(list, LB_INITSTORAGE, lines, static_cast<LPARAM>(size));
+    for (char* p = bytes.get(); p < end;) {
+      char* lf = static_cast<char*>(std::memchr(p, '\n', end - p));
+      lf[-1] = '\0';
+      SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p));
+      p = lf + 1;
+    }
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+    const double seconds = Now() - t0;
+    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    DestroyWindow(list);
+    if (count != expectedLines) throw std::runtime_error("floor: the list box missed lines");
+    return seconds;
+  }
+  const std::string& ListModule() const { return module_; }
+
+ private:
+  static std::string ModuleOf(HWND list) {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(GetClassLongPtrW(list, GCLP_WNDPROC)), &module);
+    char name[MAX_PATH] = {};
+    GetModuleFileNameA(module, name, MAX_PATH);
+    return name;
+  }
+  HANDLE context_ = INVALID_HANDLE_VALUE;
+  HWND host_ = nullptr;
+  std::string module_;
+};
+
 }  // namespace
 
 void StartBench(const ProgramBenchArgs& args) {
@@ -170,8 +256,11 @@ void StartBench(const ProgramBenchArgs& args) {
       throw std::runtime_error("cannot copy Dorvane.exe");
     }
   }
+  PlatformFloor floor(args.exe);
+  const std::wstring logFile = withLog->Path("LogList.dat");
 
-  std::vector<double> longStarts, emptyStarts, longPeak, emptyPeak, longPagefile, emptyPagefile;
+  std::vector<double> longStarts, emptyStarts, floors, longPeak, emptyPeak, longPagefile,
+      emptyPagefile;
   auto measure = [&](const ScenarioFolder& folder, int lines, std::vector<double>& starts,
                      std::vector<double>& peak, std::vector<double>& pagefile) {
     // The start line is added to whatever the file held.
@@ -184,24 +273,31 @@ void StartBench(const ProgramBenchArgs& args) {
   };
   // One start of each first: Wine maps the program's libraries the first time.
   { Started warm(*empty, 1); }
+  floor.Load(logFile, args.logLines);
   for (int i = 0; i < args.starts; ++i) {
     measure(*withLog, args.logLines, longStarts, longPeak, longPagefile);
     measure(*empty, 0, emptyStarts, emptyPeak, emptyPagefile);
+    floors.push_back(floor.Load(logFile, args.logLines));
   }
 
   const std::string lines = std::to_string(args.logLines);
+  const double extra = Median(longStarts) - Median(emptyStarts);
+  PrintRow(
+      {"start's extra time for a " + lines + "-line log vs the floor (read it, fill a list box)",
+       extra * 1000, Median(floors) * 1000, "ms", 1.25, true});
   PrintRow({"start to window shown, " + lines + "-line log vs empty log", Median(longStarts) * 1000,
-            Median(emptyStarts) * 1000, "ms", 1.25, true});
+            Median(emptyStarts) * 1000, "ms", 0, true});
   PrintRow({"peak working set, " + lines + "-line log vs empty log", Median(longPeak),
             Median(emptyPeak), "MiB", 0, true});
   PrintRow({"peak pagefile usage, " + lines + "-line log vs empty log", Median(longPagefile),
             Median(emptyPagefile), "MiB", 0, true});
-  char text[200];
-  std::snprintf(text, sizeof text,
-                "start: median of %d starts each, alternating; fastest %.0f ms "
-                "vs %.0f ms",
-                args.starts, *std::min_element(longStarts.begin(), longStarts.end()) * 1000,
-                *std::min_element(emptyStarts.begin(), emptyStarts.end()) * 1000);
+  char text[300];
+  std::snprintf(
+      text, sizeof text,
+      "start: median of %d starts each and %d floor loads, alternating; fastest start "
+      "%.0f ms vs %.0f ms; floor's list box from %s",
+      args.starts, args.starts, *std::min_element(longStarts.begin(), longStarts.end()) * 1000,
+      *std::min_element(emptyStarts.begin(), emptyStarts.end()) * 1000, floor.ListModule().c_str());
   Note(text);
 }
 
@@ -281,6 +377,76 @@ void ExitBench(const ProgramBenchArgs& args) {
   PrintRow({"real exit (Yes to process gone), " + std::to_string(args.logLines) +
                 "-line log vs empty log",
             Median(longExits) * 1000, Median(emptyExits) * 1000, "ms", 0, true});
+}
+
+void ScaleBench(const ProgramBenchArgs& args) {
+  // A start, the exit (Yes to the process gone) and the memory with a long log, beside the
+  // same with an empty one; a run of each, since one long start takes a minute here.
+  const std::string longLog = JoinTextList(SampleLogLines(args.scaleLines));
+  struct Run {
+    double start = 0, exit = 0, peak = 0, pagefile = 0;
+  };
+  auto measure = [&](const std::string& name, const std::string& logBytes, int lines) {
+    auto folder = MakeFolder(args, name, logBytes);
+    Run run;
+    const double t0 = Now();
+    e2e::App app(args.exe, *folder, 900000);
+    HWND list = LogListOf(app.Main());
+    DWORD_PTR count = 0;
+    while (!(SendMessageTimeoutW(list, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 60000, &count) &&
+             static_cast<int>(count) == lines + 1)) {
+      if (Now() - t0 > 900) throw std::runtime_error("the log did not fill within 15 minutes");
+      Sleep(5);
+    }
+    run.start = Now() - t0;
+    app.Settle();
+    HANDLE process =
+        OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE, FALSE, app.Pid());
+    if (!process) throw std::runtime_error("cannot open Dorvane.exe's process");
+    const auto memory = MemoryOf(process);
+    run.peak = MiB(memory.PeakWorkingSetSize);
+    run.pagefile = MiB(memory.PeakPagefileUsage);
+    app.Close();
+    const e2e::Box box = app.WaitBox();
+    const double t1 = Now();
+    PostMessageW(box.hwnd, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box.hwnd, IDYES)));
+    const bool ended = WaitForSingleObject(process, 900000) == WAIT_OBJECT_0;
+    run.exit = Now() - t1;
+    CloseHandle(process);
+    if (!ended) throw std::runtime_error("Dorvane.exe did not end after Yes");
+    const auto saved = folder->Read("LogList.dat");
+    if (!saved || saved->compare(0, logBytes.size(), logBytes) != 0) {
+      throw std::runtime_error("the saved log lost lines");
+    }
+    return run;
+  };
+  const Run empty = measure("scale-empty", "", 0);
+  const Run full = measure("scale-long", longLog, args.scaleLines);
+  // And the platform's own load of the same lines, for what the long start costs anyone.
+  double floorSeconds = 0;
+  {
+    ScenarioFolder folder(args.runs, "scale-floor");
+    folder.Write("LogList.dat", longLog);
+    PlatformFloor floor(args.exe);
+    floorSeconds = floor.Load(folder.Path("LogList.dat"), args.scaleLines);
+  }
+
+  const std::string n = std::to_string(args.scaleLines);
+  PrintRow({"start to the log shown, " + n + "-line log vs empty log", full.start * 1000,
+            empty.start * 1000, "ms", 0, true});
+  PrintRow({"start's extra time for a " + n + "-line log vs the floor (read it, fill a list box)",
+            (full.start - empty.start) * 1000, floorSeconds * 1000, "ms", 0, true});
+  PrintRow({"real exit (Yes to process gone), " + n + "-line log vs empty log", full.exit * 1000,
+            empty.exit * 1000, "ms", 0, true});
+  PrintRow(
+      {"peak working set, " + n + "-line log vs empty log", full.peak, empty.peak, "MiB", 0, true});
+  PrintRow({"peak pagefile usage, " + n + "-line log vs empty log", full.pagefile, empty.pagefile,
+            "MiB", 0, true});
+  // The program's copy of the same lines, built the way the start builds it, next to the file.
+  const TextLines copy = TextLines::FromFileBytes(longLog);
+  PrintRow({"the program's copy of " + n + " lines vs the file's size", MiB(copy.MemoryBytes()),
+            MiB(longLog.size()), "MiB", 0, true});
 }
 
 }  // namespace dorvane::bench

@@ -12,12 +12,15 @@ struct ProgramBenchArgs {
   std::wstring idleExe;
   std::wstring runs;
   int logLines = 100000;
-  int starts = 5;
+  int scaleLines = 1000000;
+  int starts = 7;
   int idleSeconds = 60;
 };
 
 void StartBench(const ProgramBenchArgs& args);  // start time and peak memory
 void IdleBench(const ProgramBenchArgs& args);
 void ExitBench(const ProgramBenchArgs& args);
+// Start, exit and memory with a log of `scaleLines` lines.
+void ScaleBench(const ProgramBenchArgs& args);
 
 }  // namespace dorvane::bench

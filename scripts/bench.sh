@@ -3,7 +3,7 @@
 # measured in the same run, their ratio, and the target. Benchmarks are not tests: a missed
 # target is reported, never failed on.
 #
-# Usage: bench.sh [check start save exit idle size ...]   (default: all)
+# Usage: bench.sh [check start save exit scale idle size ...]   (default: all)
 # Environment: DORVANE_BUILD_ROOT (the trees, default build/). The benchmarks run on a virtual
 # display and in a Wine prefix of this run's own.
 # All traffic goes to loopback ports the benchmark itself opens or leaves closed.
@@ -42,7 +42,7 @@ if wants size; then
 fi
 
 run_names=()
-for n in check start save exit idle; do wants "$n" && run_names+=("$n"); done
+for n in check start save exit scale idle; do wants "$n" && run_names+=("$n"); done
 if [ ${#run_names[@]} -gt 0 ]; then
   session_display || exit 1
   session_wine || exit 1

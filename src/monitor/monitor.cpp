@@ -1,8 +1,6 @@
 #include "monitor.h"
 
-#include <iterator>
 #include <utility>
-#include <vector>
 
 #include "interval.h"
 #include "text_list_file.h"
@@ -220,11 +218,9 @@ void Monitor::SaveLog() {
     SaveTextList(p_.log, p_.files, LogFilePath());
     return;
   }
-  std::vector<std::string> entries = SplitTextList(*earlier);
-  std::vector<std::string> run = ListEntries(p_.log);
-  entries.insert(entries.end(), std::make_move_iterator(run.begin()),
-                 std::make_move_iterator(run.end()));
-  p_.files.WriteAll(LogFilePath(), JoinTextList(entries));
+  std::string bytes = JoinTextList(SplitTextList(*earlier));
+  bytes.append(p_.log.FileBytes());
+  p_.files.WriteAll(LogFilePath(), bytes);
 }
 
 std::optional<std::string> Monitor::ReadAgain(const std::string& path) {

@@ -7,7 +7,10 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "text_lines.h"
 
 namespace dorvane {
 
@@ -25,8 +28,9 @@ class FileNotFound : public AppError {
   using AppError::AppError;
 };
 
-// A list of text entries: the address list, the status column and the activity log are the
-// item lists of the window's three list boxes, and the logic uses exactly these operations.
+// A list of text entries: the address list, the status column and the activity log. The program
+// keeps each list's entries itself and the window's list box shows them; the logic uses exactly
+// these operations, and every read comes from the program's copy.
 class TextList {
  public:
   virtual ~TextList() = default;
@@ -42,7 +46,9 @@ class TextList {
   virtual void Select(int index) = 0;
   // Replaces every entry at once. A file load goes through here so that a long log is added
   // as one batch rather than one redraw per line.
-  virtual void Assign(const std::vector<std::string>& entries) = 0;
+  virtual void Assign(TextLines lines) = 0;
+  // Every entry followed by CR LF: what a save writes.
+  virtual std::string_view FileBytes() const = 0;
 };
 
 enum class BannerColour { Black, Highlight, Red };
@@ -178,7 +184,7 @@ class FileSystem {
   // Replaces the file with `bytes` so that it is always either the whole old or the whole new
   // content. Raises AppError("Cannot create file \"<full path>\". <reason>") when it cannot be
   // created, AppError("Stream write error") when writing fails after that.
-  virtual void WriteAll(const std::string& path, const std::string& bytes) = 0;
+  virtual void WriteAll(const std::string& path, std::string_view bytes) = 0;
 };
 
 // The single-line address field.

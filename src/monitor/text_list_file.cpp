@@ -46,12 +46,11 @@ std::vector<std::string> ListEntries(const TextList& list) {
 
 void LoadTextList(TextList& list, FileSystem& files, const std::string& path) {
   // Read first: a file that cannot be opened raises here, before the list is touched.
-  const std::string bytes = files.ReadAll(path);
-  list.Assign(SplitTextList(bytes));
+  list.Assign(TextLines::FromFileBytes(files.ReadAll(path)));
 }
 
 void SaveTextList(const TextList& list, FileSystem& files, const std::string& path) {
-  files.WriteAll(path, JoinTextList(ListEntries(list)));
+  files.WriteAll(path, list.FileBytes());
 }
 
 }  // namespace dorvane

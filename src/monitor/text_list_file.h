@@ -2,6 +2,7 @@
 // logs: each entry's bytes followed by CR LF, nothing else.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -2,92 +2,156 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
+#include "system.h"
+
 // https://learn.microsoft.com/windows/win32/controls/bumper-list-box-control-reference-messages
 
 namespace dorvane::win {
 
 namespace {
 
-// The list's own procedure, past our subclass. Our subclass only watches the mouse and the
-// font, and under Wine the road through the subclass chain costs about a hundred times what
-// the list itself does for a line, so every list operation of ours goes straight to the list:
-// saving a 100,000-line log took 20 s through the chain and 0.2 s past it, and a check pass
-// refills the status column three times faster.
-WNDPROC ListProc(HWND list) {
-  return reinterpret_cast<WNDPROC>(GetClassLongPtrA(list, GCLP_WNDPROC));
-}
+AppError NoRoom() { return AppError(SystemErrorText(ERROR_NOT_ENOUGH_MEMORY)); }
 
-LRESULT ToList(HWND list, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return CallWindowProcA(ListProc(list), list, msg, wParam, lParam);
+// Messages that change a list box's rows.
+bool ChangesRows(UINT msg) {
+  switch (msg) {
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+    case LB_DELETESTRING:
+    case LB_RESETCONTENT:
+    case LB_DIR:
+    case LB_ADDFILE:
+    case LB_SETCOUNT:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
+
+ListBox::~ListBox() {
+  // The window may outlive this object (a test's host window, say): hand it back its own
+  // procedure so no message reaches us afterwards.
+  if (hwnd_ && IsWindow(hwnd_)) {
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    if (GetWindowLongPtrW(hwnd_, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&ListBox::Proc)) {
+      SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listProc_));
+    }
+  }
+}
 
 void ListBox::Create(const CreateArgs& args, int rowHeight) {
   hwnd_ =
       CreateChild(WC_LISTBOXA, args, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,
                   WS_EX_CLIENTEDGE);
   SendMessageA(hwnd_, LB_SETITEMHEIGHT, 0, MAKELPARAM(rowHeight, 0));
-  SetWindowSubclass(hwnd_, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  // A plain subclass rather than SetWindowSubclass: under Wine every message through the
+  // common controls' subclass chain looks its chain up in a window property, a round trip to
+  // the Wine server, which made a 100,000-line log's load take seconds. This one costs a call.
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  listProc_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListBox::Proc)));
 }
 
-int ListBox::Count() const { return static_cast<int>(ToList(hwnd_, LB_GETCOUNT, 0, 0)); }
+int ListBox::Count() const { return static_cast<int>(lines_.Count()); }
 
 std::string ListBox::Get(int index) const {
-  auto length = ToList(hwnd_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (length == LB_ERR) {
+  if (index < 0 || index >= Count()) {
     throw AppError("List index out of bounds (" + std::to_string(index) + ")");
   }
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  auto got =
-      ToList(hwnd_, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(got == LB_ERR ? 0 : static_cast<size_t>(got));
-  return text;
+  return std::string(lines_.At(static_cast<std::size_t>(index)));
+}
+
+LRESULT ListBox::Change(UINT msg, WPARAM wParam, LPARAM lParam) {
+  const bool outer = changing_;
+  changing_ = true;
+  const LRESULT result = SendMessageA(hwnd_, msg, wParam, lParam);
+  changing_ = outer;
+  return result;
+}
+
+bool ListBox::AddRow(const char* text, std::size_t length) {
+  if (length <= kLongestRow) {
+    return Change(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)) >= 0;
+  }
+  std::size_t cut = 0;
+  while (cut < kLongestRow) cut += IsDBCSLeadByte(static_cast<BYTE>(text[cut])) ? 2 : 1;
+  if (cut > kLongestRow) cut -= 2;  // a double-byte character across the limit stays out whole
+  const std::string row = std::string(text, cut) + "…";
+  return Change(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str())) >= 0;
 }
 
 void ListBox::Append(const std::string& text) {
-  ToList(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
-void ListBox::Delete(int index) {
-  if (ToList(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR) {
-    throw AppError("List index out of bounds (" + std::to_string(index) + ")");
+  lines_.Append(text);
+  if (!AddRow(text.c_str(), text.size())) {
+    lines_.Erase(lines_.Count() - 1);
+    throw NoRoom();
   }
 }
 
-void ListBox::Clear() { ToList(hwnd_, LB_RESETCONTENT, 0, 0); }
+void ListBox::Delete(int index) {
+  if (index < 0 || index >= Count()) {
+    throw AppError("List index out of bounds (" + std::to_string(index) + ")");
+  }
+  Change(LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+  lines_.Erase(static_cast<std::size_t>(index));
+}
 
-int ListBox::SelectedIndex() const { return static_cast<int>(ToList(hwnd_, LB_GETCURSEL, 0, 0)); }
+void ListBox::Clear() {
+  Change(LB_RESETCONTENT, 0, 0);
+  lines_.Clear();
+}
+
+int ListBox::SelectedIndex() const {
+  return static_cast<int>(SendMessageA(hwnd_, LB_GETCURSEL, 0, 0));
+}
 
 void ListBox::Select(int index) {
   // Systems differ on what LB_SETCURSEL does with an index past the end (Wine keeps the old
   // selection); ours always clears it, so a mirrored selection never points at a stale row.
   if (index < 0 || index >= Count()) index = -1;
-  ToList(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  SendMessageA(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void ListBox::Assign(const std::vector<std::string>& entries) {
+void ListBox::Assign(TextLines lines) {
   // One redraw for the whole batch, and the storage reserved up front: a long log file loads
   // in one go instead of repainting and growing the list once per line.
-  size_t bytes = 0;
-  for (const auto& e : entries) bytes += e.size() + 1;
   SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
-  ToList(hwnd_, LB_RESETCONTENT, 0, 0);
-  ToList(hwnd_, LB_INITSTORAGE, entries.size(), static_cast<LPARAM>(bytes));
-  for (const auto& e : entries) {
-    ToList(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.c_str()));
+  Change(LB_RESETCONTENT, 0, 0);
+  lines_ = std::move(lines);
+  const std::size_t rows = lines_.Count();
+  const std::size_t bytes = std::min(lines_.FileBytes().size(), rows * (kLongestRow + 4));
+  Change(LB_INITSTORAGE, rows, static_cast<LPARAM>(bytes));
+  bool added = true;
+  lines_.ForEachCString(0, [&](const char* text, std::size_t length) {
+    if (added) added = AddRow(text, length);
+  });
+  if (!added) {
+    // The rows and the copy stay one list: with no room for every row, neither keeps any.
+    Change(LB_RESETCONTENT, 0, 0);
+    lines_.Clear();
   }
   SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(hwnd_, nullptr, TRUE);
+  if (!added) throw NoRoom();
 }
 
 int ListBox::RowHeight() const {
   return static_cast<int>(SendMessageA(hwnd_, LB_GETITEMHEIGHT, 0, 0));
 }
 
-LRESULT CALLBACK ListBox::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                       DWORD_PTR data) {
-  auto* self = reinterpret_cast<ListBox*>(data);
+LRESULT CALLBACK ListBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<ListBox*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) {
+    // The wrapper is gone and others subclassed the list after it: the list's own procedure
+    // is what this subclass passed every message to.
+    return CallWindowProcW(reinterpret_cast<WNDPROC>(GetClassLongPtrW(hwnd, GCLP_WNDPROC)), hwnd,
+                           msg, wParam, lParam);
+  }
+  const WNDPROC list = self->listProc_;
   switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -95,7 +159,7 @@ LRESULT CALLBACK ListBox::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK: {
-      LRESULT r = DefSubclassProc(hwnd, msg, wParam, lParam);
+      LRESULT r = CallWindowProcW(list, hwnd, msg, wParam, lParam);
       if (self->onMouseDown) self->onMouseDown();
       return r;
     }
@@ -109,12 +173,21 @@ LRESULT CALLBACK ListBox::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     case WM_SETFONT: {
       // A new font resizes the rows to it; keep ours.
       int height = self->RowHeight();
-      LRESULT r = DefSubclassProc(hwnd, msg, wParam, lParam);
-      SendMessageA(hwnd, LB_SETITEMHEIGHT, 0, MAKELPARAM(height, 0));
+      LRESULT r = CallWindowProcW(list, hwnd, msg, wParam, lParam);
+      SendMessageW(hwnd, LB_SETITEMHEIGHT, 0, MAKELPARAM(height, 0));
       return r;
     }
+    case WM_NCDESTROY:
+      self->hwnd_ = nullptr;
+      break;
+    default:
+      // The rows are a view of the program's copy, which is what gets saved: a change from
+      // anywhere else (another program's message, say) would make them say something the
+      // file will not, so the list box takes row changes only from this wrapper.
+      if (ChangesRows(msg) && !self->changing_) return LB_ERR;
+      break;
   }
-  return DefSubclassProc(hwnd, msg, wParam, lParam);
+  return CallWindowProcW(list, hwnd, msg, wParam, lParam);
 }
 
 }  // namespace dorvane::win

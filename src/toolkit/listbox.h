@@ -1,19 +1,28 @@
-// A standard list box holding its own texts, so outside readers get them with LB_GETTEXT.
+// A standard list box showing a list whose entries the program keeps itself. The list box holds
+// every row's text too, so the user and outside readers (assistive tools, LB_GETTEXT) see them;
+// the program reads, saves and exports from its own copy and never reads the rows back.
 #pragma once
 
 #include <windows.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "controls.h"
 #include "seams.h"
+#include "text_lines.h"
 
 namespace dorvane::win {
 
 class ListBox : public TextList {
  public:
+  ListBox() = default;
+  ~ListBox() override;
+  ListBox(const ListBox&) = delete;
+  ListBox& operator=(const ListBox&) = delete;
+
   // `rowHeight` is applied after the font, which would otherwise size the rows to itself.
   void Create(const CreateArgs& args, int rowHeight);
   HWND Handle() const { return hwnd_; }
@@ -26,7 +35,15 @@ class ListBox : public TextList {
   int SelectedIndex() const override;
   // An index the list does not have leaves it with no selection.
   void Select(int index) override;
-  void Assign(const std::vector<std::string>& entries) override;
+  void Assign(TextLines lines) override;
+  std::string_view FileBytes() const override { return lines_.FileBytes(); }
+  const TextLines& Lines() const { return lines_; }
+
+  // A row shows at most this many bytes of its entry (cut at a character's end, then "…").
+  // No row of these lists is wide enough to show more, and the list box measures and paints a
+  // row's whole text: a 50 MB row took it seconds at every paint and twice that in UTF-16
+  // memory. The program's copy, which is what is saved, keeps the whole entry.
+  static constexpr std::size_t kLongestRow = 4096;
 
   int RowHeight() const;
   // Called after any mouse button went down on the list, once the list has handled the press
@@ -39,8 +56,16 @@ class ListBox : public TextList {
   std::function<void(POINT screen)> onContextMenu;
 
  private:
-  static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
+  // Sends a message that changes the rows; the list box takes those only from here.
+  LRESULT Change(UINT msg, WPARAM wParam, LPARAM lParam);
+  // Adds the row for an entry; false when the list box had no room for it.
+  bool AddRow(const char* text, std::size_t length);
+
   HWND hwnd_ = nullptr;
+  WNDPROC listProc_ = nullptr;
+  bool changing_ = false;
+  TextLines lines_;
 };
 
 }  // namespace dorvane::win

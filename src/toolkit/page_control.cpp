@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <unordered_map>
+
 #include "system.h"
 
 // https://learn.microsoft.com/windows/win32/controls/tab-control-reference
@@ -11,7 +13,6 @@ namespace dorvane::win {
 namespace {
 
 constexpr const char* kPageClass = "TTabSheet";
-constexpr UINT_PTR kKeysSubclass = 0x7A6B;
 
 bool CtrlTab(const MSG* m) {
   return m && m->message == WM_KEYDOWN && m->wParam == VK_TAB && (GetKeyState(VK_CONTROL) & 0x8000);
@@ -119,13 +120,35 @@ void PageControl::ShowActivePage() {
   }
 }
 
+namespace {
+
+// The page keys' subclass of one control: where its messages went before, and the pages.
+struct KeysHook {
+  WNDPROC previous;
+  PageControl* pages;
+};
+
+// Kept here rather than through SetWindowSubclass: under Wine every message through the common
+// controls' subclass chain looks the chain up in a window property, a round trip to the Wine
+// server (100 us and more a message on a busy machine), and every message to every control on
+// the pages passes this subclass: the log list's fill, a message a line, took seconds that way.
+std::unordered_map<HWND, KeysHook>& KeysHooks() {
+  static std::unordered_map<HWND, KeysHook> hooks;
+  return hooks;
+}
+
+}  // namespace
+
 void PageControl::InstallPageKeys() {
-  SetWindowSubclass(tab_, KeysProc, kKeysSubclass, reinterpret_cast<DWORD_PTR>(this));
+  InstallOne(tab_, reinterpret_cast<LPARAM>(this));
   EnumChildWindows(tab_, InstallOne, reinterpret_cast<LPARAM>(this));
 }
 
 BOOL CALLBACK PageControl::InstallOne(HWND hwnd, LPARAM self) {
-  SetWindowSubclass(hwnd, KeysProc, kKeysSubclass, static_cast<DWORD_PTR>(self));
+  if (KeysHooks().count(hwnd)) return TRUE;
+  const auto previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PageControl::KeysProc)));
+  KeysHooks()[hwnd] = KeysHook{previous, reinterpret_cast<PageControl*>(self)};
   return TRUE;
 }
 
@@ -140,14 +163,14 @@ LRESULT CALLBACK PageControl::TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 }
 
 // Ctrl+Tab would otherwise be taken by the dialog navigation as a plain Tab.
-LRESULT CALLBACK PageControl::KeysProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                       DWORD_PTR data) {
-  auto* self = reinterpret_cast<PageControl*>(data);
+LRESULT CALLBACK PageControl::KeysProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const auto found = KeysHooks().find(hwnd);
+  const KeysHook hook = found->second;
+  auto next = [&] { return CallWindowProcW(hook.previous, hwnd, msg, wParam, lParam); };
+  PageControl* self = hook.pages;
   switch (msg) {
     case WM_GETDLGCODE:
-      if (CtrlTab(reinterpret_cast<const MSG*>(lParam))) {
-        return DefSubclassProc(hwnd, msg, wParam, lParam) | DLGC_WANTMESSAGE;
-      }
+      if (CtrlTab(reinterpret_cast<const MSG*>(lParam))) return next() | DLGC_WANTMESSAGE;
       break;
     case WM_KEYDOWN:
       if (wParam == VK_TAB && (GetKeyState(VK_CONTROL) & 0x8000)) {
@@ -162,8 +185,11 @@ LRESULT CALLBACK PageControl::KeysProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     case WM_CHAR:
       if (wParam == '\t' && (GetKeyState(VK_CONTROL) & 0x8000)) return 0;
       break;
+    case WM_NCDESTROY:
+      KeysHooks().erase(found);
+      break;
   }
-  return DefSubclassProc(hwnd, msg, wParam, lParam);
+  return next();
 }
 
 }  // namespace dorvane::win

@@ -36,7 +36,7 @@ class PageControl {
  private:
   static LRESULT CALLBACK PageProc(HWND, UINT, WPARAM, LPARAM);
   static LRESULT CALLBACK TabProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
-  static LRESULT CALLBACK KeysProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  static LRESULT CALLBACK KeysProc(HWND, UINT, WPARAM, LPARAM);
   static BOOL CALLBACK InstallOne(HWND, LPARAM);
   void ShowActivePage();
 

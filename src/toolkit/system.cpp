@@ -212,7 +212,7 @@ class Handle {
 
 constexpr DWORD kChunk = 1u << 20;
 
-bool WriteEverything(HANDLE file, const std::string& bytes) {
+bool WriteEverything(HANDLE file, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
@@ -240,15 +240,33 @@ std::string Win32FileSystem::ReadAll(const std::string& path) {
     ThrowFileError("Cannot open file", path, code);
   }
 
+  // Read straight into one buffer of the file's size: a long log is the list's copy as it
+  // stands, so it is neither grown piecewise nor copied on its way there.
   std::string bytes;
-  char buffer[65536];
-  for (;;) {
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0 &&
+      static_cast<unsigned long long>(size.QuadPart) < bytes.max_size()) {
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kChunk));
     DWORD got = 0;
-    if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) {
+    if (!ReadFile(file.Get(), bytes.data() + done, want, &got, nullptr)) {
       throw AppError("Stream read error");
     }
     if (got == 0) break;
-    bytes.append(buffer, got);
+    done += got;
+  }
+  bytes.resize(done);
+  // A file that grew since its size was taken is read to its end all the same.
+  char more[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.Get(), more, sizeof more, &got, nullptr))
+      throw AppError("Stream read error");
+    if (got == 0) break;
+    bytes.append(more, got);
   }
   return bytes;
 }
@@ -288,7 +306,7 @@ HANDLE CreateTemporaryBeside(const std::string& path, std::string& temp) {
 
 }  // namespace
 
-void Win32FileSystem::WriteAll(const std::string& path, const std::string& bytes) {
+void Win32FileSystem::WriteAll(const std::string& path, std::string_view bytes) {
   // The new content goes to a file beside the target and replaces it in one rename, so a
   // failed write or a crash leaves the old file whole instead of a truncated one.
   std::string temp;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "seams.h"
 
@@ -61,7 +62,7 @@ class Win32Profile : public ProfileStore {
 class Win32FileSystem : public FileSystem {
  public:
   std::string ReadAll(const std::string& path) override;
-  void WriteAll(const std::string& path, const std::string& bytes) override;
+  void WriteAll(const std::string& path, std::string_view bytes) override;
 };
 
 // The system's text for error `code`, without its trailing blanks, line ends and full stop.

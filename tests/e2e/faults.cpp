@@ -287,6 +287,9 @@ std::string ManyLines(int count, const std::string& stem) {
   return bytes;
 }
 
+// The most of an entry a list box row shows (win::ListBox::kLongestRow).
+constexpr LRESULT kLongestRow = 4096;
+
 // A huge log loads whole and the exit writes it back with the run's lines. (The address list
 // goes through the same load and save; the native table covers it with the same files.)
 void HugeLogLoadsAndSavesWhole(const char* name, int lines) {
@@ -304,10 +307,10 @@ void HugeLogLoadsAndSavesWhole(const char* name, int lines) {
       folder.Write("LogList.dat", log);
       folder.Write("SetUp.ini", kQuietSetUp);
 
-      // Wine's list box grows its item array a few entries at a time, so a million lines take
-      // it many seconds; and one paint of a 50 MB line takes it about five.
+      // Wine's list box grows its row array a few rows at a time, so filling it takes time
+      // that grows faster than the count: a million rows take it half a minute, more under load.
       const ULONGLONG begun = GetTickCount64();
-      App app(g_exe, folder, 90000);
+      App app(g_exe, folder, 300000);
       testing::Test::RecordProperty(std::string(c.name) + "_start_ms",
                                     std::to_string(GetTickCount64() - begun));
       DWORD_PTR ignored = 0;
@@ -315,13 +318,14 @@ void HugeLogLoadsAndSavesWhole(const char* name, int lines) {
           << "the program did not come back from its first paint";
 
       EXPECT_EQ(app.Items(ids::ListBox1), Wide(urls));
-      const ListShape shown = Shape(app, ids::ListBox3);
+      const ListShape shown = Shape(app, ids::ListBox3, kLongestRow + 1);
       if (c.lines) {
         EXPECT_EQ(shown.count, c.lines + 1);
         EXPECT_EQ(Show(shown.first), "2026/1/2 8:00:00: line 0");
       } else {
+        // The row shows the line's start; the file below gets the whole line.
         EXPECT_EQ(shown.count, 2);
-        EXPECT_EQ(shown.firstLength, static_cast<LRESULT>(hugeLine.size()));
+        EXPECT_EQ(shown.first, std::wstring(kLongestRow, L'x') + L"…");
       }
       EXPECT_TRUE(IsLogLine(shown.last, kStarted)) << Show(shown.last);
 
@@ -354,12 +358,7 @@ TEST(Faults, AMillionLineLogLoadsAndSavesWhole) {
   HugeLogLoadsAndSavesWhole("million-lines", 1000000);
 }
 
-// Kept but not run by default: under Wine 8 the exit with one 50 MB line in the log crashes inside
-// Wine's common-controls list box (the stack is overwritten with the line's UTF-16 text) before
-// the log is saved; the earlier file stays whole. Run it with --gtest_also_run_disabled_tests.
-TEST(Faults, DISABLED_AFiftyMegabyteLineLoadsAndSavesWhole) {
-  HugeLogLoadsAndSavesWhole("50MB-line", 0);
-}
+TEST(Faults, AFiftyMegabyteLineLoadsAndSavesWhole) { HugeLogLoadsAndSavesWhole("50MB-line", 0); }
 
 // Files the program cannot open, or whose settings value is not the plain number: the program
 // starts, shows what the rules give, and exits (or reports why it cannot).

@@ -18,6 +18,7 @@
 #include "interval.h"
 #include "monitor.h"
 #include "seams.h"
+#include "text_list_file.h"
 
 namespace dorvane::testing {
 
@@ -58,10 +59,14 @@ class FakeList : public TextList {
     // Like a list box: an index it does not have leaves it with no selection.
     selected = (index >= 0 && index < Count()) ? index : -1;
   }
-  void Assign(const std::vector<std::string>& entries) override {
+  void Assign(TextLines lines) override {
     journal_.push_back(name_ + ".assign");
-    items = entries;
+    items = lines.ToVector();
     selected = -1;
+  }
+  std::string_view FileBytes() const override {
+    joined_ = JoinTextList(items);
+    return joined_;
   }
 
  private:
@@ -74,6 +79,7 @@ class FakeList : public TextList {
   }
   Journal& journal_;
   std::string name_;
+  mutable std::string joined_;
 };
 
 class FakeBanner : public Banner {
@@ -221,7 +227,7 @@ class FakeFiles : public FileSystem {
     if (tooBig.count(path)) throw std::bad_alloc();
     return it->second;
   }
-  void WriteAll(const std::string& path, const std::string& bytes) override {
+  void WriteAll(const std::string& path, std::string_view bytes) override {
     journal_.push_back("files.write " + path);
     if (unwritable.count(path)) {
       throw AppError("Cannot create file \"" + path + "\". 拒绝访问。");

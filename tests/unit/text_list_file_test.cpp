@@ -1,11 +1,13 @@
 #include "text_list_file.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fakes.h"
+#include "text_lines.h"
 
 namespace dorvane {
 namespace {
@@ -41,7 +43,65 @@ TEST(TextListFile, SplitsEveryKindOfLineEnd) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SplitTextList(c.bytes), c.lines) << c.name;
+    // The program's copy splits the same way and saves what a join gives.
+    const TextLines copy = TextLines::FromFileBytes(c.bytes);
+    EXPECT_EQ(copy.ToVector(), c.lines) << c.name;
+    EXPECT_EQ(copy.FileBytes(), JoinTextList(c.lines)) << c.name;
   }
+}
+
+TEST(TextLines, EditsKeepEntriesAndFileBytesInStep) {
+  // Each step on the copy and on a plain vector side by side, from a loaded file on.
+  TextLines copy = TextLines::FromFileBytes("one\r\ntwo\r\nthree");
+  Lines plain = {"one", "two", "three"};
+  const struct {
+    const char* op;  // "append", "erase", "clear"
+    std::string text;
+    std::size_t index;
+  } steps[] = {
+      {"append", "网络通路", 0}, {"erase", "", 0},   {"append", "", 0}, {"erase", "", 3},
+      {"erase", "", 1},          {"append", "x", 0}, {"clear", "", 0},  {"append", "after", 0},
+  };
+  for (const auto& s : steps) {
+    const std::string op = s.op;
+    if (op == "append") {
+      copy.Append(s.text);
+      plain.push_back(s.text);
+    } else if (op == "erase") {
+      copy.Erase(s.index);
+      plain.erase(plain.begin() + static_cast<std::ptrdiff_t>(s.index));
+    } else {
+      copy.Clear();
+      plain.clear();
+    }
+    ASSERT_EQ(copy.Count(), plain.size()) << op;
+    for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(copy.At(i), plain[i]) << op << i;
+    EXPECT_EQ(copy.FileBytes(), JoinTextList(plain)) << op;
+  }
+}
+
+TEST(TextLines, CStringsAreTheEntriesAndTheCopyIsUnchangedAfterwards) {
+  TextLines copy = TextLines::FromEntries({"a", "", "日志", "last"});
+  const std::string before(copy.FileBytes());
+  Lines seen;
+  copy.ForEachCString(1, [&](const char* text, std::size_t length) {
+    EXPECT_EQ(std::strlen(text), length);
+    seen.emplace_back(text);
+  });
+  EXPECT_EQ(seen, (Lines{"", "日志", "last"}));
+  EXPECT_EQ(copy.FileBytes(), before);
+}
+
+TEST(TextLines, ALongFileGrowsByLittleWhenARunAddsLines) {
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += "2026/1/2 8:00:00: line " + std::to_string(i) + "\r\n";
+  bytes.shrink_to_fit();  // as read from the file: its size, no more
+  const std::size_t size = bytes.size();
+  TextLines copy = TextLines::FromFileBytes(std::move(bytes));
+  copy.Append("2026/1/2 8:00:01: 启动软件");
+  EXPECT_EQ(copy.Count(), 100001u);
+  // The file's bytes, an offset per line and an eighth to grow into; doubling would be 2x.
+  EXPECT_LT(copy.MemoryBytes(), size + size / 8 + 100001 * sizeof(std::size_t) * 9 / 8 + 8192);
 }
 
 TEST(TextListFile, JoinsWithCrLfAfterEveryEntry) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "page_control.h"
 #include "spin_edit.h"
 #include "test_support.h"
+#include "text_list_file.h"
 
 namespace dorvane {
 namespace {
@@ -363,7 +366,7 @@ TEST_F(ListBoxTest, AssignReplacesEverythingWithALongListQuickly) {
   const DWORD baseline = GetTickCount() - start;
   DestroyWindow(plain);
   start = GetTickCount();
-  list.Assign(lines);
+  list.Assign(TextLines::FromEntries(lines));
   const DWORD took = GetTickCount() - start;
   ASSERT_EQ(list.Count(), 100000);
   EXPECT_EQ(list.Get(0), lines.front());
@@ -372,6 +375,82 @@ TEST_F(ListBoxTest, AssignReplacesEverythingWithALongListQuickly) {
   EXPECT_LE(took, 5 * baseline + 100) << took << " ms against " << baseline << " ms";
   list.Assign({});
   EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(ListBoxTest, RowChangesFromOutsideAreRefusedSoTheRowsStayTheCopy) {
+  list.Assign(TextLines::FromEntries({"a", "b"}));
+  const wchar_t text[] = L"outside";
+  static const struct {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    bool withText;
+  } cases[] = {
+      {"add", LB_ADDSTRING, 0, true},
+      {"insert", LB_INSERTSTRING, 0, true},
+      {"delete", LB_DELETESTRING, 0, false},
+      {"reset", LB_RESETCONTENT, 0, false},
+  };
+  for (const auto& c : cases) {
+    const LPARAM lParam = c.withText ? reinterpret_cast<LPARAM>(text) : 0;
+    EXPECT_EQ(SendMessageW(list.Handle(), c.message, c.wParam, lParam), LB_ERR) << c.name;
+    EXPECT_EQ(SendMessageW(list.Handle(), LB_GETCOUNT, 0, 0), 2) << c.name;
+  }
+  // The wrapper's own changes still reach the rows.
+  list.Append("c");
+  ASSERT_EQ(SendMessageW(list.Handle(), LB_GETCOUNT, 0, 0), 3);
+  char row[8] = {};
+  SendMessageA(list.Handle(), LB_GETTEXT, 2, reinterpret_cast<LPARAM>(row));
+  EXPECT_STREQ(row, "c");
+  EXPECT_EQ(list.FileBytes(), "a\r\nb\r\nc\r\n");
+}
+
+std::wstring Wide(const std::string& ansi) {
+  std::wstring wide(ansi.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
+                          static_cast<int>(wide.size()))));
+  return wide;
+}
+
+TEST_F(ListBoxTest, ALongEntryIsShownCutAtACharacterAndKeptWhole) {
+  const std::size_t limit = win::ListBox::kLongestRow;
+  const std::string x(limit, 'x');
+  static const std::string ellipsis = "…";
+  const struct {
+    const char* name;
+    std::string entry;
+    std::string row;
+  } cases[] = {
+      {"at the limit", x, x},
+      {"one past it", x + "y", x + ellipsis},
+      {"a character across it", x.substr(1) + "网络", x.substr(1) + ellipsis},
+      {"a character ending on it", x.substr(2) + "网络", x.substr(2) + "网" + ellipsis},
+      {"a megabyte", std::string(1u << 20, 'z'), std::string(limit, 'z') + ellipsis},
+  };
+  for (bool assign : {false, true}) {
+    std::vector<std::string> entries;
+    for (const auto& c : cases) entries.push_back(c.entry);
+    if (assign) {
+      list.Assign(TextLines::FromEntries(entries));
+    } else {
+      list.Clear();
+      for (const auto& e : entries) list.Append(e);
+    }
+    ASSERT_EQ(list.Count(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < list.Count(); ++i) {
+      const auto& c = cases[i];
+      EXPECT_EQ(list.Get(i), c.entry) << c.name;
+      // Read as outside readers do, in UTF-16: Wine maps an ANSI LB_GETTEXT through a stack
+      // buffer of 512 characters, which a longer row overruns.
+      const LRESULT length = SendMessageW(list.Handle(), LB_GETTEXTLEN, i, 0);
+      std::wstring row(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+      row.resize(static_cast<std::size_t>(
+          SendMessageW(list.Handle(), LB_GETTEXT, i, reinterpret_cast<LPARAM>(row.data()))));
+      EXPECT_TRUE(row == Wide(c.row)) << c.name << (assign ? " (assigned)" : " (appended)");
+    }
+    EXPECT_EQ(list.FileBytes(), JoinTextList(entries));
+  }
 }
 
 TEST_F(ListBoxTest, MouseDownReportsAfterTheListMovedItsSelection) {

@@ -1,0 +1,102 @@
+#include "text_lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "text_list_file.h"
+
+namespace dorvane {
+
+TextLines TextLines::FromFileBytes(std::string bytes) {
+  // Anything after a NUL is not text the user ever saw in the list.
+  if (auto nul = bytes.find('\0'); nul != std::string::npos) bytes.resize(nul);
+
+  TextLines lines;
+  const char* const p = bytes.data();
+  const std::size_t n = bytes.size();
+  lines.starts_.reserve(static_cast<std::size_t>(std::count(p, p + n, '\n')) + 1);
+  // The usual file ends every line with CR LF: then every LF has a CR before it and there are
+  // no other CRs, and the bytes are the copy as they are.
+  std::size_t start = 0;
+  bool crLfOnly = true;
+  while (const void* found = std::memchr(p + start, '\n', n - start)) {
+    const std::size_t lf = static_cast<std::size_t>(static_cast<const char*>(found) - p);
+    if (lf == start || p[lf - 1] != '\r') {
+      crLfOnly = false;
+      break;
+    }
+    lines.starts_.push_back(start);
+    start = lf + 1;
+  }
+  if (crLfOnly && static_cast<std::size_t>(std::count(p, p + n, '\r')) == lines.starts_.size()) {
+    if (start < n) {
+      // A last line without its line end.
+      lines.starts_.push_back(start);
+      bytes += "\r\n";
+    }
+    lines.text_ = std::move(bytes);
+    return lines;
+  }
+  // Lone CRs or LFs: the entries are copied out one by one.
+  lines.starts_.clear();
+  lines.text_.reserve(n + 2 * lines.starts_.capacity());
+  for (const auto& entry : SplitTextList(bytes)) lines.Append(entry);
+  return lines;
+}
+
+TextLines TextLines::FromEntries(const std::vector<std::string>& entries) {
+  TextLines lines;
+  std::size_t bytes = 0;
+  for (const auto& e : entries) bytes += e.size() + 2;
+  lines.text_.reserve(bytes);
+  lines.starts_.reserve(entries.size());
+  for (const auto& e : entries) lines.Append(e);
+  return lines;
+}
+
+std::string_view TextLines::At(std::size_t index) const {
+  return std::string_view(text_).substr(starts_[index], End(index) - starts_[index]);
+}
+
+void TextLines::Reserve(std::size_t more) {
+  if (text_.size() + more > text_.capacity()) {
+    // A fresh string takes exactly what it is asked for; growing one in place would double.
+    std::string bigger;
+    bigger.reserve(text_.size() + more + text_.size() / 8 + 4096);
+    bigger.append(text_);
+    text_.swap(bigger);
+  }
+  if (starts_.size() == starts_.capacity()) {
+    starts_.reserve(starts_.size() + starts_.size() / 8 + 256);
+  }
+}
+
+void TextLines::Append(std::string_view text) {
+  Reserve(text.size() + 2);
+  starts_.push_back(text_.size());
+  text_.append(text);
+  text_.append("\r\n");
+}
+
+void TextLines::Erase(std::size_t index) {
+  const std::size_t begin = starts_[index];
+  const std::size_t removed = End(index) + 2 - begin;
+  text_.erase(begin, removed);
+  starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(index));
+  for (std::size_t i = index; i < starts_.size(); ++i) starts_[i] -= removed;
+}
+
+void TextLines::Clear() {
+  // The memory goes too: a cleared log of a million lines should not keep its size.
+  std::string().swap(text_);
+  std::vector<std::size_t>().swap(starts_);
+}
+
+std::vector<std::string> TextLines::ToVector() const {
+  std::vector<std::string> out;
+  out.reserve(Count());
+  for (std::size_t i = 0; i < Count(); ++i) out.emplace_back(At(i));
+  return out;
+}
+
+}  // namespace dorvane
