@@ -39,6 +39,13 @@ std::wstring WindowsPath(const std::string& path);
 // Sends a message to a window of the program and returns its answer once the program has
 // handled it; throws DriverError when it does not within 30 s.
 LRESULT SendWaiting(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, const std::string& what);
+// Every deadline of the driver, and every time-out a scenario passes to it, is multiplied by
+// this scale: the i686 build runs emulated on machines whose kernel runs no 32-bit code, and
+// answers several times more slowly there.
+void SetDeadlineScale(DWORD scale);
+DWORD Deadline(DWORD timeoutMs);
+// The machine an executable is built for (IMAGE_FILE_MACHINE_I386, _AMD64), 0 when unreadable.
+WORD ExecutableMachine(const std::wstring& path);
 
 // Polls `done` until it holds or `timeoutMs` (milliseconds) runs out; returns its last answer.
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);

@@ -166,7 +166,8 @@ TEST(Scenario, SessionEndAsksAndSavesOnYes) {
       // The query blocks until the user answers, so it goes out from a thread of its own.
       DWORD_PTR allowed = 12345;
       std::thread query([&] {
-        SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 15000, &allowed);
+        SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, Deadline(15000),
+                            &allowed);
       });
       try {
         AnswerExit(app, c.answer);
@@ -186,7 +187,8 @@ TEST(Scenario, SessionEndAsksAndSavesOnYes) {
       }
       EXPECT_NE(allowed, 0u) << "Yes must allow the end of the session";
       DWORD_PTR ignored = 0;
-      SendMessageTimeoutW(app.Main(), WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 15000, &ignored);
+      SendMessageTimeoutW(app.Main(), WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, Deadline(15000),
+                          &ignored);
       EXPECT_TRUE(WaitUntil([&] { return folder.Exists("LogList.dat"); }, 5000));
       // Windows ends the program after WM_ENDSESSION; here the driver stands in for it.
       app.Kill();
