@@ -579,6 +579,28 @@ bool App::TrayIconPresent() const {
   return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
+RECT App::RemoteRect(HWND control, UINT message, WPARAM wParam) const {
+  HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid_);
+  Must(process != nullptr, "opening the program's process");
+  void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+  // A pattern no control writes, so a buffer the answer never reached cannot pass for one.
+  RECT rect{-7777, -7777, -7777, -7777};
+  SIZE_T done = 0;
+  bool ok = remote && WriteProcessMemory(process, remote, &rect, sizeof rect, &done) &&
+            done == sizeof rect;
+  DWORD_PTR answer = 0;
+  ok = ok &&
+       SendMessageTimeoutW(control, message, wParam, reinterpret_cast<LPARAM>(remote), SMTO_NORMAL,
+                           Deadline(5000), &answer) &&
+       answer && ReadProcessMemory(process, remote, &rect, sizeof rect, &done) &&
+       done == sizeof rect;
+  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  Must(ok, "a rectangle from the program's memory (message " + std::to_string(message) + ")");
+  return rect;
+}
+
 void App::Settle() const {
   DWORD_PTR result = 0;
   if (!SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, Deadline(10000), &result) &&

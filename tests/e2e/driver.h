@@ -157,6 +157,11 @@ class App {
   // nothing succeeds only for an icon that exists.
   bool TrayIconPresent() const;
 
+  // The rectangle a control writes for `message` (TB_GETRECT, TCM_GETITEMRECT...) into a buffer
+  // made in the program's own memory, read back from there. Throws when the buffer cannot be
+  // made or read, or when the control does not answer.
+  RECT RemoteRect(HWND control, UINT message, WPARAM wParam) const;
+
   // Waits until the program's thread is back in a message loop: a sent message is answered
   // only between two handlers, or inside a modal box's loop. Posted messages may still wait
   // behind it, so this follows a change already seen (a box gone, a line shown), never a post.

@@ -6,6 +6,7 @@
 #include "driver.h"
 #include "scenario_support.h"
 
+#include <commctrl.h>
 #include <wininet.h>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,44 @@ TEST(Harness, LogLinesAndFiles) {
   for (const auto& c : kFiles) {
     auto lines = SplitCrLf(c.bytes);
     EXPECT_EQ(lines ? lines->size() : SIZE_MAX, c.lines) << c.bytes;
+  }
+}
+
+// Toolbar and tab places are answered only into the caller's buffer, which must lie in the
+// program's own memory: that has to reach the emulated i686 program as well. Each rectangle
+// must be a real place inside its control, and the buttons and tabs must lie side by side.
+TEST(Harness, ToolbarAndTabPlacesReadFromTheProgramsMemory) {
+  ScenarioFolder folder(g_runs, RunName());
+  folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
+  App app(g_exe, folder);
+  struct Strip {
+    int control;
+    UINT message;
+    std::vector<WPARAM> items;
+  };
+  const Strip strips[] = {
+      {ids::ToolBar1,
+       TB_GETRECT,
+       {ids::ToolButton1, ids::ToolButton9, ids::ToolButton7, ids::ToolButton4, ids::ToolButton6}},
+      {ids::PageControl1, TCM_GETITEMRECT, {0, 1}},
+  };
+  for (const auto& strip : strips) {
+    SCOPED_TRACE("control " + std::to_string(strip.control));
+    HWND control = app.Control(strip.control);
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(control, &client));
+    LONG left = -1;
+    for (WPARAM item : strip.items) {
+      SCOPED_TRACE("item " + std::to_string(item));
+      const RECT r = app.RemoteRect(control, strip.message, item);
+      EXPECT_LT(r.left, r.right);
+      EXPECT_LT(r.top, r.bottom);
+      EXPECT_GE(r.left, left) << "not to the right of the one before";
+      EXPECT_GE(r.top, client.top);
+      EXPECT_LE(r.right, client.right);
+      EXPECT_LE(r.bottom, client.bottom);
+      left = r.right - 1;
+    }
   }
 }
 
