@@ -3,8 +3,8 @@
 
     check_pe_resources.py EXE ARCH [EXE ARCH ...]     ARCH: i686 or x86_64
 
-The 32-bit product cannot run on the build machine, so this is how its icons, cursor, bitmap,
-manifest and version record are checked. An executable that does not exist is reported and
+This checks the icons, cursor, bitmap, manifest and version record as they are stored in the
+file that ships, without Wine or an emulator in between. An executable that does not exist is reported and
 skipped; the exit code is 77 when none of them exists, 1 on any failure, else 0.
 """
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the end-to-end scenarios alone: builds the x86-64 tree's end-to-end programs and the
-# program they drive, and runs every e2e test under wine64 on a virtual display and in a Wine
+# programs they drive (both builds' Dorvane.exe), and runs every e2e test under Wine on a virtual display and in a Wine
 # prefix of this run's own. Ends with the same closing line as test.sh.
 # Usage: e2e.sh [ctest arguments...]       e.g.  e2e.sh -R FirstRun
 # Environment: DORVANE_BUILD_ROOT (the trees, default build/).
@@ -26,10 +26,15 @@ step_failed() {
 
 # Only the end-to-end programs and the program they test: a broken unrelated target need not
 # stop the run. e2e_programs depends on every one of them.
-if [ ! -f "$build/win64/build.ninja" ]; then
-  bash "$dorvane_root/scripts/build.sh" win64 || step_failed "the build failed"
-fi
+# The scenarios drive both builds' Dorvane.exe (names ending in .win64 and .win32; `-L e2e-win64`
+# runs one build's alone).
+for t in win64 win32; do
+  if [ ! -f "$build/$t/build.ninja" ]; then
+    bash "$dorvane_root/scripts/build.sh" "$t" || step_failed "the build failed"
+  fi
+done
 cmake --build "$build/win64" --target e2e_programs || step_failed "the build failed"
+cmake --build "$build/win32" --target Dorvane || step_failed "the build failed"
 
 session_display || step_failed "no virtual display"
 session_wine || step_failed "no Wine prefix"

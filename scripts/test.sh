@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine (only what is missing), builds all three trees and runs every test: the
 # native tests under AddressSanitizer and UBSan (with the checks of these scripts), then every
-# Windows-side test (in-process control tests and the end-to-end scenarios against the real
-# executable) under wine64, on a virtual display and in a Wine prefix of this run's own.
+# Windows-side test on a virtual display and in a Wine prefix of this run's own, for both
+# Windows builds: the in-process control tests of each, and the end-to-end scenarios against
+# both executables, the i686 product run by Wine's 32-bit loader.
 # Ends, whatever happened, with one line: "N passed, N failed, N skipped, N not run"; a step
 # that fails before its tests run counts as one failure.
 # Environment: DORVANE_BUILD_ROOT (the trees, default build/).
@@ -47,5 +48,11 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 session_display || step_failed "no virtual display"
 session_wine || step_failed "no Wine prefix"
 
-echo "== Windows-side tests (wine64)"
+# The x86-64 tree holds its in-process suites and every end-to-end scenario against both
+# executables (names ending in .win64 and .win32); the i686 tree holds its in-process suites,
+# run by Wine's 32-bit loader.
+echo "== Windows-side tests: x86-64 in-process, end to end on both builds"
 run_tree win64 "$build/win64" -j 2
+
+echo "== Windows-side tests: i686 in-process (Wine's 32-bit loader)"
+run_tree win32 "$build/win32" -j 2

@@ -12,9 +12,15 @@
 # only is a making that was cut short, and is emptied and made again.
 set -euo pipefail
 prefix=${1:?prefix folder}
-[ -f "$prefix/.dorvane-ready" ] && exit 0
-
 wine_dir=${DORVANE_WINE_DIR:-/usr/lib/wine}
+# Ready, unless it was made before wine32 was installed: such a prefix has no 32-bit system
+# folder and cannot start the i686 program, so it is made again (it carries our marks).
+ready() {
+  [ -f "$prefix/.dorvane-ready" ] &&
+    { [ ! -x "$wine_dir/wine" ] || [ -d "$prefix/drive_c/windows/syswow64" ]; }
+}
+ready && exit 0
+
 wine64=$wine_dir/wine64
 server=$wine_dir/wineserver
 
@@ -32,7 +38,11 @@ mkdir -p "$prefix"
 # Two runs may ask for the same prefix at once: one makes it, the other waits and finds it ready.
 exec 9>>"$prefix/.dorvane-prefix"
 flock 9
-[ -f "$prefix/.dorvane-ready" ] && exit 0
+ready && exit 0
+if [ -f "$prefix/.dorvane-ready" ]; then
+  WINEPREFIX=$prefix "$server" -k >/dev/null 2>&1 9>&- || true
+  rm -f "$prefix/.dorvane-ready"
+fi
 find "$prefix" -mindepth 1 -maxdepth 1 ! -name .dorvane-prefix -exec rm -rf {} +
 
 export WINEPREFIX=$prefix WINEDEBUG=-all LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 WINEDLLOVERRIDES="mscoree,mshtml="

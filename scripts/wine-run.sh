@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs one Windows program (x86-64 build) under wine64 in the zh_CN.UTF-8 locale, so the ANSI
-# code page is 936. ctest uses it as the cross-compiling emulator.
+# Runs one Windows program in the zh_CN.UTF-8 locale, so the ANSI code page is 936: an x86-64
+# program under wine64, an i686 one under Wine's 32-bit loader (which qemu-user runs where the
+# kernel runs no 32-bit code). ctest uses it as the cross-compiling emulator of both trees.
 # The prefix is DORVANE_WINEPREFIX (test.sh, e2e.sh, bench.sh and run.sh set it to a prefix of
 # their run's own); without it, BUILD_ROOT/wine/prefix, made on first use.
 set -euo pipefail
@@ -10,4 +11,10 @@ wine_dir=${DORVANE_WINE_DIR:-/usr/lib/wine}
 "$here/wine-prefix.sh" "$prefix"
 export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml="
-exec "$wine_dir/wine64" "$@"
+loader=$wine_dir/wine64
+# The PE header's machine field: 014c is i386.
+if [ -f "${1:-}" ] && [ "$(od -An -tx2 -j "$(od -An -tu4 -j 60 -N4 "$1" | tr -d ' ')" -N6 "$1" 2>/dev/null |
+  awk '{print $3}')" = 014c ]; then
+  loader=$wine_dir/wine
+fi
+exec "$loader" "$@"

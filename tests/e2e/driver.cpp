@@ -99,8 +99,36 @@ std::wstring WindowsPath(const std::string& path) {
   return out;
 }
 
+namespace {
+DWORD g_deadlineScale = 1;
+}  // namespace
+
+void SetDeadlineScale(DWORD scale) { g_deadlineScale = scale ? scale : 1; }
+
+DWORD Deadline(DWORD timeoutMs) { return timeoutMs * g_deadlineScale; }
+
+WORD ExecutableMachine(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  IMAGE_DOS_HEADER dos{};
+  IMAGE_FILE_HEADER header{};
+  DWORD signature = 0;
+  DWORD got = 0;
+  WORD machine = 0;
+  if (ReadFile(file, &dos, sizeof dos, &got, nullptr) && got == sizeof dos &&
+      dos.e_magic == IMAGE_DOS_SIGNATURE &&
+      SetFilePointer(file, dos.e_lfanew, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+      ReadFile(file, &signature, sizeof signature, &got, nullptr) && got == sizeof signature &&
+      signature == IMAGE_NT_SIGNATURE && ReadFile(file, &header, sizeof header, &got, nullptr) &&
+      got == sizeof header)
+    machine = header.Machine;
+  CloseHandle(file);
+  return machine;
+}
+
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  const ULONGLONG end = GetTickCount64() + Deadline(timeoutMs);
   for (;;) {
     if (done()) return true;
     if (GetTickCount64() >= end) return done();
@@ -380,7 +408,7 @@ App::App(const std::wstring& exe, const ScenarioFolder& folder, DWORD startTimeo
                       folder.Dir().c_str(), &startup, &process_) != 0,
        "starting Dorvane.exe");
   pid_ = process_.dwProcessId;
-  WaitForInputIdle(process_.hProcess, 10000);
+  WaitForInputIdle(process_.hProcess, Deadline(10000));
   HWND main = nullptr;
   bool found = WaitUntil(
       [&] {
@@ -394,7 +422,7 @@ App::App(const std::wstring& exe, const ScenarioFolder& folder, DWORD startTimeo
     Kill();
     throw DriverError(code == STILL_ACTIVE
                           ? "no visible TForm1 window of the program within " +
-                                std::to_string(startTimeoutMs / 1000) + " s"
+                                std::to_string(Deadline(startTimeoutMs) / 1000) + " s"
                           : "the program ended at start with code " + std::to_string(code));
   }
   main_ = main;
@@ -409,7 +437,7 @@ App::~App() {
 bool App::Running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
 
 bool App::WaitExit(DWORD timeoutMs) const {
-  return WaitForSingleObject(process_.hProcess, timeoutMs) == WAIT_OBJECT_0;
+  return WaitForSingleObject(process_.hProcess, Deadline(timeoutMs)) == WAIT_OBJECT_0;
 }
 
 void App::Kill() {
@@ -428,12 +456,12 @@ HWND App::Control(int id) const {
 
 std::wstring App::Text(HWND hwnd) {
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 5000, &length))
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, Deadline(5000), &length))
     throw DriverError("the program did not answer WM_GETTEXTLENGTH");
   std::wstring text(length + 1, L'\0');
   DWORD_PTR got = 0;
   SendMessageTimeoutW(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
-                      SMTO_NORMAL, 5000, &got);
+                      SMTO_NORMAL, Deadline(5000), &got);
   text.resize(got);
   return text;
 }
@@ -551,10 +579,34 @@ bool App::TrayIconPresent() const {
   return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
+RECT App::RemoteRect(HWND control, UINT message, WPARAM wParam) const {
+  HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid_);
+  Must(process != nullptr, "opening the program's process");
+  void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+  // A pattern no control writes, so a buffer the answer never reached cannot pass for one.
+  RECT rect{-7777, -7777, -7777, -7777};
+  SIZE_T done = 0;
+  bool ok = remote && WriteProcessMemory(process, remote, &rect, sizeof rect, &done) &&
+            done == sizeof rect;
+  DWORD_PTR answer = 0;
+  ok = ok &&
+       SendMessageTimeoutW(control, message, wParam, reinterpret_cast<LPARAM>(remote), SMTO_NORMAL,
+                           Deadline(5000), &answer) &&
+       answer && ReadProcessMemory(process, remote, &rect, sizeof rect, &done) &&
+       done == sizeof rect;
+  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  Must(ok, "a rectangle from the program's memory (message " + std::to_string(message) + ")");
+  return rect;
+}
+
 void App::Settle() const {
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) && Running())
-    throw DriverError("the program did not answer within 10 s");
+  if (!SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, Deadline(10000), &result) &&
+      Running())
+    throw DriverError("the program did not answer within " +
+                      std::to_string(Deadline(10000) / 1000) + " s");
 }
 
 std::vector<HWND> App::Boxes() const {
@@ -637,7 +689,7 @@ void App::SaveAs(const Box& dialog, const std::wstring& path) const {
       "the save dialog's file name field");
   DWORD_PTR result = 0;
   SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_NORMAL,
-                      5000, &result);
+                      Deadline(5000), &result);
   Must(PostMessageW(dialog.hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0) != 0,
        "confirming the save dialog");
   Expect([&] { return !IsWindow(dialog.hwnd) || !IsWindowVisible(dialog.hwnd); },

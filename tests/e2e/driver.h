@@ -39,6 +39,13 @@ std::wstring WindowsPath(const std::string& path);
 // Sends a message to a window of the program and returns its answer once the program has
 // handled it; throws DriverError when it does not within 30 s.
 LRESULT SendWaiting(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, const std::string& what);
+// Every deadline of the driver, and every time-out a scenario passes to it, is multiplied by
+// this scale: the i686 build runs emulated on machines whose kernel runs no 32-bit code, and
+// answers several times more slowly there.
+void SetDeadlineScale(DWORD scale);
+DWORD Deadline(DWORD timeoutMs);
+// The machine an executable is built for (IMAGE_FILE_MACHINE_I386, _AMD64), 0 when unreadable.
+WORD ExecutableMachine(const std::wstring& path);
 
 // Polls `done` until it holds or `timeoutMs` (milliseconds) runs out; returns its last answer.
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
@@ -149,6 +156,11 @@ class App {
   // Whether the shell holds the program's notification-area icon: a modification that changes
   // nothing succeeds only for an icon that exists.
   bool TrayIconPresent() const;
+
+  // The rectangle a control writes for `message` (TB_GETRECT, TCM_GETITEMRECT...) into a buffer
+  // made in the program's own memory, read back from there. Throws when the buffer cannot be
+  // made or read, or when the control does not answer.
+  RECT RemoteRect(HWND control, UINT message, WPARAM wParam) const;
 
   // Waits until the program's thread is back in a message loop: a sent message is answered
   // only between two handlers, or inside a modal box's loop. Posted messages may still wait

@@ -19,5 +19,9 @@ int main(int argc, char** argv) {
   }
   dorvane::e2e::g_exe = dorvane::e2e::WindowsPath(argv[1]);
   dorvane::e2e::g_runs = dorvane::e2e::WindowsPath(argv[2]);
+  // The i686 build runs emulated here (qemu-user under Wine's 32-bit loader) and answers
+  // several times more slowly than the x86-64 one.
+  if (dorvane::e2e::ExecutableMachine(dorvane::e2e::g_exe) == IMAGE_FILE_MACHINE_I386)
+    dorvane::e2e::SetDeadlineScale(4);
   return RUN_ALL_TESTS();
 }

@@ -314,7 +314,8 @@ void HugeLogLoadsAndSavesWhole(const char* name, int lines) {
       testing::Test::RecordProperty(std::string(c.name) + "_start_ms",
                                     std::to_string(GetTickCount64() - begun));
       DWORD_PTR ignored = 0;
-      ASSERT_TRUE(SendMessageTimeoutW(app.Main(), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored))
+      ASSERT_TRUE(
+          SendMessageTimeoutW(app.Main(), WM_NULL, 0, 0, SMTO_NORMAL, Deadline(60000), &ignored))
           << "the program did not come back from its first paint";
 
       EXPECT_EQ(app.Items(ids::ListBox1), Wide(urls));

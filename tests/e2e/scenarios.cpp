@@ -6,6 +6,7 @@
 #include "driver.h"
 #include "scenario_support.h"
 
+#include <commctrl.h>
 #include <wininet.h>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,44 @@ TEST(Harness, LogLinesAndFiles) {
   }
 }
 
+// Toolbar and tab places are answered only into the caller's buffer, which must lie in the
+// program's own memory: that has to reach the emulated i686 program as well. Each rectangle
+// must be a real place inside its control, and the buttons and tabs must lie side by side.
+TEST(Harness, ToolbarAndTabPlacesReadFromTheProgramsMemory) {
+  ScenarioFolder folder(g_runs, RunName());
+  folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
+  App app(g_exe, folder);
+  struct Strip {
+    int control;
+    UINT message;
+    std::vector<WPARAM> items;
+  };
+  const Strip strips[] = {
+      {ids::ToolBar1,
+       TB_GETRECT,
+       {ids::ToolButton1, ids::ToolButton9, ids::ToolButton7, ids::ToolButton4, ids::ToolButton6}},
+      {ids::PageControl1, TCM_GETITEMRECT, {0, 1}},
+  };
+  for (const auto& strip : strips) {
+    SCOPED_TRACE("control " + std::to_string(strip.control));
+    HWND control = app.Control(strip.control);
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(control, &client));
+    LONG left = -1;
+    for (WPARAM item : strip.items) {
+      SCOPED_TRACE("item " + std::to_string(item));
+      const RECT r = app.RemoteRect(control, strip.message, item);
+      EXPECT_LT(r.left, r.right);
+      EXPECT_LT(r.top, r.bottom);
+      EXPECT_GE(r.left, left) << "not to the right of the one before";
+      EXPECT_GE(r.top, client.top);
+      EXPECT_LE(r.right, client.right);
+      EXPECT_LE(r.bottom, client.bottom);
+      left = r.right - 1;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Start and exit
 
@@ -191,7 +230,8 @@ TEST(Scenario, SessionEndAsksAndSavesOnYes) {
       // The query blocks until the user answers, so it goes out from a thread of its own.
       DWORD_PTR allowed = 12345;
       std::thread query([&] {
-        SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, c.how, SMTO_NORMAL, 15000, &allowed);
+        SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, c.how, SMTO_NORMAL, Deadline(15000),
+                            &allowed);
       });
       try {
         AnswerExit(app, c.answer);
@@ -211,7 +251,8 @@ TEST(Scenario, SessionEndAsksAndSavesOnYes) {
       }
       EXPECT_NE(allowed, 0u) << "Yes must allow the end of the session";
       DWORD_PTR ignored = 0;
-      SendMessageTimeoutW(app.Main(), WM_ENDSESSION, TRUE, c.how, SMTO_NORMAL, 15000, &ignored);
+      SendMessageTimeoutW(app.Main(), WM_ENDSESSION, TRUE, c.how, SMTO_NORMAL, Deadline(15000),
+                          &ignored);
       // The program saves and then ends by itself; nothing is left to Windows to stop.
       ExpectSavedAtExit(app, folder, urls, log);
     });

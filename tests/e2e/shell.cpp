@@ -224,7 +224,8 @@ TEST(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
   // the window alive until Windows ends the program; here the session goes on instead.
   DWORD_PTR allowed = 0;
   std::thread query([&] {
-    SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 15000, &allowed);
+    SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, Deadline(15000),
+                        &allowed);
   });
   try {
     AnswerExit(app, IDYES);

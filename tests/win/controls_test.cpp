@@ -76,6 +76,44 @@ class Host {
   HWND hwnd_ = nullptr;
 };
 
+// The pixels of a window's client area as drawn now, 0x00RRGGBB each.
+std::vector<COLORREF> ClientPixels(HWND hwnd) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = rc.right;
+  info.bmiHeader.biHeight = -rc.bottom;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC screen = GetDC(hwnd);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, rc.right, rc.bottom, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  const auto* first = static_cast<const COLORREF*>(bits);
+  std::vector<COLORREF> pixels(first, first + rc.right * rc.bottom);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(hwnd, screen);
+  return pixels;
+}
+
+// How many pixels are within a small distance of `rgb` (a COLORREF, 0x00BBGGRR).
+int PixelsNear(const std::vector<COLORREF>& pixels, COLORREF rgb) {
+  int n = 0;
+  for (COLORREF p : pixels) {
+    const int dr = static_cast<int>((p >> 16) & 0xFF) - GetRValue(rgb);
+    const int dg = static_cast<int>((p >> 8) & 0xFF) - GetGValue(rgb);
+    const int db = static_cast<int>(p & 0xFF) - GetBValue(rgb);
+    if (dr * dr + dg * dg + db * db <= 40 * 40) ++n;
+  }
+  return n;
+}
+
 void Type(HWND edit, const std::string& chars) {
   for (char c : chars) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
 }
@@ -603,6 +641,36 @@ TEST(EditTest, EnterReachesTheKeyPressHandlerAndTheEdit) {
   Type(edit.Handle(), "ab\r");
   EXPECT_EQ(keys, "ab\r");
   EXPECT_EQ(edit.Text(), "ab");
+}
+
+// The status banner draws its text in the colour of the status: red when the network is down,
+// the system's highlight colour when it is up, black before the first pass.
+TEST(PanelTest, TheBannerDrawsItsTextInTheStatusColour) {
+  Host host;
+  win::Panel panel;
+  panel.Create(host.At(1, 10, 10, 327, 30));
+  panel.SetText("网络连接中断");
+  const struct {
+    BannerColour colour;
+    COLORREF rgb;
+    const char* name;
+  } kCases[] = {
+      {BannerColour::Red, RGB(255, 0, 0), "red"},
+      {BannerColour::Highlight, GetSysColor(COLOR_HIGHLIGHT), "highlight"},
+      {BannerColour::Black, RGB(0, 0, 0), "black"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    panel.SetColour(c.colour);
+    UpdateWindow(panel.Handle());
+    const auto pixels = ClientPixels(panel.Handle());
+    EXPECT_GT(PixelsNear(pixels, c.rgb), 20) << "the text is not drawn in the colour";
+    for (const auto& other : kCases) {
+      if (other.rgb != c.rgb) {
+        EXPECT_EQ(PixelsNear(pixels, other.rgb), 0) << other.name;
+      }
+    }
+  }
 }
 
 }  // namespace

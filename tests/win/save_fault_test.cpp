@@ -49,11 +49,18 @@ TEST(SaveFault, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
   std::set<long> seen;
   unsigned next = 1;
   int kills = 0;
-  const ULONGLONG deadline = GetTickCount64() + 60000;
+  const ULONGLONG deadline = GetTickCount64() + 120000;
   // Bounded in count and in time, whichever comes first.
   for (; kills < 40 && GetTickCount64() < deadline; ++kills) {
-    const std::string command =
-        "\"" + HelperPath() + "\" \"" + folder.Path() + "\" " + std::to_string(next);
+    // The kill must land among the saves, not in the start: under emulation a process start
+    // alone takes longer than the longest delay. The helper sets this event once its first
+    // generation is on disk.
+    const std::string eventName =
+        "DorvaneSaveLoop." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(kills);
+    HANDLE firstSave = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
+    ASSERT_NE(firstSave, nullptr);
+    const std::string command = "\"" + HelperPath() + "\" \"" + folder.Path() + "\" " +
+                                std::to_string(next) + " " + eventName;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -61,6 +68,17 @@ TEST(SaveFault, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
     ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                &startup, &process))
         << "cannot start " << HelperPath();
+    const HANDLE either[] = {firstSave, process.hProcess};
+    const DWORD first = WaitForMultipleObjects(2, either, FALSE, 60000);
+    CloseHandle(firstSave);
+    if (first != WAIT_OBJECT_0) {
+      TerminateProcess(process.hProcess, 1);
+      WaitForSingleObject(process.hProcess, 10000);
+      CloseHandle(process.hProcess);
+      CloseHandle(process.hThread);
+      FAIL() << (first == WAIT_OBJECT_0 + 1 ? "the save loop ended before its first save"
+                                            : "the save loop saved nothing in 60 s");
+    }
     Sleep(static_cast<DWORD>(delay(random)));
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);

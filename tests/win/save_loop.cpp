@@ -1,7 +1,8 @@
 // Saves UrlList.dat and LogList.dat in the given folder through the program's own file layer,
 // one new generation after the other, until it is killed. The fault test kills it at random
 // moments and then looks at what is left on disk.
-// Usage: save_loop FOLDER FIRST_GENERATION
+// Usage: save_loop FOLDER FIRST_GENERATION [EVENT]   (EVENT is set once the first generation of
+// both files is saved)
 #include <windows.h>
 
 #include <cstdio>
@@ -12,16 +13,22 @@
 #include "system.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: save_loop FOLDER FIRST_GENERATION\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: save_loop FOLDER FIRST_GENERATION [EVENT]\n");
     return 2;
   }
   const std::string folder = argv[1];
+  HANDLE firstSaved = argc == 4 ? OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[3]) : nullptr;
   dorvane::Win32FileSystem files;
   for (unsigned generation = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));;
        ++generation) {
     for (const char* name : {"UrlList.dat", "LogList.dat"}) {
       files.WriteAll(folder + "\\" + name, dorvane::test::SavedGeneration(name, generation));
+    }
+    if (firstSaved) {
+      SetEvent(firstSaved);
+      CloseHandle(firstSaved);
+      firstSaved = nullptr;
     }
   }
 }
