@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "../../resources/resource_ids.h"
+#include "../unit/code_pages.h"
+#include "program_directory.h"
 #include "system.h"
 #include "test_support.h"
 
@@ -356,6 +358,40 @@ TEST(Win32ScreenCursor, BusyCursorIsTheProgramsOwnAndTheDefaultComesBack) {
   SetCursor(own);
   EXPECT_FALSE(cursor.ApplyToWindow());
   EXPECT_EQ(GetCursor(), own) << "a window's own cursor was overridden after the pass";
+}
+
+// The native tests of the double-byte rules take their lead bytes from tables; these must be
+// what the system itself answers, or those tests prove nothing. The system's own test then
+// splits a path in a code page other than the running one, where 0x5C is a trail byte too.
+template <UINT kCodePage>
+bool SystemLead(unsigned char byte) {
+  return IsDBCSLeadByteEx(kCodePage, byte) != FALSE;
+}
+
+TEST(CodePages, TheSystemsLeadBytesAreTheOnesTheLogicIsTestedWith) {
+  ASSERT_EQ(GetACP(), 936u) << "the tests run in the Chinese ANSI code page";
+  for (unsigned b = 0; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    EXPECT_EQ(AnsiLeadByte(byte), testing::Cp936Lead(byte)) << "936, byte " << b;
+    EXPECT_EQ(SystemLead<936>(byte), testing::Cp936Lead(byte)) << "936, byte " << b;
+    EXPECT_EQ(SystemLead<932>(byte), testing::Cp932Lead(byte)) << "932, byte " << b;
+    EXPECT_FALSE(SystemLead<1252>(byte)) << "1252, byte " << b;
+  }
+  const struct {
+    const char* path;
+    LeadByteTest lead;
+    const char* directory;
+  } cases[] = {
+      // "表" in 932 and "乗" in 936 end in 0x5C; "ｱ" (0xB1) is one byte in 932, a lead in 936.
+      {"C:\\\x95\x5C\\a.exe", SystemLead<932>, "C:\\\x95\x5C\\"},
+      {"C:\\d\\\xB1\\a.exe", SystemLead<932>, "C:\\d\\\xB1\\"},
+      {"C:\\d\\\xB1\\a.exe", AnsiLeadByte, "C:\\d\\"},
+      {"C:\\\x81\x5C\\a.exe", AnsiLeadByte, "C:\\\x81\x5C\\"},
+      {"C:\\d\\\xE9\\a.exe", SystemLead<1252>, "C:\\d\\\xE9\\"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProgramDirectoryFromPath(c.path, c.lead), c.directory) << c.path;
+  }
 }
 
 TEST(ModulePath, ProgramDirectoryIsTheExecutablesFolder) {
