@@ -11,6 +11,8 @@
 #   run_tree NAME DIR [ctest arguments...]
 #                        runs one ctest tree and adds its results to the tally
 #   closing_line         "N passed, N failed, N skipped, N not run"
+#   closing_line_at_exit at any end: stop what this run started, print the closing line
+#   step_failed MESSAGE  a step that failed before its tests: one failure, and the end
 #
 # A run's own display and prefix mean two runs at once never share an X server or a wineserver,
 # so one run's `wineserver -k` cannot end another's programs.
@@ -120,4 +122,27 @@ run_tree() {
 
 closing_line() {
   echo "$passed passed, $failed failed, $skipped skipped, $not_run not run"
+}
+
+# For the scripts that end with the closing line (test.sh, e2e.sh): `closing_line_at_exit` makes
+# whatever ends the script stop its own display and prefix and print the line, and a run ended
+# by anything but its last line (a signal, a failed step) counts as failed.
+finish() {
+  local rc=$?
+  session_end
+  if [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
+  closing_line
+  [ "$failed" -eq 0 ] || exit 1
+}
+
+closing_line_at_exit() {
+  trap finish EXIT
+  trap 'exit 130' INT TERM
+}
+
+# A step that fails before its tests run: one failure, and the script ends.
+step_failed() {
+  echo "${0##*/}: $*" >&2
+  failed=$((failed + 1))
+  exit 1
 }

@@ -8,21 +8,7 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=$DORVANE_BUILD_ROOT
 
-finish() {
-  local rc=$?
-  session_end
-  if [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
-  closing_line
-  [ "$failed" -eq 0 ] || exit 1
-}
-trap finish EXIT
-trap 'exit 130' INT TERM
-
-step_failed() {
-  echo "e2e.sh: $*" >&2
-  failed=$((failed + 1))
-  exit 1
-}
+closing_line_at_exit
 
 # Only the end-to-end programs and the program they test: a broken unrelated target need not
 # stop the run. e2e_programs depends on every one of them.

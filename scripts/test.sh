@@ -12,22 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$dorvane_root"
 build=$DORVANE_BUILD_ROOT
 
-finish() {
-  local rc=$?
-  session_end
-  # Ended by anything else than the last line below (a signal, an unexpected exit): say so.
-  if [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
-  closing_line
-  [ "$failed" -eq 0 ] || exit 1
-}
-trap finish EXIT
-trap 'exit 130' INT TERM
-
-step_failed() {
-  echo "test.sh: $*" >&2
-  failed=$((failed + 1))
-  exit 1
-}
+closing_line_at_exit
 
 bash scripts/setup.sh || step_failed "the set-up failed"
 bash scripts/build.sh || step_failed "the build failed"
