@@ -94,26 +94,6 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
-// Another program's handle on a file: open for writing, letting others read and write.
-class Holder {
- public:
-  Holder(const ScenarioFolder& folder, const std::string& name)
-      : h_(CreateFileW(folder.Path(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
-    if (h_ == INVALID_HANDLE_VALUE) throw DriverError("cannot hold " + name + " open");
-  }
-  ~Holder() { Release(); }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-  void Release() {
-    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  HANDLE h_;
-};
-
 // ---------------------------------------------------------------------------------------------
 // Another program holds a list file open for writing while the program starts
 
@@ -127,7 +107,7 @@ TEST(Faults, AFileHeldAtStartIsNotWrittenOver) {
       folder.Write("UrlList.dat", JoinCrLf(urls));
       folder.Write("LogList.dat", JoinCrLf(kEarlier));
       folder.Write("SetUp.ini", kQuietSetUp);
-      Holder holder(folder, held);
+      HeldOpen holder(folder, held);
       App app(g_exe, folder);
 
       // The file that is free loads; the start line comes either way.
@@ -187,7 +167,7 @@ TEST(Faults, AnUnwritableFolderIsReportedAndNothingIsLost) {
   EXPECT_EQ(Show(app.Text(ids::SpinEdit1)), "600");
   ASSERT_TRUE(DeleteFileW(folder.Path("SetUp.ini").c_str()));
   folder.MakeDirectory("SetUp.ini");
-  Holder logHolder(folder, "LogList.dat");
+  HeldOpen logHolder(folder, "LogList.dat");
 
   // Apply 10 seconds: the write fails, but the timer already counts the new interval. The
   // old one, 600 s, would bring no pass for ten minutes, so any pass is the new interval's.
@@ -257,7 +237,7 @@ TEST(Faults, AFailedReplaceKeepsTheOldFiles) {
 
   for (const char* file : {"UrlList.dat", "LogList.dat"}) {
     SCOPED_TRACE(file);
-    Holder holder(folder, file);
+    HeldOpen holder(folder, file);
     app.Command(ids::ToolButton6);
     AnswerExit(app, IDYES);
     ExpectReported(app, L"Cannot create file", file);

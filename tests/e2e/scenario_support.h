@@ -35,6 +35,27 @@ inline const std::wstring kClearQuestion = L"是否清除该日志文件内容�
 inline const std::wstring kDeleteQuestion = L"是否清除选择的地址？";
 inline const std::wstring kSaveTitle = L"日志保存导出";
 
+// Another program's handle on a file, open for writing: reading it is refused, and a save
+// cannot replace it.
+class HeldOpen {
+ public:
+  HeldOpen(const ScenarioFolder& folder, const std::string& name)
+      : h_(CreateFileW(folder.Path(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    if (h_ == INVALID_HANDLE_VALUE) throw DriverError("cannot hold " + name + " open");
+  }
+  ~HeldOpen() { Release(); }
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+  void Release() {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE h_;
+};
+
 // The folder for this test (and case), named after it so a failed run can be looked at.
 inline std::string RunName(const std::string& suffix = "") {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();

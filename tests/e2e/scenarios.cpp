@@ -46,27 +46,6 @@ void ExpectErrorReport(const Box& box, const std::wstring& prefix) {
   EXPECT_EQ(box.buttons[0].id, IDOK);
 }
 
-// Another program's handle on a file, open for writing: reading it is refused, and a save
-// cannot replace it.
-class HeldOpen {
- public:
-  HeldOpen(const ScenarioFolder& folder, const std::string& name)
-      : h_(CreateFileW(folder.Path(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
-    if (h_ == INVALID_HANDLE_VALUE) throw DriverError("cannot hold " + name + " open");
-  }
-  ~HeldOpen() { Release(); }
-  HeldOpen(const HeldOpen&) = delete;
-  HeldOpen& operator=(const HeldOpen&) = delete;
-  void Release() {
-    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  HANDLE h_;
-};
-
 // ---------------------------------------------------------------------------------------------
 // The harness itself
 
