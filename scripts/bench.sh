@@ -4,8 +4,10 @@
 # target is reported, never failed on.
 #
 # Usage: bench.sh [check start save exit scale idle size ...]   (default: all)
-# Environment: DORVANE_BUILD_ROOT (the trees, default build/). The benchmarks run on a virtual
-# display and in a Wine prefix of this run's own.
+# Environment: DORVANE_BUILD_ROOT (the trees, default build/); DORVANE_BENCH_BUILDS, the builds
+# measured (default "win64 win32": the x86-64 build natively under wine64, then the i686 product
+# under Wine's 32-bit loader, its rows marked "i686:"). The benchmarks run on a virtual display
+# and in a Wine prefix of this run's own.
 # All traffic goes to loopback ports the benchmark itself opens or leaves closed.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -19,8 +21,9 @@ wants() { [ ${#names[@]} -eq 0 ] || [[ " ${names[*]} " == *" $1 "* ]]; }
 for t in win64 win32; do
   if [ ! -f "$build/$t/build.ninja" ]; then bash "$root/scripts/build.sh" "$t" || exit 1; fi
 done
+read -r -a builds <<<"${DORVANE_BENCH_BUILDS:-win64 win32}"
 cmake --build "$build/win64" --target dorvane_bench || exit 1
-cmake --build "$build/win32" --target Dorvane bench_idle_window || exit 1
+cmake --build "$build/win32" --target Dorvane bench_idle_window dorvane_bench || exit 1
 
 rows=$(mktemp)
 trap 'session_end; rm -f "$rows"' EXIT
@@ -49,9 +52,16 @@ if [ ${#run_names[@]} -gt 0 ]; then
 
   runs=$build/bench-runs
   mkdir -p "$runs"
-  bash "$root/scripts/wine-run.sh" "$build/win64/bench/dorvane_bench.exe" \
-    "$build/win64/src/app/Dorvane.exe" "$build/win64/bench/bench_idle_window.exe" "$runs" \
-    "${run_names[@]}" | tr -d '\r' | tee -a "$rows" | grep -v '^ROW' >&2
+  for t in "${builds[@]}"; do
+    # The same benchmark program, built for each target, measures that target's Dorvane.exe
+    # against baselines of the same width; wine-run.sh picks the loader from the file.
+    mark=""
+    [ "$t" = win32 ] && mark="i686: "
+    bash "$root/scripts/wine-run.sh" "$build/$t/bench/dorvane_bench.exe" \
+      "$build/$t/src/app/Dorvane.exe" "$build/$t/bench/bench_idle_window.exe" "$runs" \
+      "${run_names[@]}" | tr -d '\r' | sed -E "s/^(ROW|NOTE|ERROR)\t/\1\t$mark/" |
+      tee -a "$rows" | grep -v '^ROW' >&2
+  done
 fi
 
 echo
