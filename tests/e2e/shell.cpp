@@ -430,12 +430,42 @@ void PointAt(HWND control) {
   SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
-// Milliseconds from now until `done` holds, or throws after `timeoutMs`.
-ULONGLONG MillisecondsUntil(const std::function<bool()>& done, const std::string& what,
-                            DWORD timeoutMs) {
-  const ULONGLONG start = GetTickCount64();
-  Expect(done, what, timeoutMs);
+// Milliseconds from `start` (a GetTickCount64 reading) until `done` holds, or throws after
+// `timeoutMs`.
+ULONGLONG MillisecondsUntil(ULONGLONG start, const std::function<bool()>& done,
+                            const std::string& what, DWORD timeoutMs,
+                            const std::function<std::string()>& state) {
+  if (!WaitUntil(done, timeoutMs))
+    throw DriverError("timed out waiting for " + what + "; " + state());
   return GetTickCount64() - start;
+}
+
+// What decides where a pointer move goes, for a failure message: the pointer, the window under
+// it, the foreground window and who holds the mouse capture.
+std::string Describe(HWND w) {
+  if (!w) return "none";
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  RECT r{};
+  GetWindowRect(w, &r);
+  char text[200];
+  std::snprintf(text, sizeof text, "%s pid %lu (%ld,%ld)-(%ld,%ld)", Show(ClassName(w)).c_str(),
+                static_cast<unsigned long>(pid), r.left, r.top, r.right, r.bottom);
+  return text;
+}
+
+std::string PointerState(const App& app) {
+  POINT at{};
+  GetCursorPos(&at);
+  GUITHREADINFO front{};
+  front.cbSize = sizeof front;
+  GetGUIThreadInfo(0, &front);
+  const GUITHREADINFO own = ThreadState(app);
+  return "pointer (" + std::to_string(at.x) + "," + std::to_string(at.y) + ") over " +
+         Describe(WindowFromPoint(at)) + "; foreground " + Describe(GetForegroundWindow()) +
+         ", its capture " + Describe(front.hwndCapture) + "; the program's active " +
+         Describe(own.hwndActive) + ", capture " + Describe(own.hwndCapture) + "; main " +
+         Describe(app.Main()) + " (program pid " + std::to_string(app.Pid()) + ")";
 }
 
 bool SameRect(const RECT& a, const RECT& b) {
@@ -445,54 +475,89 @@ bool SameRect(const RECT& a, const RECT& b) {
 // The hinted controls' hint comes after the pointer rests half a second, goes after two and a
 // half, comes at once when the pointer moves straight from one hinted control to another, and
 // shows over the disabled Apply button too.
-// Disabled for now: it passes when run alone (hint after about 530 ms, gone about 2510 ms
-// later, shown over the disabled Apply), but in the whole suite the first hint never came
-// within 5 s, for a reason not found yet. Run it with --gtest_also_run_disabled_tests.
+// Each move of the pointer is made with SetCursorPos, which under Wine also warps the X pointer
+// inside a pointer grab; the grab's end reaches the program a little later as an X EnterNotify,
+// which Wine turns into a second mouse move to the place of that warp (WINEDEBUG=+tooltips,
+// trace+cursor shows "X11DRV_EnterNotify ... pos" after each "warped to").
+// Disabled: when that late move arrives after the next one, it tells the tooltip the pointer
+// went back to the unhinted label, and the first hint never comes. Letting the program answer
+// after each move (below) makes that rarer but not impossible: about one run in three before,
+// one of the two builds in a whole e2e.sh run after. A late move can also come between the
+// two hinted controls: the tooltip then restarts its first delay instead of the reshow delay,
+// and the switch takes about 520 ms instead of 20 to 50 ms. A real mouse makes no such second
+// report. Run it with --gtest_also_run_disabled_tests.
 TEST(ShellFocus, DISABLED_HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   ScenarioFolder folder(g_runs, RunName());
   folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
   App app(g_exe, folder);
   app.Command(ids::ToolButton7);
   Expect([&] { return app.Visible(ids::SpinEdit1); }, "the settings page");
+  // In front and active, as after a click on its caption: the pointer's moves go to the window
+  // under it, and a window of an earlier program still on the desktop must not be that one.
   SetForegroundWindow(app.Main());
+  Expect(
+      [&] {
+        return GetForegroundWindow() == app.Main() && ThreadState(app).hwndActive == app.Main();
+      },
+      "the window to be active");
   app.Settle();
   ASSERT_FALSE(app.Enabled(ids::Button1)) << "Apply starts disabled";
   ASSERT_NE(FindProcessWindow(app.Pid(), L"tooltips_class32"), nullptr)
       << "the program has no hint window";
   Tip tip{app.Pid()};
+  auto state = [&] { return PointerState(app); };
   // A place on the page with no hint: the hint window sees the pointer leave every hinted
   // control.
   const HWND away = app.Control(ids::Label4);
+  // Returns when the pointer was moved.
+  auto pointAt = [&](HWND control) {
+    const ULONGLONG movedAt = GetTickCount64();
+    PointAt(control);
+    const bool over = WaitUntil([&] {
+      POINT at{};
+      DWORD pid = 0;
+      GetCursorPos(&at);
+      GetWindowThreadProcessId(WindowFromPoint(at), &pid);
+      return pid == app.Pid();
+    });
+    if (!over) throw DriverError("the pointer is not over the program's window; " + state());
+    // Wine reports the move a second time, a little later, from the X server: once the program
+    // has answered, that report has usually been taken in and cannot follow the next move.
+    app.Settle();
+    return movedAt;
+  };
   auto restAway = [&] {
-    PointAt(away);
+    pointAt(away);
     Expect([&] { return !tip.Visible(); }, "the hint to go when the pointer leaves", 5000);
   };
 
   // Rest on the label "检测间隔": the hint comes after about 500 ms and goes 2500 ms later.
   restAway();
-  PointAt(app.Control(ids::Label2));
-  const ULONGLONG shownAfter =
-      MillisecondsUntil([&] { return tip.Visible(); }, "the hint over 检测间隔", 5000);
-  const ULONGLONG hiddenAfter =
-      MillisecondsUntil([&] { return !tip.Visible(); }, "the hint to go by itself", 8000);
+  const ULONGLONG onLabel = pointAt(app.Control(ids::Label2));
+  const ULONGLONG shownAfter = MillisecondsUntil(
+      onLabel, [&] { return tip.Visible(); }, "the hint over 检测间隔", 5000, state);
+  const ULONGLONG shownAt = GetTickCount64();
+  const ULONGLONG hiddenAfter = MillisecondsUntil(
+      shownAt, [&] { return !tip.Visible(); }, "the hint to go by itself", 8000, state);
   EXPECT_GE(shownAfter, 400u);
-  EXPECT_LE(shownAfter, 1200u);
+  EXPECT_LE(shownAfter, Deadline(1200));
   EXPECT_GE(hiddenAfter, 2100u);
-  EXPECT_LE(hiddenAfter, 3600u);
+  EXPECT_LE(hiddenAfter, Deadline(3600));
 
   // Straight from one hinted control to the next: the next hint comes at once, far sooner than
   // the first did.
   restAway();
-  PointAt(app.Control(ids::SpinEdit1));
-  const ULONGLONG firstAfter =
-      MillisecondsUntil([&] { return tip.Visible(); }, "the hint over the field", 5000);
+  const ULONGLONG onField = pointAt(app.Control(ids::SpinEdit1));
+  const ULONGLONG firstAfter = MillisecondsUntil(
+      onField, [&] { return tip.Visible(); }, "the hint over the field", 5000, state);
   const RECT first = tip.Rect();
-  PointAt(app.Control(ids::Label3));
-  const ULONGLONG switchedAfter =
-      MillisecondsUntil([&] { return tip.Visible() && !SameRect(tip.Rect(), first); },
-                        "the hint over 秒(10 - 600)", 5000);
-  // Not asserted: under Wine the switch came in 32 ms in one run and after a full initial delay
-  // in another, so it is printed below for the record rather than checked.
+  const ULONGLONG onUnit = pointAt(app.Control(ids::Label3));
+  const ULONGLONG switchedAfter = MillisecondsUntil(
+      onUnit, [&] { return tip.Visible() && !SameRect(tip.Rect(), first); },
+      "the hint over 秒(10 - 600)", 5000, state);
+  // "At once" against the first delay of the same run, so a slow machine slows both alike.
+  EXPECT_LT(switchedAfter * 2, firstAfter)
+      << "the switch took " << switchedAfter << " ms, the first hint " << firstAfter << " ms";
 
   std::printf(
       "hint shown after %llu ms, hidden %llu ms later; first over the field %llu ms, "
@@ -501,9 +566,9 @@ TEST(ShellFocus, DISABLED_HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndA
 
   // The disabled Apply button shows its hint too.
   restAway();
-  PointAt(app.Control(ids::Button1));
-  const ULONGLONG applyAfter =
-      MillisecondsUntil([&] { return tip.Visible(); }, "the hint over the disabled Apply", 5000);
+  const ULONGLONG onApply = pointAt(app.Control(ids::Button1));
+  const ULONGLONG applyAfter = MillisecondsUntil(
+      onApply, [&] { return tip.Visible(); }, "the hint over the disabled Apply", 5000, state);
   EXPECT_GE(applyAfter, 400u);
   EXPECT_FALSE(app.Enabled(ids::Button1));
   restAway();
