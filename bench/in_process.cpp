@@ -218,13 +218,14 @@ void CheckPassBench(const std::string& directory, int rounds) {
 
 void SaveBench(const std::string& directory, int lines, int rounds) {
   Rig rig(directory);
-  rig.log.Assign(TextLines::FromEntries(SampleLogLines(lines)));
+  const std::vector<std::string> sample = SampleLogLines(lines);
+  rig.log.Assign(TextLines::FromEntries(sample));
   const std::string path = rig.monitor.LogFilePath();
   const std::string exportPath = directory + "Export.txt";
   const std::string plainPath = directory + "Plain.dat";
   rig.prompts.exportPath = exportPath;
   // The same bytes, made beforehand: the baseline is the disk's share alone.
-  const std::string bytes = JoinTextList(ListEntries(rig.log));
+  const std::string bytes = JoinTextList(sample);
 
   auto timed = [](auto&& body) {
     const double t0 = Now();

@@ -218,7 +218,9 @@ void Monitor::SaveLog() {
     SaveTextList(p_.log, p_.files, LogFilePath());
     return;
   }
-  std::string bytes = JoinTextList(SplitTextList(*earlier));
+  // Read by the same rules as a load, so the earlier lines are written back as a load would
+  // have shown them.
+  std::string bytes(TextLines::FromFileBytes(std::move(*earlier)).FileBytes());
   bytes.append(p_.log.FileBytes());
   p_.files.WriteAll(LogFilePath(), bytes);
 }

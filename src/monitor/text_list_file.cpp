@@ -36,14 +36,6 @@ std::string JoinTextList(const std::vector<std::string>& entries) {
   return bytes;
 }
 
-std::vector<std::string> ListEntries(const TextList& list) {
-  std::vector<std::string> entries;
-  const int count = list.Count();
-  entries.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
-  for (int i = 0; i < count; ++i) entries.push_back(list.Get(i));
-  return entries;
-}
-
 void LoadTextList(TextList& list, FileSystem& files, const std::string& path) {
   // Read first: a file that cannot be opened raises here, before the list is touched.
   list.Assign(TextLines::FromFileBytes(files.ReadAll(path)));

@@ -19,8 +19,6 @@ std::vector<std::string> SplitTextList(std::string_view bytes);
 // Every entry followed by CR LF, the last included; an empty list gives no bytes.
 std::string JoinTextList(const std::vector<std::string>& entries);
 
-std::vector<std::string> ListEntries(const TextList& list);
-
 // Replaces the list's contents with the file's lines. When the file cannot be opened the error
 // is raised and the list is left as it was.
 void LoadTextList(TextList& list, FileSystem& files, const std::string& path);

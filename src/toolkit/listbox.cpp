@@ -78,7 +78,7 @@ bool ListBox::AddRow(const char* text, std::size_t length) {
     return Change(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)) >= 0;
   }
   std::size_t cut = 0;
-  while (cut < kLongestRow) cut += IsDBCSLeadByte(static_cast<BYTE>(text[cut])) ? 2 : 1;
+  while (cut < kLongestRow) cut += AnsiLeadByte(static_cast<unsigned char>(text[cut])) ? 2 : 1;
   if (cut > kLongestRow) cut -= 2;  // a double-byte character across the limit stays out whole
   const std::string row = std::string(text, cut) + "…";
   return Change(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str())) >= 0;
