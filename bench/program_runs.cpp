@@ -245,6 +245,21 @@ class PlatformFloor {
   std::string module_;
 };
 
+// Asks the program to close, answers Yes, and returns the seconds from the answer until the
+// process is gone; `process` (opened with SYNCHRONIZE) is closed here.
+double TimeExitAfterYes(e2e::App& app, HANDLE process, DWORD timeoutMs) {
+  app.Close();
+  const e2e::Box box = app.WaitBox();
+  const double t0 = Now();
+  PostMessageW(box.hwnd, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(box.hwnd, IDYES)));
+  const bool ended = WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
+  const double seconds = Now() - t0;
+  CloseHandle(process);
+  if (!ended) throw std::runtime_error("Dorvane.exe did not end after Yes");
+  return seconds;
+}
+
 }  // namespace
 
 void StartBench(const ProgramBenchArgs& args) {
@@ -356,17 +371,7 @@ void ExitBench(const ProgramBenchArgs& args) {
     auto folder = MakeFolder(args, name, logBytes);
     e2e::App app(args.exe, *folder);
     app.Settle();
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, app.Pid());
-    app.Close();
-    const e2e::Box box = app.WaitBox();
-    const double t0 = Now();
-    PostMessageW(box.hwnd, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(box.hwnd, IDYES)));
-    const bool ended = WaitForSingleObject(process, 60000) == WAIT_OBJECT_0;
-    const double seconds = Now() - t0;
-    CloseHandle(process);
-    if (!ended) throw std::runtime_error("Dorvane.exe did not end after Yes");
-    return seconds;
+    return TimeExitAfterYes(app, OpenProcess(SYNCHRONIZE, FALSE, app.Pid()), 60000);
   };
   const std::string longLog = JoinTextList(SampleLogLines(args.logLines));
   std::vector<double> longExits, emptyExits;
@@ -406,15 +411,7 @@ void ScaleBench(const ProgramBenchArgs& args) {
     const auto memory = MemoryOf(process);
     run.peak = MiB(memory.PeakWorkingSetSize);
     run.pagefile = MiB(memory.PeakPagefileUsage);
-    app.Close();
-    const e2e::Box box = app.WaitBox();
-    const double t1 = Now();
-    PostMessageW(box.hwnd, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(box.hwnd, IDYES)));
-    const bool ended = WaitForSingleObject(process, 900000) == WAIT_OBJECT_0;
-    run.exit = Now() - t1;
-    CloseHandle(process);
-    if (!ended) throw std::runtime_error("Dorvane.exe did not end after Yes");
+    run.exit = TimeExitAfterYes(app, process, 900000);
     const auto saved = folder->Read("LogList.dat");
     if (!saved || saved->compare(0, logBytes.size(), logBytes) != 0) {
       throw std::runtime_error("the saved log lost lines");
