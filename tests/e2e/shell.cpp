@@ -422,12 +422,54 @@ struct Tip {
   }
 };
 
-// Puts the pointer on the middle of `control` as a hand on the mouse would: the system hands
-// the move to the window under it.
-void PointAt(HWND control) {
+// When the desktop last took in input from the mouse or keyboard, whichever program's window it
+// went to.
+DWORD LastInputTime() {
+  LASTINPUTINFO info{sizeof info, 0};
+  GetLastInputInfo(&info);
+  return info.dwTime;
+}
+
+// Moves the pointer to the middle of `control` as a hand on the mouse would: through the X
+// server (xdotool, on this run's display), so the program hears of the move from X alone, once,
+// in order with every other move. SetCursorPos would not do: under Wine it also warps the X
+// pointer inside a pointer grab, and the grab's end reaches the program later as a second
+// report of the move, which can come after the next move and undo it.
+// Returns when the program has taken the move in and handled it.
+void PointAt(const App& app, HWND control, const std::function<std::string()>& state) {
+  static const wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
+  if (GetFileAttributesW(kXdotool) == INVALID_FILE_ATTRIBUTES)
+    throw DriverError("xdotool is not installed (scripts/setup.sh installs it)");
   RECT r;
   GetWindowRect(control, &r);
-  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  const POINT target{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  const DWORD before = LastInputTime();
+  std::wstring command = std::wstring(kXdotool) + L" mousemove " + std::to_wstring(target.x) +
+                         L" " + std::to_wstring(target.y);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  // Wine starts a Unix program without a Windows process: success, and no handle to wait on.
+  // The sign that the move is done is the desktop's: new input, and the pointer at the target.
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &started))
+    throw DriverError("xdotool did not start: error " + std::to_string(GetLastError()));
+  if (started.hThread) CloseHandle(started.hThread);
+  if (started.hProcess) CloseHandle(started.hProcess);
+  const bool arrived = WaitUntil([&] {
+    POINT at{};
+    GetCursorPos(&at);
+    return LastInputTime() != before && at.x == target.x && at.y == target.y;
+  });
+  if (!arrived)
+    throw DriverError("the pointer did not reach (" + std::to_string(target.x) + "," +
+                      std::to_string(target.y) + "); " + state());
+  // The move is in the program's input queue now. A message sent to it is answered before it
+  // takes the move out; the second is answered only once it has handled the move. Without
+  // this, the next move could join this one in the queue, and the program would never see the
+  // pointer here.
+  app.Settle();
+  app.Settle();
 }
 
 // Milliseconds from `start` (a GetTickCount64 reading) until `done` holds, or throws after
@@ -475,18 +517,7 @@ bool SameRect(const RECT& a, const RECT& b) {
 // The hinted controls' hint comes after the pointer rests half a second, goes after two and a
 // half, comes at once when the pointer moves straight from one hinted control to another, and
 // shows over the disabled Apply button too.
-// Each move of the pointer is made with SetCursorPos, which under Wine also warps the X pointer
-// inside a pointer grab; the grab's end reaches the program a little later as an X EnterNotify,
-// which Wine turns into a second mouse move to the place of that warp (WINEDEBUG=+tooltips,
-// trace+cursor shows "X11DRV_EnterNotify ... pos" after each "warped to").
-// Disabled: when that late move arrives after the next one, it tells the tooltip the pointer
-// went back to the unhinted label, and the first hint never comes. Letting the program answer
-// after each move (below) makes that rarer but not impossible: about one run in three before,
-// one of the two builds in a whole e2e.sh run after. A late move can also come between the
-// two hinted controls: the tooltip then restarts its first delay instead of the reshow delay,
-// and the switch takes about 520 ms instead of 20 to 50 ms. A real mouse makes no such second
-// report. Run it with --gtest_also_run_disabled_tests.
-TEST(ShellFocus, DISABLED_HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
+TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   ScenarioFolder folder(g_runs, RunName());
   folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
   App app(g_exe, folder);
@@ -509,21 +540,10 @@ TEST(ShellFocus, DISABLED_HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndA
   // A place on the page with no hint: the hint window sees the pointer leave every hinted
   // control.
   const HWND away = app.Control(ids::Label4);
-  // Returns when the pointer was moved.
+  // Returns when the pointer started to move.
   auto pointAt = [&](HWND control) {
     const ULONGLONG movedAt = GetTickCount64();
-    PointAt(control);
-    const bool over = WaitUntil([&] {
-      POINT at{};
-      DWORD pid = 0;
-      GetCursorPos(&at);
-      GetWindowThreadProcessId(WindowFromPoint(at), &pid);
-      return pid == app.Pid();
-    });
-    if (!over) throw DriverError("the pointer is not over the program's window; " + state());
-    // Wine reports the move a second time, a little later, from the X server: once the program
-    // has answered, that report has usually been taken in and cannot follow the next move.
-    app.Settle();
+    PointAt(app, control, state);
     return movedAt;
   };
   auto restAway = [&] {
