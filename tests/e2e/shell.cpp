@@ -442,7 +442,12 @@ void PointAt(const App& app, HWND control, const std::function<std::string()>& s
     throw DriverError("xdotool is not installed (scripts/setup.sh installs it)");
   RECT r;
   GetWindowRect(control, &r);
-  const POINT target{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  POINT target{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  // A pointer already there (left by an earlier run on this display) would make no move at
+  // all, and the program, whose window came up under it, would not know of it.
+  POINT now{};
+  GetCursorPos(&now);
+  if (now.x == target.x && now.y == target.y) ++target.x;
   const DWORD before = LastInputTime();
   std::wstring command = std::wstring(kXdotool) + L" mousemove " + std::to_wstring(target.x) +
                          L" " + std::to_wstring(target.y);
