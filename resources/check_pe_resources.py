@@ -93,7 +93,8 @@ def check(path, arch):
     if machine != MACHINES[arch]:
         problems.append("machine %#x, expected %s" % (machine, arch))
 
-    for icon_id, sizes in ((1, [16, 32, 48]), (2, [16, 32]), (3, [32])):
+    scaled = [16, 20, 24, 32, 40, 48, 64]
+    for icon_id, sizes in ((1, scaled), (2, scaled), (3, [32, 40, 48, 64])):
         group = res.get(RT_GROUP_ICON, {}).get(icon_id)
         if group is None:
             problems.append("icon %d missing" % icon_id)
@@ -108,17 +109,24 @@ def check(path, arch):
     if cursor_group is None:
         problems.append("busy cursor missing")
     else:
-        cursor_id = struct.unpack_from("<H", cursor_group, 6 + 12)[0]
-        cursor = res[RT_CURSOR][cursor_id]
-        hot_x, hot_y = struct.unpack_from("<HH", cursor, 0)
-        width, height, _, bits = struct.unpack_from("<iiHH", cursor, 4 + 4)
-        if (hot_x, hot_y, width, height, bits) != (0, 0, 32, 64, 1):
-            problems.append("busy cursor: hot spot %s, %dx%d, %d bits"
-                            % ((hot_x, hot_y), width, height // 2, bits))
+        count = struct.unpack_from("<H", cursor_group, 4)[0]
+        for i, size in enumerate([32, 48, 64]):
+            if i >= count:
+                problems.append("busy cursor has no %d-pixel image" % size)
+                continue
+            cursor_id = struct.unpack_from("<H", cursor_group, 6 + i * 14 + 12)[0]
+            cursor = res[RT_CURSOR][cursor_id]
+            hot_x, hot_y = struct.unpack_from("<HH", cursor, 0)
+            width, height, _, bits = struct.unpack_from("<iiHH", cursor, 4 + 4)
+            if (hot_x, hot_y, width, height, bits) != (0, 0, size, 2 * size, 1):
+                problems.append("busy cursor: hot spot %s, %dx%d, %d bits"
+                                % ((hot_x, hot_y), width, height // 2, bits))
 
-    bitmap = res.get(RT_BITMAP, {}).get(20)
-    if bitmap is None or struct.unpack_from("<iiHH", bitmap, 4) != (128, 16, 1, 24):
-        problems.append("toolbar bitmap is not 128 x 16 at 24 bits")
+    for bitmap_id, size in ((20, 16), (21, 20), (22, 24), (23, 32), (24, 40), (25, 48)):
+        bitmap = res.get(RT_BITMAP, {}).get(bitmap_id)
+        if bitmap is None or struct.unpack_from("<iiHH", bitmap, 4) != (8 * size, size, 1, 24):
+            problems.append("toolbar bitmap %d is not %d x %d at 24 bits"
+                            % (bitmap_id, 8 * size, size))
 
     manifest = res.get(RT_MANIFEST, {}).get(1, b"")
     if b"Microsoft.Windows.Common-Controls" not in manifest or b'"6.0.0.0"' not in manifest:

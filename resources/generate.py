@@ -3,8 +3,11 @@
 
     python3 resources/generate.py [OUTPUT_FOLDER]   (default: the folder of this script)
 
-Writes app.ico, globe.ico, about.ico, toolbar.bmp and sqlwait.cur. Standard library only: the
-shapes are filled by sampling each pixel 4 x 4 times, and the files are written byte by byte.
+Writes app.ico, globe.ico, about.ico, the toolbar strips (toolbar.bmp at 16 pixels, then
+toolbar20.bmp ... toolbar48.bmp) and sqlwait.cur. Every size is drawn from the shapes at that size,
+for the display scales from 100 % (96 dpi) up; nothing is stretched from another size. Standard
+library only: the shapes are filled by sampling each pixel 4 x 4 times, and the files are written
+byte by byte.
 The output is committed beside this script; run it again after changing a drawing.
 """
 
@@ -122,8 +125,10 @@ def glyph(rows, x0, y0, cell=1.0):
 
 
 class Canvas:
-    def __init__(self, width, height):
+    def __init__(self, width, height, unit=1.0):
+        """`unit` is the pixels one unit of the shapes' coordinates covers."""
         self.w, self.h = width, height
+        self.unit = unit
         self.rgb = [[(0.0, 0.0, 0.0) for _ in range(width)] for _ in range(height)]
         self.alpha = [[0.0] * width for _ in range(height)]
 
@@ -135,12 +140,14 @@ class Canvas:
                 hits = 0
                 for sj in range(SAMPLES):
                     for si in range(SAMPLES):
-                        if shape(i + (si + 0.5) * step - ox, j + (sj + 0.5) * step - oy):
+                        x = (i + (si + 0.5) * step) / self.unit
+                        y = (j + (sj + 0.5) * step) / self.unit
+                        if shape(x - ox, y - oy):
                             hits += 1
                 if not hits:
                     continue
                 a = hits / float(SAMPLES * SAMPLES)
-                c = colour(i + 0.5, j + 0.5) if callable(colour) else colour
+                c = colour((i + 0.5) / self.unit, (j + 0.5) / self.unit) if callable(colour) else colour
                 da = self.alpha[j][i]
                 out = a + da * (1 - a)
                 dr = self.rgb[j][i]
@@ -289,7 +296,8 @@ def draw_about_icon(size=32):
     return c
 
 
-# Toolbar pictures: 16 x 16 each, drawn on pixel coordinates.
+# Toolbar pictures: drawn on a 16 x 16 grid, which is the pixels of the 16-pixel size and is
+# spread over the larger sizes by the canvas's unit.
 
 QUESTION = [
     ".####.",
@@ -355,9 +363,13 @@ def tool_window_magnifier(c):
 
 
 def tool_monitors(c):
-    s = 0.5  # these share the 32-unit monitor drawing at half size
+    # These share the 32-unit monitor drawing at half size, which places its edges on whole
+    # pixels itself: it draws on the pixel grid.
+    unit, c.unit = c.unit, 1.0
+    s = 0.5 * unit
     monitor(c, s, 9, 0, 22, 16, dim=True)
     monitor(c, s, 0, 8.5, 22, 16)
+    c.unit = unit
 
 
 TOOLBAR = [
@@ -403,8 +415,9 @@ LETTERS = {
 }
 
 
-def sqlwait_art(size=32):
-    """The cursor as rows of 'X' (black), 'o' (white) and '.' (transparent)."""
+def sqlwait_art_32():
+    """The 32-pixel cursor as rows of 'X' (black), 'o' (white) and '.' (transparent)."""
+    size = 32
     art = [["."] * size for _ in range(size)]
     for j, row in enumerate(HOURGLASS):
         for i, ch in enumerate(row):
@@ -427,6 +440,18 @@ def sqlwait_art(size=32):
     for x, y in black:
         art[y][x] = "X"
     return ["".join(row) for row in art]
+
+
+def sqlwait_art(size):
+    """The cursor at `size` pixels: each pixel takes the cell of the 32-pixel drawing that covers
+    most of it, so the outlines stay one colour and the sizes of larger displays (48 at 150 %,
+    64 at 200 %) keep the drawing's proportions."""
+    base = sqlwait_art_32()
+    if size == 32:
+        return base
+    f = 32.0 / size
+    return ["".join(base[min(31, int((j + 0.5) * f))][min(31, int((i + 0.5) * f))]
+                    for i in range(size)) for j in range(size)]
 
 
 # ---------------------------------------------------------------------------------------------
@@ -481,8 +506,8 @@ def icon_file(canvases):
     return out + b"".join(images)
 
 
-def cursor_file(art, size=32, hotspot=(0, 0)):
-    """A monochrome cursor: 'X' black, 'o' white, anything else transparent."""
+def cursor_image(art, size):
+    """One monochrome cursor image: 'X' black, 'o' white, anything else transparent."""
 
     def at(i, j):
         return art[j][i] if j < len(art) and i < len(art[j]) else "."
@@ -490,10 +515,18 @@ def cursor_file(art, size=32, hotspot=(0, 0)):
     xor = rows_1(size, size, lambda i, j: at(i, j) == "o")
     and_mask = rows_1(size, size, lambda i, j: at(i, j) not in "Xo")
     palette = struct.pack("<4B4B", 0, 0, 0, 0, 255, 255, 255, 0)
-    image = bitmap_info_header(size, size * 2, 1, len(xor) + len(and_mask)) + palette + xor + and_mask
-    out = struct.pack("<HHH", 0, 2, 1)
-    out += struct.pack("<BBBBHHII", size, size, 2, 0, hotspot[0], hotspot[1], len(image), 6 + 16)
-    return out + image
+    return bitmap_info_header(size, size * 2, 1, len(xor) + len(and_mask)) + palette + xor + and_mask
+
+
+def cursor_file(sizes, hotspot=(0, 0)):
+    images = [cursor_image(sqlwait_art(n), n) for n in sizes]
+    out = struct.pack("<HHH", 0, 2, len(images))
+    offset = 6 + 16 * len(images)
+    for n, image in zip(sizes, images):
+        out += struct.pack("<BBBBHHII", n % 256, n % 256, 2, 0, hotspot[0], hotspot[1], len(image),
+                           offset)
+        offset += len(image)
+    return out + b"".join(images)
 
 
 def bmp_file(canvas, background):
@@ -503,30 +536,38 @@ def bmp_file(canvas, background):
     return header + info + pixels
 
 
-def toolbar_strip():
-    strip = Canvas(16 * len(TOOLBAR), 16)
+def toolbar_strip(size=16):
+    strip = Canvas(size * len(TOOLBAR), size)
     for index, draw in enumerate(TOOLBAR):
-        tile = Canvas(16, 16)
+        tile = Canvas(size, size, size / 16.0)
         draw(tile)
-        for j in range(16):
-            for i in range(16):
-                strip.rgb[j][index * 16 + i] = tile.rgb[j][i]
-                strip.alpha[j][index * 16 + i] = tile.alpha[j][i]
+        for j in range(size):
+            for i in range(size):
+                strip.rgb[j][index * size + i] = tile.rgb[j][i]
+                strip.alpha[j][index * size + i] = tile.alpha[j][i]
     return strip
 
 
 MAGENTA = (255, 0, 255)  # the toolbar's transparent colour
 
+# The sizes the display scales ask for: the small icons and the toolbar's pictures are 16 pixels
+# at 100 %, 20 at 125 %, 24 at 150 %, 32 at 200 %, 40 at 250 %, 48 at 300 %; the large icons
+# 32, 40, 48 and 64; the cursor 32, 48 and 64.
+SMALL_AND_LARGE = (16, 20, 24, 32, 40, 48, 64)
+TOOLBAR_SIZES = (16, 20, 24, 32, 40, 48)
+
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     files = {
-        "app.ico": icon_file([draw_app_icon(n) for n in (16, 32, 48)]),
-        "globe.ico": icon_file([draw_globe(n) for n in (16, 32)]),
-        "about.ico": icon_file([draw_about_icon(32)]),
-        "toolbar.bmp": bmp_file(toolbar_strip(), MAGENTA),
-        "sqlwait.cur": cursor_file(sqlwait_art()),
+        "app.ico": icon_file([draw_app_icon(n) for n in SMALL_AND_LARGE]),
+        "globe.ico": icon_file([draw_globe(n) for n in SMALL_AND_LARGE]),
+        "about.ico": icon_file([draw_about_icon(n) for n in (32, 40, 48, 64)]),
+        "toolbar.bmp": bmp_file(toolbar_strip(16), MAGENTA),
+        "sqlwait.cur": cursor_file((32, 48, 64)),
     }
+    for n in TOOLBAR_SIZES[1:]:
+        files["toolbar%d.bmp" % n] = bmp_file(toolbar_strip(n), MAGENTA)
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)

@@ -82,9 +82,9 @@ TEST(Resources, IconSizes) {
     int id;
     std::vector<int> sizes;
   } kIcons[] = {
-      {IDI_APPLICATION_ICON, {16, 32, 48}},
-      {IDI_MAIN_WINDOW, {16, 32}},
-      {IDI_ABOUT_BOX, {32}},
+      {IDI_APPLICATION_ICON, {16, 20, 24, 32, 40, 48, 64}},
+      {IDI_MAIN_WINDOW, {16, 20, 24, 32, 40, 48, 64}},
+      {IDI_ABOUT_BOX, {32, 40, 48, 64}},
   };
 #pragma pack(push, 2)
   struct GroupEntry {
@@ -129,17 +129,26 @@ TEST(Resources, BusyCursorAndToolbarStrip) {
   EXPECT_EQ(info.hbmColor, nullptr);
   DeleteObject(info.hbmMask);
 
-  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(IDB_TOOLBAR), RT_BITMAP);
-  ASSERT_NE(found, nullptr);
-  auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, found)));
-  EXPECT_EQ(header->biWidth, 8 * 16);
-  EXPECT_EQ(header->biHeight, 16);
-  EXPECT_EQ(header->biBitCount, 24);
-  // The corners of the first picture are background: magenta, the colour the mask is made from.
-  auto* pixels = reinterpret_cast<const BYTE*>(header + 1);
-  EXPECT_EQ(pixels[0], 255);  // blue
-  EXPECT_EQ(pixels[1], 0);    // green
-  EXPECT_EQ(pixels[2], 255);  // red
+  // One strip for each display scale's picture size.
+  static const struct {
+    int id;
+    int size;
+  } kStrips[] = {{IDB_TOOLBAR, 16},    {IDB_TOOLBAR_20, 20}, {IDB_TOOLBAR_24, 24},
+                 {IDB_TOOLBAR_32, 32}, {IDB_TOOLBAR_40, 40}, {IDB_TOOLBAR_48, 48}};
+  for (const auto& strip : kStrips) {
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(strip.id), RT_BITMAP);
+    ASSERT_NE(found, nullptr) << strip.size;
+    auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, found)));
+    EXPECT_EQ(header->biWidth, 8 * strip.size);
+    EXPECT_EQ(header->biHeight, strip.size);
+    EXPECT_EQ(header->biBitCount, 24);
+    // The corners of the first picture are background: magenta, the colour the mask is made
+    // from.
+    auto* pixels = reinterpret_cast<const BYTE*>(header + 1);
+    EXPECT_EQ(pixels[0], 255) << strip.size;  // blue
+    EXPECT_EQ(pixels[1], 0) << strip.size;    // green
+    EXPECT_EQ(pixels[2], 255) << strip.size;  // red
+  }
 }
 
 // The manifest asks for common controls version 6; Wine reports 5.81 even then, so the proof is

@@ -1,0 +1,77 @@
+#include "dpi.h"
+
+// https://learn.microsoft.com/windows/win32/hidpi/high-dpi-desktop-application-development-on-windows
+
+namespace dorvane::win {
+
+namespace {
+
+// The awareness contexts of Windows 10, as winuser.h defines them for newer targets.
+const HANDLE kPerMonitorAwareV2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
+const HANDLE kPerMonitorAware = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3));
+
+// A function of user32 that older systems do not export, or nullptr.
+template <typename Function>
+Function User32(const char* name) {
+  HMODULE user32 = GetModuleHandleA("user32.dll");
+  if (!user32) return nullptr;
+  // Through a generic function pointer: a direct cast between unrelated function types warns.
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(user32, name)));
+}
+
+}  // namespace
+
+void DeclareDpiAwareness() {
+  // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-setprocessdpiawarenesscontext
+  using SetContext = BOOL(WINAPI*)(HANDLE);
+  if (auto set = User32<SetContext>("SetProcessDpiAwarenessContext")) {
+    // Refused with ERROR_ACCESS_DENIED when the manifest has already set it, which is fine.
+    if (set(kPerMonitorAwareV2) || set(kPerMonitorAware)) return;
+    if (GetLastError() == ERROR_ACCESS_DENIED) return;
+  }
+  using SetAware = BOOL(WINAPI*)();
+  if (auto set = User32<SetAware>("SetProcessDPIAware")) set();
+}
+
+int SystemDpi() {
+  using GetForSystem = UINT(WINAPI*)();
+  if (auto get = User32<GetForSystem>("GetDpiForSystem")) {
+    const UINT dpi = get();
+    if (dpi) return static_cast<int>(dpi);
+  }
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : kDesignDpi;
+}
+
+int DpiOfWindow(HWND hwnd) {
+  using GetForWindow = UINT(WINAPI*)(HWND);
+  if (auto get = User32<GetForWindow>("GetDpiForWindow")) {
+    const UINT dpi = hwnd ? get(hwnd) : 0;
+    if (dpi) return static_cast<int>(dpi);
+  }
+  return SystemDpi();
+}
+
+int SystemMetricAt(int index, int dpi) {
+  using GetForDpi = int(WINAPI*)(int, UINT);
+  if (auto get = User32<GetForDpi>("GetSystemMetricsForDpi")) {
+    return get(index, static_cast<UINT>(dpi));
+  }
+  // Before Windows 10 every metric is the system dpi's.
+  return MulDiv(GetSystemMetrics(index), dpi, SystemDpi());
+}
+
+RECT FrameAround(RECT client, DWORD style, DWORD exStyle, int dpi) {
+  using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  RECT frame = client;
+  if (auto adjust = User32<AdjustForDpi>("AdjustWindowRectExForDpi")) {
+    if (adjust(&frame, style, FALSE, exStyle, static_cast<UINT>(dpi))) return frame;
+    frame = client;
+  }
+  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  return frame;
+}
+
+}  // namespace dorvane::win

@@ -1,0 +1,30 @@
+// Display scale. Every size of the layout is written in pixels at 96 dots per inch and goes
+// through Scale() with the dpi of the window it belongs to, so 96 dpi gives exactly the written
+// pixels. The calls that know a window's or a monitor's own dpi came with Windows 8.1 and 10;
+// they are looked up at run time, so the program still starts on Windows 7.
+#pragma once
+
+#include <windows.h>
+
+namespace dorvane::win {
+
+inline constexpr int kDesignDpi = 96;
+
+// A 96-dpi value at `dpi`, rounded to the nearest pixel.
+inline int Scale(int value, int dpi) { return MulDiv(value, dpi, kDesignDpi); }
+
+// Marks the process per-monitor aware (version 2 where the system has it, then version 1), or
+// system aware on systems older than Windows 10. The manifest says the same; this covers a start
+// that skipped the manifest's settings.
+void DeclareDpiAwareness();
+
+// The dpi the system lays out at (the primary monitor's at log-on).
+int SystemDpi();
+// The dpi `hwnd` is shown at: its monitor's under per-monitor awareness, else the system's.
+int DpiOfWindow(HWND hwnd);
+// A system metric (SM_CXSMICON, ...) as it is at `dpi`.
+int SystemMetricAt(int index, int dpi);
+// The window rectangle around `client` for a window of these styles at `dpi`.
+RECT FrameAround(RECT client, DWORD style, DWORD exStyle, int dpi);
+
+}  // namespace dorvane::win
