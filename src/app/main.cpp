@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "application.h"
+#include "dpi.h"
 
 #if defined(DORVANE_HAVE_UI) && __has_include("unit1.h")
 #include "about.h"
@@ -12,6 +13,8 @@
 #endif
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // Before the first window: a window takes its awareness from the process when it is made.
+  dorvane::win::DeclareDpiAwareness();
   dorvane::Application& app = dorvane::Application::Instance();
   app.Initialize(instance);
 

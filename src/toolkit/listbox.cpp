@@ -143,6 +143,11 @@ int ListBox::RowHeight() const {
   return static_cast<int>(SendMessageA(hwnd_, LB_GETITEMHEIGHT, 0, 0));
 }
 
+void ListBox::SetRowHeight(int height) {
+  SendMessageA(hwnd_, LB_SETITEMHEIGHT, 0, MAKELPARAM(height, 0));
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
 LRESULT CALLBACK ListBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<ListBox*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self) {

@@ -46,6 +46,7 @@ class ListBox : public TextList {
   static constexpr std::size_t kLongestRow = 4096;
 
   int RowHeight() const;
+  void SetRowHeight(int height);
   // Called after any mouse button went down on the list, once the list has handled the press
   // (a left press has moved the selection by then; in a double click, the double-click
   // notification has run).

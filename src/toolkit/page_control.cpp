@@ -4,6 +4,7 @@
 
 #include <unordered_map>
 
+#include "dpi.h"
 #include "system.h"
 
 // https://learn.microsoft.com/windows/win32/controls/tab-control-reference
@@ -60,9 +61,7 @@ void PageControl::Create(const CreateArgs& args, const std::vector<PageArgs>& pa
     item.pszText = const_cast<char*>(pages[i].caption.c_str());
     SendMessageA(tab_, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
   }
-  RECT rc;
-  GetClientRect(tab_, &rc);
-  SendMessageA(tab_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&rc));
+  const RECT rc = PageArea();
   for (const auto& page : pages) {
     CreateArgs pageArgs;
     pageArgs.parent = tab_;
@@ -79,6 +78,26 @@ void PageControl::Create(const CreateArgs& args, const std::vector<PageArgs>& pa
   }
   SetWindowSubclass(tab_, TabProc, 1, reinterpret_cast<DWORD_PTR>(this));
   ShowActivePage();
+}
+
+RECT PageControl::PageArea() const {
+  RECT rc;
+  GetClientRect(tab_, &rc);
+  SendMessageA(tab_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&rc));
+  return rc;
+}
+
+void PageControl::ScaleTo(int dpi) {
+  // The tab control pads its captions by 6 x 3 pixels whatever the dpi. It is told only once
+  // the dpi is not 96, so at 96 it stays exactly as the control makes it.
+  if (dpi != kDesignDpi || padded_) {
+    SendMessageA(tab_, TCM_SETPADDING, 0, MAKELPARAM(Scale(6, dpi), Scale(3, dpi)));
+    padded_ = true;
+  }
+  const RECT rc = PageArea();
+  for (HWND page : pages_) {
+    MoveWindow(page, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+  }
 }
 
 int PageControl::ActivePage() const {

@@ -32,6 +32,9 @@ class PageControl {
   // Lets Ctrl+Tab and Ctrl+Shift+Tab switch pages from the tabs and from every control on the
   // pages. Call once the pages' controls exist.
   void InstallPageKeys();
+  // After the tab control has its new place and font at `dpi`: the tabs' padding for the dpi,
+  // and the pages fitted again to the area under the tabs.
+  void ScaleTo(int dpi);
 
  private:
   static LRESULT CALLBACK PageProc(HWND, UINT, WPARAM, LPARAM);
@@ -39,9 +42,11 @@ class PageControl {
   static LRESULT CALLBACK KeysProc(HWND, UINT, WPARAM, LPARAM);
   static BOOL CALLBACK InstallOne(HWND, LPARAM);
   void ShowActivePage();
+  RECT PageArea() const;
 
   HWND tab_ = nullptr;
   std::vector<HWND> pages_;
+  bool padded_ = false;  // the tabs' padding was set for a dpi
 };
 
 }  // namespace dorvane::win

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "dpi.h"
 #include "interval.h"
 
 namespace dorvane::win {
@@ -23,21 +24,24 @@ void TSpinEdit::Create(const CreateArgs& args, int arrowsId, int minValue, int m
   // WS_CLIPCHILDREN keeps the edit's text from painting over the arrows inside it.
   edit_ = CreateChild(WC_EDITA, editArgs, ES_AUTOHSCROLL | WS_TABSTOP | WS_CLIPCHILDREN,
                       WS_EX_CLIENTEDGE);
-  RECT client;
-  GetClientRect(edit_, &client);
-  // The arrows sit inside the edit, as the field is one control of its given size; the
-  // edit's text stops short of them.
+  // The arrows sit inside the edit, as the field is one control of its given size; ScaleTo
+  // places them and stops the edit's text short of them.
   CreateArgs arrowArgs;
   arrowArgs.parent = edit_;
   arrowArgs.id = arrowsId;
-  arrowArgs.x = client.right - kArrowsWidth;
-  arrowArgs.width = kArrowsWidth;
-  arrowArgs.height = client.bottom;
   arrows_ = CreateChild(UPDOWN_CLASSA, arrowArgs, 0, 0);
-  SendMessageA(edit_, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, kArrowsWidth + 1));
+  ScaleTo(DpiOfWindow(edit_));
   SendMessageA(arrows_, UDM_SETRANGE32, static_cast<WPARAM>(min_), max_);
   SetWindowSubclass(edit_, EditProc, 1, reinterpret_cast<DWORD_PTR>(this));
   SetWindowSubclass(arrows_, ArrowsProc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void TSpinEdit::ScaleTo(int dpi) {
+  RECT client;
+  GetClientRect(edit_, &client);
+  const int width = Scale(kArrowsWidth, dpi);
+  MoveWindow(arrows_, client.right - width, 0, width, client.bottom, TRUE);
+  SendMessageA(edit_, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, width + 1));
 }
 
 int TSpinEdit::Value() const { return ReadFieldValue(HwndGetText(edit_)); }

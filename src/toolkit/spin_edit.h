@@ -15,6 +15,8 @@ class TSpinEdit : public IntervalField {
  public:
   // `args` gives the whole field (edit and arrows); `arrowsId` is the arrows' identifier.
   void Create(const CreateArgs& args, int arrowsId, int minValue, int maxValue, int value);
+  // Fits the arrows to the field again after it was given a new size for `dpi`.
+  void ScaleTo(int dpi);
   HWND Handle() const { return edit_; }
   HWND Arrows() const { return arrows_; }
 

@@ -1,39 +1,67 @@
 #include "toolbar.h"
 
+#include "dpi.h"
+
 // https://learn.microsoft.com/windows/win32/controls/bumper-toolbar-control-reference
 
 namespace dorvane::win {
 
 ToolBar::~ToolBar() {
-  // The toolbar does not own its image list.
-  if (images_) ImageList_Destroy(images_);
+  // The toolbar does not own its image lists.
+  for (const auto& images : images_) ImageList_Destroy(images.second);
 }
 
 void ToolBar::Create(const CreateArgs& args, const ToolBarArgs& bar,
-                     const std::vector<ToolButtonArgs>& buttons) {
+                     const std::vector<ToolButtonArgs>& buttons, int dpi) {
   // CCS_NORESIZE | CCS_NOPARENTALIGN: the toolbar keeps the place it is given instead of
   // stretching itself along the parent's top. Not TBSTYLE_FLAT: the buttons keep their edges.
   hwnd_ = CreateChild(TOOLBARCLASSNAMEA, args, CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_TOP, 0);
   SendMessageA(hwnd_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   SendMessageA(hwnd_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
+  bar_ = bar;
+  buttons_ = buttons;
+  ScaleTo(dpi);
+  SetWindowSubclass(hwnd_, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
 
-  images_ =
-      ImageList_LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(bar.bitmapId), bar.imageSize,
-                           0, bar.maskColour, IMAGE_BITMAP, LR_CREATEDIBSECTION);
-  if (!images_) {
-    // Without the pictures the buttons still work: blank images keep the layout.
-    images_ =
-        ImageList_Create(bar.imageSize, bar.imageSize, ILC_COLOR24 | ILC_MASK, bar.imageCount, 0);
-    ImageList_SetImageCount(images_, static_cast<UINT>(bar.imageCount));
+HIMAGELIST ToolBar::ImagesOfSize(int size) {
+  for (const auto& images : images_) {
+    if (images.first == size) return images.second;
   }
-  SendMessageA(hwnd_, TB_SETBITMAPSIZE, 0, MAKELPARAM(bar.imageSize, bar.imageSize));
-  SendMessageA(hwnd_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_));
+  int bitmapId = bar_.bitmapId;
+  for (const auto& larger : bar_.largerImages) {
+    if (larger.first == size) bitmapId = larger.second;
+  }
+  HIMAGELIST images =
+      ImageList_LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(bitmapId), size, 0,
+                           bar_.maskColour, IMAGE_BITMAP, LR_CREATEDIBSECTION);
+  if (!images) {
+    // Without the pictures the buttons still work: blank images keep the layout.
+    images = ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, bar_.imageCount, 0);
+    ImageList_SetImageCount(images, static_cast<UINT>(bar_.imageCount));
+  }
+  images_.emplace_back(size, images);
+  return images;
+}
 
-  std::vector<TBBUTTON> tb(buttons.size());
-  for (size_t i = 0; i < buttons.size(); ++i) {
-    const auto& b = buttons[i];
+void ToolBar::ScaleTo(int dpi) {
+  // The pictures are drawn at a few sizes; between them the next smaller one keeps them sharp.
+  const int wanted = Scale(bar_.imageSize, dpi);
+  imageSize_ = bar_.imageSize;
+  for (const auto& larger : bar_.largerImages) {
+    if (larger.first <= wanted) imageSize_ = larger.first;
+  }
+  HIMAGELIST images = ImagesOfSize(imageSize_);
+  SendMessageA(hwnd_, TB_SETBITMAPSIZE, 0, MAKELPARAM(imageSize_, imageSize_));
+  SendMessageA(hwnd_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+
+  // Separators have no command to address them by, so the buttons are all put in afresh.
+  while (SendMessageA(hwnd_, TB_BUTTONCOUNT, 0, 0) > 0) SendMessageA(hwnd_, TB_DELETEBUTTON, 0, 0);
+  std::vector<TBBUTTON> tb(buttons_.size());
+  for (size_t i = 0; i < buttons_.size(); ++i) {
+    const auto& b = buttons_[i];
     if (b.kind == ToolButtonArgs::Separator) {
-      tb[i].iBitmap = b.width;  // a separator's width goes here
+      tb[i].iBitmap = Scale(b.width, dpi);  // a separator's width goes here
       tb[i].fsStyle = BTNS_SEP;
       continue;
     }
@@ -45,18 +73,18 @@ void ToolBar::Create(const CreateArgs& args, const ToolBarArgs& bar,
     tb[i].iString = reinterpret_cast<INT_PTR>(b.caption.c_str());
   }
   SendMessageA(hwnd_, TB_ADDBUTTONSA, tb.size(), reinterpret_cast<LPARAM>(tb.data()));
-  SendMessageA(hwnd_, TB_SETBUTTONSIZE, 0, MAKELPARAM(bar.buttonWidth, bar.buttonHeight));
-  for (const auto& b : buttons) {
+  SendMessageA(hwnd_, TB_SETBUTTONSIZE, 0,
+               MAKELPARAM(Scale(bar_.buttonWidth, dpi), Scale(bar_.buttonHeight, dpi)));
+  for (const auto& b : buttons_) {
     if (b.kind == ToolButtonArgs::Separator || b.width == 0) continue;
     TBBUTTONINFOA info{};
     info.cbSize = sizeof info;
     info.dwMask = TBIF_SIZE;
-    info.cx = static_cast<WORD>(b.width);
+    info.cx = static_cast<WORD>(Scale(b.width, dpi));
     SendMessageA(hwnd_, TB_SETBUTTONINFOA, static_cast<WPARAM>(b.command),
                  reinterpret_cast<LPARAM>(&info));
   }
-  arrowWidth_ = bar.arrowWidth;
-  SetWindowSubclass(hwnd_, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  arrowWidth_ = Scale(bar_.arrowWidth, dpi);
 }
 
 LPARAM ToolBar::PressPoint(LPARAM point) const {

@@ -6,6 +6,7 @@
 
 #include "../../resources/resource_ids.h"
 #include "control_ids.h"
+#include "dpi.h"
 
 namespace dorvane {
 namespace {
@@ -21,6 +22,31 @@ constexpr COLORREF kNavy = RGB(0, 0, 128);
 // Panel1 sits at (8, 8); the label and the notes are placed inside it.
 constexpr int kPanelLeft = 8;
 constexpr int kPanelTop = 8;
+constexpr int kFontHeight = 12;
+constexpr int kTitleFontHeight = 16;
+
+// Every control's place in the box at 96 dpi: left, top, width, height.
+struct DesignPlace {
+  int id;
+  int x, y, width, height;
+};
+constexpr DesignPlace kDesign[] = {
+    {ids::AboutProductName, kPanelLeft + 16, kPanelTop + 16, 128, 23},
+    {ids::AboutMemo1, kPanelLeft + 12, kPanelTop + 48, 289, 193},
+    {ids::AboutOKButton, 123, 280, 75, 21},
+    {ids::AboutPanel1, kPanelLeft, kPanelTop, 309, 257},
+};
+
+RECT PlaceAt(int id, int dpi) {
+  for (const auto& place : kDesign) {
+    if (place.id == id) {
+      const int x = win::Scale(place.x, dpi);
+      const int y = win::Scale(place.y, dpi);
+      return RECT{x, y, x + win::Scale(place.width, dpi), y + win::Scale(place.height, dpi)};
+    }
+  }
+  return RECT{};
+}
 
 // Why the program exists and how to use it. The blank lines and the leading blanks are part of
 // the layout the reader sees.
@@ -58,10 +84,12 @@ HFONT MakeFont(int pixelHeight, int weight, BYTE charset, const char* face) {
 }
 
 HWND MakeChild(HWND parent, const char* cls, const char* text, DWORD style, DWORD exStyle, int id,
-               int x, int y, int w, int h, HFONT font) {
-  HWND child = CreateWindowExA(
-      exStyle, cls, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, x, y, w, h, parent,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
+               int dpi, HFONT font) {
+  const RECT at = PlaceAt(id, dpi);
+  HWND child = CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
+                               at.left, at.top, at.right - at.left, at.bottom - at.top, parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                               GetModuleHandleA(nullptr), nullptr);
   SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return child;
 }
@@ -91,12 +119,15 @@ struct TAboutBox::Impl {
   HFONT font = nullptr;
   HFONT titleFont = nullptr;
   HWND lastFocus = nullptr;
+  int dpi = 96;
   bool shownBefore = false;
   bool closed = true;
 
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
   void CreateControls();
+  void MakeFonts();
+  void LayOut(int newDpi, const RECT* suggested);
   void CenterOnScreen();
 };
 
@@ -114,8 +145,10 @@ TAboutBox::TAboutBox() : impl_(std::make_unique<Impl>()) {
     wc.lpszClassName = ids::kAboutBoxClass;
     RegisterClassExA(&wc);
   }
-  RECT frame{0, 0, kClientWidth, kClientHeight};
-  AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+  impl_->dpi = win::SystemDpi();
+  const RECT frame = win::FrameAround(
+      RECT{0, 0, win::Scale(kClientWidth, impl_->dpi), win::Scale(kClientHeight, impl_->dpi)},
+      kStyle, kExStyle, impl_->dpi);
   hwnd_ = CreateWindowExA(kExStyle, ids::kAboutBoxClass, "About", kStyle, 0, 0,
                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                           module, impl_.get());
@@ -203,6 +236,9 @@ LRESULT TAboutBox::Impl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    case WM_DPICHANGED:
+      LayOut(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_CTLCOLORSTATIC: {
       auto dc = reinterpret_cast<HDC>(wParam);
       auto control = reinterpret_cast<HWND>(lParam);
@@ -222,26 +258,51 @@ LRESULT TAboutBox::Impl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-void TAboutBox::Impl::CreateControls() {
-  font = MakeFont(12, FW_NORMAL, GB2312_CHARSET, "宋体");
-  titleFont = MakeFont(16, FW_NORMAL, DEFAULT_CHARSET, "Arial Black");
+void TAboutBox::Impl::MakeFonts() {
+  font = MakeFont(win::Scale(kFontHeight, dpi), FW_NORMAL, GB2312_CHARSET, "宋体");
+  titleFont =
+      MakeFont(win::Scale(kTitleFontHeight, dpi), FW_NORMAL, DEFAULT_CHARSET, "Arial Black");
   SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+
+void TAboutBox::Impl::LayOut(int newDpi, const RECT* suggested) {
+  // https://learn.microsoft.com/windows/win32/hidpi/wm-dpichanged
+  HFONT oldFont = font;
+  HFONT oldTitleFont = titleFont;
+  dpi = newDpi;
+  MakeFonts();
+  for (const auto& place : kDesign) {
+    HWND child = GetDlgItem(hwnd, place.id);
+    const RECT at = PlaceAt(place.id, dpi);
+    SendMessageA(child, WM_SETFONT,
+                 reinterpret_cast<WPARAM>(place.id == ids::AboutProductName ? titleFont : font),
+                 TRUE);
+    MoveWindow(child, at.left, at.top, at.right - at.left, at.bottom - at.top, TRUE);
+  }
+  if (suggested) {
+    SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (oldFont) DeleteObject(oldFont);
+  if (oldTitleFont) DeleteObject(oldTitleFont);
+}
+
+void TAboutBox::Impl::CreateControls() {
+  MakeFonts();
 
   // Created first, so they come first in the tab order; the panel is created last and so lies
   // beneath them.
-  MakeChild(hwnd, "STATIC", "Dorvane原创软件", SS_LEFT | SS_NOPREFIX, 0, ids::AboutProductName,
-            kPanelLeft + 16, kPanelTop + 16, 128, 23, titleFont);
-  memo =
-      MakeChild(hwnd, "EDIT", NotesText().c_str(),
-                ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
-                WS_EX_CLIENTEDGE, ids::AboutMemo1, kPanelLeft + 12, kPanelTop + 48, 289, 193, font);
+  MakeChild(hwnd, "STATIC", "Dorvane原创软件", SS_LEFT | SS_NOPREFIX, 0, ids::AboutProductName, dpi,
+            titleFont);
+  memo = MakeChild(hwnd, "EDIT", NotesText().c_str(),
+                   ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
+                   WS_EX_CLIENTEDGE, ids::AboutMemo1, dpi, font);
   auto previous = SetWindowLongPtrA(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Memo1KeyDown));
   SetWindowLongPtrA(memo, GWLP_USERDATA, previous);
-  MakeChild(hwnd, "BUTTON", "关闭", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, ids::AboutOKButton, 123, 280,
-            75, 21, font);
+  MakeChild(hwnd, "BUTTON", "关闭", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, ids::AboutOKButton, dpi,
+            font);
   // Raised inner and lowered outer bevel together are the etched edge.
-  MakeChild(hwnd, "STATIC", "", SS_ETCHEDFRAME, 0, ids::AboutPanel1, kPanelLeft, kPanelTop, 309,
-            257, font);
+  MakeChild(hwnd, "STATIC", "", SS_ETCHEDFRAME, 0, ids::AboutPanel1, dpi, font);
 }
 
 void TAboutBox::Impl::CenterOnScreen() {

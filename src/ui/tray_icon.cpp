@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "../../resources/resource_ids.h"
+#include "dpi.h"
 #include "tray_icon_record.h"
 
 namespace dorvane {
@@ -25,11 +28,26 @@ constexpr char kTip[] = "Tarvimo2005   Pellund";
 static_assert(sizeof(kTip) <= sizeof(TrayIconRecord{}.szTip));
 
 TrayIconRecord g_record{};
+int g_dpi = 0;
 
 // The shell may have been handed a handle that a theme or DPI change made stale, so the icon is
-// looked up again for every add and refresh rather than kept.
+// looked up again for every add and refresh rather than kept. The notification area shows small
+// icons: the one drawn at the small-icon size of the scale, as LoadIconMetric(LIM_SMALL) would
+// pick, rather than the large one shrunk by the shell.
+// Each size is loaded once and kept: LR_SHARED would hand back the first size loaded.
 HICON ApplicationIcon() {
-  return LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_APPLICATION_ICON));
+  const int dpi = g_dpi ? g_dpi : win::SystemDpi();
+  const int size = win::SystemMetricAt(SM_CXSMICON, dpi);
+  static std::vector<std::pair<int, HICON>> loaded;
+  for (const auto& icon : loaded) {
+    if (icon.first == size) return icon.second;
+  }
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  auto icon = static_cast<HICON>(
+      LoadImageA(module, MAKEINTRESOURCEA(IDI_APPLICATION_ICON), IMAGE_ICON, size, size, 0));
+  if (!icon) return LoadIconA(module, MAKEINTRESOURCEA(IDI_APPLICATION_ICON));
+  loaded.emplace_back(size, icon);
+  return icon;
 }
 
 // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shell_notifyicona
@@ -59,6 +77,8 @@ void UpdateTrayIcon() {
   g_record.hIcon = ApplicationIcon();
   Notify(NIM_MODIFY);
 }
+
+void SetTrayIconDpi(int dpi) { g_dpi = dpi; }
 
 void RemoveTrayIcon() {
   g_record.uFlags = 0;

@@ -9,6 +9,9 @@ namespace dorvane {
 void AddTrayIcon(HWND window);
 // Puts the application icon's current handle into the record and refreshes the icon.
 void UpdateTrayIcon();
+// The display scale the icon is drawn for from the next add or refresh on; until it is set,
+// the system's.
+void SetTrayIconDpi(int dpi);
 // Clears the flags and removes the icon.
 void RemoveTrayIcon();
 

@@ -4,6 +4,7 @@
 
 #include "about.h"
 #include "control_ids.h"
+#include "dpi.h"
 #include "interval.h"
 #include "resource_ids.h"
 #include "tray_icon.h"
@@ -15,7 +16,32 @@ namespace {
 constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME;
 constexpr int kRowHeight = 12;
+constexpr int kFontHeight = 12;
+constexpr int kBannerFontHeight = 20;
 constexpr const char* kHint = "更改后点击‘应用’保存设置";
+
+// Every control's place in its parent at 96 dpi: left, top, width, height.
+struct DesignPlace {
+  int id;
+  int x, y, width, height;
+};
+constexpr DesignPlace kDesign[] = {
+    {ids::ToolBar1, 0, 0, 327, 39},     {ids::Panel2, 0, 39, 327, 30},
+    {ids::GroupBox1, 5, 82, 317, 145},  {ids::ListBox1, 8, 22, 169, 113},
+    {ids::ListBox2, 178, 22, 130, 113}, {ids::PageControl1, 8, 232, 313, 193},
+    {ids::Label4, 10, 26, 42, 12},      {ids::Edit1, 56, 24, 161, 20},
+    {ids::Button2, 224, 23, 73, 19},    {ids::Label1, 8, 52, 138, 12},
+    {ids::Label2, 10, 102, 48, 12},     {ids::SpinEdit1, 66, 98, 57, 21},
+    {ids::Label3, 129, 102, 72, 12},    {ids::Button1, 222, 98, 75, 20},
+    {ids::ListBox3, 3, 2, 297, 161},
+};
+
+const DesignPlace* DesignOf(int id) {
+  for (const auto& place : kDesign) {
+    if (place.id == id) return &place;
+  }
+  return nullptr;
+}
 
 HFONT MakeFont(int height, int weight) {
   HFONT font =
@@ -24,15 +50,20 @@ HFONT MakeFont(int height, int weight) {
   return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-win::CreateArgs At(HWND parent, int id, int x, int y, int width, int height, HFONT font,
-                   std::string text = {}) {
+void DeleteFont(HFONT font) {
+  if (font && font != GetStockObject(DEFAULT_GUI_FONT)) DeleteObject(font);
+}
+
+// The control `id` at its design place, scaled to `dpi`.
+win::CreateArgs At(HWND parent, int id, int dpi, HFONT font, std::string text = {}) {
+  const DesignPlace& place = *DesignOf(id);
   win::CreateArgs args;
   args.parent = parent;
   args.id = id;
-  args.x = x;
-  args.y = y;
-  args.width = width;
-  args.height = height;
+  args.x = win::Scale(place.x, dpi);
+  args.y = win::Scale(place.y, dpi);
+  args.width = win::Scale(place.width, dpi);
+  args.height = win::Scale(place.height, dpi);
   args.font = font;
   args.text = std::move(text);
   return args;
@@ -72,8 +103,12 @@ TForm1::TForm1(Application& app)
                             ProgramDirectory()}) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   RegisterFormClass(instance, WindowProc);
-  RECT frame{0, 0, kClientWidth, kClientHeight};
-  AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+  // Made on the primary monitor, at the system's dpi; a window that turns out to be on a
+  // monitor of another scale is told so with WM_DPICHANGED.
+  dpi_ = win::SystemDpi();
+  const RECT frame =
+      win::FrameAround(RECT{0, 0, win::Scale(kClientWidth, dpi_), win::Scale(kClientHeight, dpi_)},
+                       kFormStyle, kFormExStyle, dpi_);
   int width = frame.right - frame.left;
   int height = frame.bottom - frame.top;
   // Centred once, here; afterwards the window stays where the user leaves it.
@@ -83,10 +118,8 @@ TForm1::TForm1(Application& app)
   hwnd_ = CreateWindowExA(kFormExStyle, ids::kMainWindowClass, "Dorvane网络通行检查软件",
                           kFormStyle, x, y, width, height, app_.Handle(), nullptr, instance, this);
   if (!hwnd_) throw AppError(SystemErrorText(GetLastError()));
-  SendMessageA(hwnd_, WM_SETICON, ICON_BIG,
-               reinterpret_cast<LPARAM>(LoadFormIcon(instance, GetSystemMetrics(SM_CXICON))));
-  SendMessageA(hwnd_, WM_SETICON, ICON_SMALL,
-               reinterpret_cast<LPARAM>(LoadFormIcon(instance, GetSystemMetrics(SM_CXSMICON))));
+  SetFormIcons();
+  SetTrayIconDpi(dpi_);
   taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
   CreateControls();
   app_.SetMainWindow(hwnd_);
@@ -104,19 +137,33 @@ TForm1::TForm1(Application& app)
 
 TForm1::~TForm1() {
   if (hwnd_) DestroyWindow(hwnd_);
-  if (font_) DeleteObject(font_);
-  if (bannerFont_) DeleteObject(bannerFont_);
+  DeleteFont(font_);
+  DeleteFont(bannerFont_);
+}
+
+void TForm1::SetFormIcons() {
+  // The icons drawn for the window's scale: the caption's small one, the Alt+Tab large one.
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  HICON big = LoadFormIcon(instance, win::SystemMetricAt(SM_CXICON, dpi_));
+  HICON small = LoadFormIcon(instance, win::SystemMetricAt(SM_CXSMICON, dpi_));
+  SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
 }
 
 void TForm1::CreateControls() {
-  font_ = MakeFont(12, FW_NORMAL);
-  bannerFont_ = MakeFont(20, FW_BOLD);
+  font_ = MakeFont(win::Scale(kFontHeight, dpi_), FW_NORMAL);
+  bannerFont_ = MakeFont(win::Scale(kBannerFontHeight, dpi_), FW_BOLD);
   SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
 
   // Creation order is the tab order: toolbar, page control, banner, group box.
   using TB = win::ToolButtonArgs;
-  ToolBar1.Create(At(hwnd_, ids::ToolBar1, 0, 0, 327, 39, font_),
-                  win::ToolBarArgs{31, 35, 16, 8, IDB_TOOLBAR, RGB(255, 0, 255), 14},
+  win::ToolBarArgs bar{31, 35, 16, 8, IDB_TOOLBAR, RGB(255, 0, 255), 14, {}};
+  bar.largerImages = {{20, IDB_TOOLBAR_20},
+                      {24, IDB_TOOLBAR_24},
+                      {32, IDB_TOOLBAR_32},
+                      {40, IDB_TOOLBAR_40},
+                      {48, IDB_TOOLBAR_48}};
+  ToolBar1.Create(At(hwnd_, ids::ToolBar1, dpi_, font_), bar,
                   {
                       {TB::Separator, 0, -1, "", 8},
                       {TB::Button, ids::ToolButton1, 7, "检测", 0},
@@ -128,30 +175,34 @@ void TForm1::CreateControls() {
                       {TB::Separator, 0, -1, "", 8},
                       {TB::Button, ids::ToolButton6, 2, "退出", 0},
                       {TB::Separator, 0, -1, "", 8},
-                  });
+                  },
+                  dpi_);
 
-  PageControl1.Create(At(hwnd_, ids::PageControl1, 8, 232, 313, 193, font_),
+  PageControl1.Create(At(hwnd_, ids::PageControl1, dpi_, font_),
                       {{ids::TabSheet1, "设置"}, {ids::TabSheet2, "日志"}});
+  PageControl1.ScaleTo(dpi_);
   HWND settings = PageControl1.Page(0);
   HWND log = PageControl1.Page(1);
-  Label4.Create(At(settings, ids::Label4, 10, 26, 42, 12, font_, "Http://"));
-  Edit1.Create(At(settings, ids::Edit1, 56, 24, 161, 20, font_));
-  Button2.Create(At(settings, ids::Button2, 224, 23, 73, 19, font_, "添加"));
-  Label1.Create(At(settings, ids::Label1, 8, 52, 138, 12, font_, "删除URL请在列表中双击！"));
+  const int rowHeight = win::Scale(kRowHeight, dpi_);
+  Label4.Create(At(settings, ids::Label4, dpi_, font_, "Http://"));
+  Edit1.Create(At(settings, ids::Edit1, dpi_, font_));
+  Button2.Create(At(settings, ids::Button2, dpi_, font_, "添加"));
+  Label1.Create(At(settings, ids::Label1, dpi_, font_, "删除URL请在列表中双击！"));
   Label1.SetTextColour(RGB(128, 128, 128));
-  Label2.Create(At(settings, ids::Label2, 10, 102, 48, 12, font_, "检测间隔"));
-  SpinEdit1.Create(At(settings, ids::SpinEdit1, 66, 98, 57, 21, font_), ids::SpinEdit1Arrows,
-                   kMinInterval, kMaxInterval, kMinInterval);
-  Label3.Create(At(settings, ids::Label3, 129, 102, 72, 12, font_, "秒(10 - 600)"));
-  Button1.Create(At(settings, ids::Button1, 222, 98, 75, 20, font_, "应用"));
-  ListBox3.Create(At(log, ids::ListBox3, 3, 2, 297, 161, font_), kRowHeight);
+  Label2.Create(At(settings, ids::Label2, dpi_, font_, "检测间隔"));
+  SpinEdit1.Create(At(settings, ids::SpinEdit1, dpi_, font_), ids::SpinEdit1Arrows, kMinInterval,
+                   kMaxInterval, kMinInterval);
+  SpinEdit1.ScaleTo(dpi_);
+  Label3.Create(At(settings, ids::Label3, dpi_, font_, "秒(10 - 600)"));
+  Button1.Create(At(settings, ids::Button1, dpi_, font_, "应用"));
+  ListBox3.Create(At(log, ids::ListBox3, dpi_, font_), rowHeight);
   PageControl1.InstallPageKeys();
 
-  Panel2.Create(At(hwnd_, ids::Panel2, 0, 39, 327, 30, bannerFont_, "检测网络连接"));
+  Panel2.Create(At(hwnd_, ids::Panel2, dpi_, bannerFont_, "检测网络连接"));
   Panel2.SetColour(BannerColour::Black);
-  GroupBox1.Create(At(hwnd_, ids::GroupBox1, 5, 82, 317, 145, font_, "检测情况"));
-  ListBox1.Create(At(GroupBox1.Handle(), ids::ListBox1, 8, 22, 169, 113, font_), kRowHeight);
-  ListBox2.Create(At(GroupBox1.Handle(), ids::ListBox2, 178, 22, 130, 113, font_), kRowHeight);
+  GroupBox1.Create(At(hwnd_, ids::GroupBox1, dpi_, font_, "检测情况"));
+  ListBox1.Create(At(GroupBox1.Handle(), ids::ListBox1, dpi_, font_), rowHeight);
+  ListBox2.Create(At(GroupBox1.Handle(), ids::ListBox2, dpi_, font_), rowHeight);
   // The design's two addresses: the list's contents whenever UrlList.dat is not loaded.
   ListBox1.Append("http://www.baidu.com");
   ListBox1.Append("http://www.qq.com");
@@ -169,6 +220,53 @@ void TForm1::CreateControls() {
   ListBox2.onMouseDown = [this] { app_.Guard([this] { ListBox2MouseDown(); }); };
   ListBox3.onContextMenu = [this](POINT at) { app_.Guard([&] { ListBox3ContextPopup(at); }); };
   SpinEdit1.onChange = [this] { app_.Guard([this] { SpinEdit1Change(); }); };
+}
+
+void TForm1::LayOut(int dpi) {
+  dpi_ = dpi;
+  HFONT oldFont = font_;
+  HFONT oldBannerFont = bannerFont_;
+  font_ = MakeFont(win::Scale(kFontHeight, dpi_), FW_NORMAL);
+  bannerFont_ = MakeFont(win::Scale(kBannerFontHeight, dpi_), FW_BOLD);
+  SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+
+  struct Pass {
+    TForm1* form;
+    static BOOL CALLBACK Place(HWND child, LPARAM self) {
+      TForm1& f = *reinterpret_cast<Pass*>(self)->form;
+      const DesignPlace* place = DesignOf(GetDlgCtrlID(child));
+      if (!place || !IsChild(f.hwnd_, child)) return TRUE;
+      win::HwndSetFont(child, place->id == ids::Panel2 ? f.bannerFont_ : f.font_);
+      MoveWindow(child, win::Scale(place->x, f.dpi_), win::Scale(place->y, f.dpi_),
+                 win::Scale(place->width, f.dpi_), win::Scale(place->height, f.dpi_), TRUE);
+      return TRUE;
+    }
+  } pass{this};
+  EnumChildWindows(hwnd_, &Pass::Place, reinterpret_cast<LPARAM>(&pass));
+
+  // What follows from the new places and fonts: the pages under the tabs, the toolbar's buttons
+  // and pictures, the spin field's arrows, and the lists' rows (a new font resets them).
+  ToolBar1.ScaleTo(dpi_);
+  PageControl1.ScaleTo(dpi_);
+  SpinEdit1.ScaleTo(dpi_);
+  for (win::ListBox* list : {&ListBox1, &ListBox2, &ListBox3}) {
+    list->SetRowHeight(win::Scale(kRowHeight, dpi_));
+  }
+  SetFormIcons();
+  DeleteFont(oldFont);
+  DeleteFont(oldBannerFont);
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
+  // https://learn.microsoft.com/windows/win32/hidpi/wm-dpichanged: take the rectangle Windows
+  // suggests, which keeps the window on the monitor it moved to, and lay it out at the new dpi.
+  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  LayOut(dpi);
+  // The notification area shows the icon at the new scale's size.
+  SetTrayIconDpi(dpi);
+  if (trayIconAdded_) UpdateTrayIcon();
 }
 
 void TForm1::Show() {
@@ -250,6 +348,11 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // The banner's highlight colour is the system's as it is now.
       InvalidateRect(Panel2.Handle(), nullptr, TRUE);
       break;
+    case WM_DPICHANGED: {
+      const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
+      app_.Guard([&] { OnDpiChanged(HIWORD(wParam), suggested); });
+      return 0;
+    }
     case WM_SETTINGCHANGE:
       app_.Guard([this] { clock_.ReloadRegional(); });
       break;

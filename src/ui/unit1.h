@@ -43,14 +43,20 @@ class TForm1 : public WindowHooks {
   void RemoveTrayIcon() override;
   void RestoreTrayIcon() override;
 
-  // The client area of the design.
+  // The client area of the design, at 96 dpi.
   static constexpr int kClientWidth = 327;
   static constexpr int kClientHeight = 453;
+  // The dpi the window is laid out at.
+  int Dpi() const { return dpi_; }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   void CreateControls();
+  // Puts every control at its design place and gives it its font, both at `dpi`.
+  void LayOut(int dpi);
+  void OnDpiChanged(int dpi, const RECT& suggested);
+  void SetFormIcons();
   void OnCommand(int id, int code);
   void OnActivate(bool active);
 
@@ -80,6 +86,7 @@ class TForm1 : public WindowHooks {
 
   Application& app_;
   HWND hwnd_ = nullptr;
+  int dpi_ = 96;
   HFONT font_ = nullptr;
   HFONT bannerFont_ = nullptr;
 

@@ -10,6 +10,7 @@
 
 #include "about.h"
 #include "control_ids.h"
+#include "dpi.h"
 
 namespace dorvane {
 namespace {
@@ -105,6 +106,18 @@ TEST_F(AboutBoxTest, TextsReadBackFromTheChildWindows) {
   EXPECT_FALSE(IsWindowVisible(box)) << "created hidden";
 }
 
+// The box's controls at 96 dpi.
+const struct {
+  int id;
+  RECT place;      // left, top, right, bottom in the box's client area
+  int fontHeight;  // 0: shows no text
+} kPlaces[] = {
+    {ids::AboutPanel1, {8, 8, 8 + 309, 8 + 257}, 0},
+    {ids::AboutProductName, {24, 24, 24 + 128, 24 + 23}, 16},
+    {ids::AboutMemo1, {20, 56, 20 + 289, 56 + 193}, 12},
+    {ids::AboutOKButton, {123, 280, 123 + 75, 280 + 21}, 12},
+};
+
 TEST_F(AboutBoxTest, LayoutAndStyles) {
   TAboutBox about;
   HWND box = about.Handle();
@@ -117,15 +130,6 @@ TEST_F(AboutBoxTest, LayoutAndStyles) {
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
 
-  static const struct {
-    int id;
-    RECT place;  // left, top, right, bottom in the box's client area
-  } kPlaces[] = {
-      {ids::AboutPanel1, {8, 8, 8 + 309, 8 + 257}},
-      {ids::AboutProductName, {24, 24, 24 + 128, 24 + 23}},
-      {ids::AboutMemo1, {20, 56, 20 + 289, 56 + 193}},
-      {ids::AboutOKButton, {123, 280, 123 + 75, 280 + 21}},
-  };
   for (const auto& c : kPlaces) {
     HWND item = Item(about, c.id);
     ASSERT_NE(item, nullptr) << c.id;
@@ -145,6 +149,60 @@ TEST_F(AboutBoxTest, LayoutAndStyles) {
   EXPECT_FALSE(memo & (ES_WANTRETURN | ES_AUTOHSCROLL | WS_HSCROLL)) << "lines wrap";
   LONG button = GetWindowLongA(Item(about, ids::AboutOKButton), GWL_STYLE);
   EXPECT_EQ(button & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+}
+
+// The box as the design gives it, scaled to `dpi` (give or take a pixel of rounding): client
+// area, every control's place and its font.
+void ExpectBoxLaidOutAt(const TAboutBox& about, int dpi) {
+  SCOPED_TRACE(std::to_string(dpi) + " dpi");
+  auto expectNear = [dpi](long actual, long design, const std::string& what) {
+    EXPECT_NEAR(static_cast<double>(actual), static_cast<double>(design) * dpi / 96.0, 1.0) << what;
+  };
+  HWND box = about.Handle();
+  RECT client;
+  GetClientRect(box, &client);
+  expectNear(client.right, 323, "client width");
+  expectNear(client.bottom, 311, "client height");
+  for (const auto& c : kPlaces) {
+    HWND item = Item(about, c.id);
+    ASSERT_NE(item, nullptr) << c.id;
+    RECT r;
+    GetWindowRect(item, &r);
+    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+    const std::string name = "control " + std::to_string(c.id);
+    expectNear(r.left, c.place.left, name + " left");
+    expectNear(r.top, c.place.top, name + " top");
+    expectNear(r.right - r.left, c.place.right - c.place.left, name + " width");
+    expectNear(r.bottom - r.top, c.place.bottom - c.place.top, name + " height");
+    if (c.fontHeight == 0) continue;
+    LOGFONTA font{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(item, WM_GETFONT, 0, 0)), sizeof font, &font);
+    expectNear(font.lfHeight < 0 ? -font.lfHeight : font.lfHeight, c.fontHeight, name + " font");
+  }
+}
+
+TEST_F(AboutBoxTest, LaidOutAtTheDisplayScale) {
+  TAboutBox about;
+  ExpectBoxLaidOutAt(about, win::SystemDpi());
+}
+
+// Windows sends WM_DPICHANGED when the box moves to a monitor of another scale; Wine never
+// does, so it is sent here as Windows would, with a rectangle holding the scaled client area in
+// the frame the box has now.
+TEST_F(AboutBoxTest, ADisplayScaleChangeLaysTheBoxOutAgain) {
+  TAboutBox about;
+  HWND box = about.Handle();
+  for (int dpi : {120, 144, 192, 96}) {
+    RECT window;
+    GetWindowRect(box, &window);
+    RECT frame{0, 0, MulDiv(323, dpi, 96), MulDiv(311, dpi, 96)};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(box, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongA(box, GWL_EXSTYLE)));
+    RECT suggested{window.left, window.top, window.left + frame.right - frame.left,
+                   window.top + frame.bottom - frame.top};
+    SendMessageA(box, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    ExpectBoxLaidOutAt(about, dpi);
+  }
 }
 
 // Memo1KeyDown: no key-down does anything in the notes, whatever the key.

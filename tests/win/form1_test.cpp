@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -14,8 +16,11 @@
 #include <string>
 
 #include "control_ids.h"
+#include "../../resources/resource_ids.h"
+#include "dpi.h"
 #include "system.h"
 #include "tray_icon.h"
+#include "tray_icon_record.h"
 #include "test_support.h"
 #include "unit1.h"
 
@@ -75,31 +80,33 @@ TEST_F(Form1Test, WindowFrame) {
   EXPECT_TRUE(GetWindowLongPtrA(Form(), GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);
 }
 
+// Every control of the design, with its place at 96 dpi.
+const struct DesignControl {
+  int parent;  // 0 the window itself
+  int id;
+  const char* className;
+  int x, y, width, height;
+  const char* text;  // nullptr: not checked
+} kControls[] = {
+    {0, ids::ToolBar1, TOOLBARCLASSNAMEA, 0, 0, 327, 39, nullptr},
+    {0, ids::Panel2, "TPanel", 0, 39, 327, 30, nullptr},
+    {0, ids::GroupBox1, "Button", 5, 82, 317, 145, "检测情况"},
+    {ids::GroupBox1, ids::ListBox1, "ListBox", 8, 22, 169, 113, nullptr},
+    {ids::GroupBox1, ids::ListBox2, "ListBox", 178, 22, 130, 113, nullptr},
+    {0, ids::PageControl1, WC_TABCONTROLA, 8, 232, 313, 193, nullptr},
+    {ids::TabSheet1, ids::Label4, "Static", 10, 26, 42, 12, "Http://"},
+    {ids::TabSheet1, ids::Edit1, "Edit", 56, 24, 161, 20, ""},
+    {ids::TabSheet1, ids::Button2, "Button", 224, 23, 73, 19, "添加"},
+    {ids::TabSheet1, ids::Label1, "Static", 8, 52, 138, 12, "删除URL请在列表中双击！"},
+    {ids::TabSheet1, ids::Label2, "Static", 10, 102, 48, 12, "检测间隔"},
+    {ids::TabSheet1, ids::SpinEdit1, "Edit", 66, 98, 57, 21, nullptr},
+    {ids::TabSheet1, ids::Label3, "Static", 129, 102, 72, 12, "秒(10 - 600)"},
+    {ids::TabSheet1, ids::Button1, "Button", 222, 98, 75, 20, "应用"},
+    {ids::TabSheet2, ids::ListBox3, "ListBox", 3, 2, 297, 161, nullptr},
+};
+
 TEST_F(Form1Test, EveryControlAtItsPlace) {
-  static const struct {
-    int parent;  // 0 the window itself
-    int id;
-    const char* className;
-    int x, y, width, height;
-    const char* text;  // nullptr: not checked
-  } controls[] = {
-      {0, ids::ToolBar1, TOOLBARCLASSNAMEA, 0, 0, 327, 39, nullptr},
-      {0, ids::Panel2, "TPanel", 0, 39, 327, 30, nullptr},
-      {0, ids::GroupBox1, "Button", 5, 82, 317, 145, "检测情况"},
-      {ids::GroupBox1, ids::ListBox1, "ListBox", 8, 22, 169, 113, nullptr},
-      {ids::GroupBox1, ids::ListBox2, "ListBox", 178, 22, 130, 113, nullptr},
-      {0, ids::PageControl1, WC_TABCONTROLA, 8, 232, 313, 193, nullptr},
-      {ids::TabSheet1, ids::Label4, "Static", 10, 26, 42, 12, "Http://"},
-      {ids::TabSheet1, ids::Edit1, "Edit", 56, 24, 161, 20, ""},
-      {ids::TabSheet1, ids::Button2, "Button", 224, 23, 73, 19, "添加"},
-      {ids::TabSheet1, ids::Label1, "Static", 8, 52, 138, 12, "删除URL请在列表中双击！"},
-      {ids::TabSheet1, ids::Label2, "Static", 10, 102, 48, 12, "检测间隔"},
-      {ids::TabSheet1, ids::SpinEdit1, "Edit", 66, 98, 57, 21, nullptr},
-      {ids::TabSheet1, ids::Label3, "Static", 129, 102, 72, 12, "秒(10 - 600)"},
-      {ids::TabSheet1, ids::Button1, "Button", 222, 98, 75, 20, "应用"},
-      {ids::TabSheet2, ids::ListBox3, "ListBox", 3, 2, 297, 161, nullptr},
-  };
-  for (const auto& c : controls) {
+  for (const auto& c : kControls) {
     HWND hwnd = Item(c.parent, c.id);
     ASSERT_TRUE(hwnd) << c.id;
     EXPECT_EQ(test::ClassName(hwnd), c.className) << c.id;
@@ -141,28 +148,30 @@ TEST_F(Form1Test, StartStateAfterCreation) {
   ASSERT_GE(SendMessageA(log, LB_GETCOUNT, 0, 0), 1);
 }
 
+// The toolbar's buttons and separators in order, with their sizes at 96 dpi.
+const struct ToolButtonDesign {
+  int index;
+  int command;  // 0 for separators
+  int width;
+  int height;
+  int image;
+} kToolButtons[] = {
+    {0, 0, 8, 0, -1},
+    {1, ids::ToolButton1, 31, 35, 7},
+    {2, 0, 8, 0, -1},
+    {3, ids::ToolButton9, 44, 35, 6},
+    {4, 0, 8, 0, -1},
+    {5, ids::ToolButton7, 31, 35, 5},
+    {6, ids::ToolButton4, 31, 35, 1},
+    {7, 0, 8, 0, -1},
+    {8, ids::ToolButton6, 31, 35, 2},
+    {9, 0, 8, 0, -1},
+};
+
 TEST_F(Form1Test, ToolbarButtons) {
   HWND bar = GetDlgItem(Form(), ids::ToolBar1);
-  static const struct {
-    int index;
-    int command;  // 0 for separators
-    int width;
-    int height;
-    int image;
-  } buttons[] = {
-      {0, 0, 8, 0, -1},
-      {1, ids::ToolButton1, 31, 35, 7},
-      {2, 0, 8, 0, -1},
-      {3, ids::ToolButton9, 44, 35, 6},
-      {4, 0, 8, 0, -1},
-      {5, ids::ToolButton7, 31, 35, 5},
-      {6, ids::ToolButton4, 31, 35, 1},
-      {7, 0, 8, 0, -1},
-      {8, ids::ToolButton6, 31, 35, 2},
-      {9, 0, 8, 0, -1},
-  };
   ASSERT_EQ(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0), 10);
-  for (const auto& b : buttons) {
+  for (const auto& b : kToolButtons) {
     TBBUTTON tb{};
     SendMessageA(bar, TB_GETBUTTON, static_cast<WPARAM>(b.index), reinterpret_cast<LPARAM>(&tb));
     RECT rc{};
@@ -177,6 +186,178 @@ TEST_F(Form1Test, ToolbarButtons) {
     EXPECT_EQ(rc.bottom - rc.top, b.height) << b.index;
     EXPECT_EQ((tb.fsStyle & BTNS_DROPDOWN) != 0, b.command == ids::ToolButton9) << b.index;
   }
+}
+
+// The toolbar's pictures are drawn at one size for each display scale.
+const struct {
+  int dpi;
+  int size;
+  int bitmap;
+} kDrawnPictures[] = {
+    {96, 16, IDB_TOOLBAR},
+    {120, 20, IDB_TOOLBAR_20},
+    {144, 24, IDB_TOOLBAR_24},
+    {192, 32, IDB_TOOLBAR_32},
+};
+
+// A design size at `dpi`: the 96-dpi value times the scale, give or take a pixel of rounding.
+void ExpectScaled(LRESULT actual, int design, int dpi, const std::string& what) {
+  EXPECT_NEAR(static_cast<double>(actual), design * dpi / 96.0, 1.0) << what;
+}
+
+int FontHeight(HWND control) {
+  auto font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
+  LOGFONTA lf{};
+  if (!font || !GetObjectA(font, sizeof lf, &lf)) return 0;
+  return lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+}
+
+// Every picture of the toolbar's image list, drawn on white, is the strip drawn for its size:
+// the strip's colour where it is not the transparent magenta, white where it is.
+void ExpectPicturesOfStrip(HIMAGELIST images, int bitmap, int size) {
+  auto strip = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(bitmap),
+                                               IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  ASSERT_NE(strip, nullptr);
+  HDC screen = GetDC(nullptr);
+  HDC stripDc = CreateCompatibleDC(screen);
+  HDC canvasDc = CreateCompatibleDC(screen);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, size, size);
+  HGDIOBJ oldStrip = SelectObject(stripDc, strip);
+  HGDIOBJ oldCanvas = SelectObject(canvasDc, canvas);
+  int differing = 0;
+  for (int image = 0; image < 8; ++image) {
+    RECT all{0, 0, size, size};
+    FillRect(canvasDc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ImageList_Draw(images, image, canvasDc, 0, 0, ILD_NORMAL);
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        COLORREF drawn = GetPixel(stripDc, image * size + x, y);
+        if (drawn == RGB(255, 0, 255)) drawn = RGB(255, 255, 255);
+        if (GetPixel(canvasDc, x, y) != drawn) ++differing;
+      }
+    }
+  }
+  SelectObject(canvasDc, oldCanvas);
+  SelectObject(stripDc, oldStrip);
+  DeleteObject(canvas);
+  DeleteObject(strip);
+  DeleteDC(canvasDc);
+  DeleteDC(stripDc);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(differing, 0) << "pixels of the toolbar's pictures that are not the drawn " << size
+                          << "-pixel ones";
+}
+
+// The window as the design gives it, scaled to `dpi`: client area, every control's place and
+// font, the lists' rows, the toolbar's buttons and pictures, the spin field's arrows.
+void ExpectLaidOutAt(HWND form, int dpi) {
+  SCOPED_TRACE(std::to_string(dpi) + " dpi");
+  auto item = [form](int parent, int id) {
+    HWND p = form;
+    if (parent == ids::GroupBox1) p = GetDlgItem(form, ids::GroupBox1);
+    if (parent == ids::TabSheet1 || parent == ids::TabSheet2) {
+      p = GetDlgItem(GetDlgItem(form, ids::PageControl1), parent);
+    }
+    return GetDlgItem(p, id);
+  };
+  RECT client;
+  GetClientRect(form, &client);
+  ExpectScaled(client.right, 327, dpi, "client width");
+  ExpectScaled(client.bottom, 453, dpi, "client height");
+  for (const auto& c : kControls) {
+    HWND hwnd = item(c.parent, c.id);
+    ASSERT_TRUE(hwnd) << c.id;
+    const RECT rc = win::HwndRectInParent(hwnd);
+    const std::string name = "control " + std::to_string(c.id);
+    ExpectScaled(rc.left, c.x, dpi, name + " left");
+    ExpectScaled(rc.top, c.y, dpi, name + " top");
+    ExpectScaled(rc.right - rc.left, c.width, dpi, name + " width");
+    ExpectScaled(rc.bottom - rc.top, c.height, dpi, name + " height");
+    ExpectScaled(FontHeight(hwnd), c.id == ids::Panel2 ? 20 : 12, dpi, name + " font");
+  }
+  for (int id : {ids::ListBox1, ids::ListBox2, ids::ListBox3}) {
+    HWND list = item(id == ids::ListBox3 ? ids::TabSheet2 : ids::GroupBox1, id);
+    ExpectScaled(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0), 12, dpi,
+                 "rows of list " + std::to_string(id));
+  }
+  HWND arrows = GetDlgItem(item(ids::TabSheet1, ids::SpinEdit1), ids::SpinEdit1Arrows);
+  ExpectScaled(win::HwndRectInParent(arrows).right - win::HwndRectInParent(arrows).left, 15, dpi,
+               "spin arrows' width");
+
+  HWND bar = GetDlgItem(form, ids::ToolBar1);
+  ASSERT_EQ(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0), 10);
+  for (const auto& b : kToolButtons) {
+    RECT rc{};
+    SendMessageA(bar, TB_GETITEMRECT, static_cast<WPARAM>(b.index), reinterpret_cast<LPARAM>(&rc));
+    const std::string name = "toolbar item " + std::to_string(b.index);
+    ExpectScaled(rc.right - rc.left, b.width, dpi, name + " width");
+    if (b.command != 0) ExpectScaled(rc.bottom - rc.top, b.height, dpi, name + " height");
+  }
+  const auto* drawn = std::find_if(std::begin(kDrawnPictures), std::end(kDrawnPictures),
+                                   [dpi](const auto& d) { return d.dpi == dpi; });
+  ASSERT_NE(drawn, std::end(kDrawnPictures)) << "no pictures are drawn for this scale";
+  auto images = reinterpret_cast<HIMAGELIST>(SendMessageA(bar, TB_GETIMAGELIST, 0, 0));
+  int width = 0, height = 0;
+  ASSERT_TRUE(ImageList_GetIconSize(images, &width, &height));
+  EXPECT_EQ(width, drawn->size);
+  EXPECT_EQ(height, drawn->size);
+  ExpectPicturesOfStrip(images, drawn->bitmap, drawn->size);
+
+  // The notification area's icon is the small icon drawn for the scale.
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(TrayIconData().hIcon, &info));
+  BITMAP mask{};
+  GetObjectA(info.hbmMask, sizeof mask, &mask);
+  EXPECT_EQ(mask.bmWidth, drawn->size) << "the notification icon";
+  DeleteObject(info.hbmMask);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+}
+
+// The test program runs at the scale its Wine server was started with (LogPixels); the runs at
+// 120, 144 and 192 dpi say which one they expect, so a scale that did not take is not taken
+// for 96.
+int ExpectedSystemDpi() {
+  char value[16] = {};
+  if (GetEnvironmentVariableA("DORVANE_TEST_DPI", value, sizeof value) == 0) return 0;
+  return std::atoi(value);
+}
+
+TEST_F(Form1Test, LaidOutAtTheDisplayScale) {
+  const int dpi = win::SystemDpi();
+  if (const int expected = ExpectedSystemDpi()) {
+    ASSERT_EQ(dpi, expected) << "the run's display scale did not take";
+  }
+  EXPECT_EQ(form_->Dpi(), dpi);
+  form_->Show();  // adds the notification icon
+  ExpectLaidOutAt(Form(), dpi);
+  SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
+  RemoveTrayIcon();
+}
+
+// Moving to a monitor of another scale: Windows sends WM_DPICHANGED with the new dpi and a
+// suggested rectangle. Wine has one dpi for every monitor and never sends it; the message is
+// sent here the way Windows would, with a rectangle that holds the scaled client area inside
+// the frame the window has now.
+TEST_F(Form1Test, ADisplayScaleChangeLaysTheWindowOutAgain) {
+  const int system = win::SystemDpi();
+  ASSERT_EQ(form_->Dpi(), system);
+  form_->Show();  // adds the notification icon
+  for (int dpi : {120, 144, 192, 96, system}) {
+    RECT window;
+    GetWindowRect(Form(), &window);
+    RECT frame{0, 0, MulDiv(327, dpi, 96), MulDiv(453, dpi, 96)};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(Form(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrA(Form(), GWL_EXSTYLE)));
+    RECT suggested{window.left, window.top, window.left + frame.right - frame.left,
+                   window.top + frame.bottom - frame.top};
+    SendMessageA(Form(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RECT now;
+    GetWindowRect(Form(), &now);
+    EXPECT_TRUE(EqualRect(&now, &suggested)) << "the suggested rectangle was not taken at " << dpi;
+    ExpectLaidOutAt(Form(), dpi);
+  }
+  SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
+  RemoveTrayIcon();
 }
 
 TEST_F(Form1Test, TrayIconPressesHideAndShowTheWindowAndItsTaskbarButton) {

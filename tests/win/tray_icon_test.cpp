@@ -20,12 +20,22 @@ bool ShellKnowsTheIcon() {
   return Shell_NotifyIconA(NIM_MODIFY, reinterpret_cast<NOTIFYICONDATAA*>(&probe)) != FALSE;
 }
 
+int IconWidth(HICON icon) {
+  ICONINFO info{};
+  if (!GetIconInfo(icon, &info)) return 0;
+  BITMAP mask{};
+  GetObjectA(info.hbmMask, sizeof mask, &mask);
+  DeleteObject(info.hbmMask);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  return mask.bmWidth;
+}
+
 TEST(TrayIcon, RecordThroughAddRefreshAndRemove) {
   HWND window = CreateWindowExA(0, "STATIC", "main", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
                                 nullptr, GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(window, nullptr);
-  HICON appIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_APPLICATION_ICON));
-  ASSERT_NE(appIcon, nullptr);
+  // The notification area shows small icons: the application icon drawn at that size.
+  const int small = GetSystemMetrics(SM_CXSMICON);
   // The tip is the text and then zeros up to its 64 bytes.
   char tip[64] = "Tarvimo2005   Pellund";
 
@@ -36,7 +46,8 @@ TEST(TrayIcon, RecordThroughAddRefreshAndRemove) {
   EXPECT_EQ(r.uID, 1u);
   EXPECT_EQ(r.uFlags, 7u);
   EXPECT_EQ(r.uCallbackMessage, 0x0401u);
-  EXPECT_EQ(r.hIcon, appIcon);
+  EXPECT_EQ(IconWidth(r.hIcon), small);
+  const HICON added = r.hIcon;
   EXPECT_EQ(std::memcmp(r.szTip, tip, sizeof(tip)), 0);
   EXPECT_TRUE(ShellKnowsTheIcon());
 
@@ -46,7 +57,7 @@ TEST(TrayIcon, RecordThroughAddRefreshAndRemove) {
 
   UpdateTrayIcon();
   EXPECT_EQ(r.uFlags, 7u);
-  EXPECT_EQ(r.hIcon, appIcon);
+  EXPECT_EQ(r.hIcon, added);
   EXPECT_EQ(std::memcmp(r.szTip, tip, sizeof(tip)), 0);
 
   RemoveTrayIcon();

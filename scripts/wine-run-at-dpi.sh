@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs one Windows program as wine-run.sh does, at another display scale: Wine reads
+# HKCU\Control Panel\Desktop LogPixels only when its server starts, so the program runs in a copy
+# of the prefix with LogPixels set, under a wineserver of its own. The copy is removed after.
+# Usage: wine-run-at-dpi.sh DPI PROGRAM [ARGUMENTS...]
+# DORVANE_TEST_DPI is set to DPI for the program, so a test can tell that the scale took.
+set -euo pipefail
+dpi=${1:?dpi}
+shift
+[[ $dpi =~ ^[0-9]+$ ]] || { echo "wine-run-at-dpi.sh: $dpi is no dpi" >&2; exit 2; }
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=${DORVANE_BUILD_ROOT:-$here/../build}
+base=${DORVANE_WINEPREFIX:-$root/wine/prefix}
+wine_dir=${DORVANE_WINE_DIR:-/usr/lib/wine}
+"$here/wine-prefix.sh" "$base"
+
+mkdir -p "$root/wine"
+copy=$(mktemp -d "$root/wine/dpi.XXXXXX")
+finish() {
+  WINEPREFIX=$copy "$wine_dir/wineserver" -k >/dev/null 2>&1 || true
+  WINEPREFIX=$copy "$wine_dir/wineserver" -w >/dev/null 2>&1 || true
+  rm -rf "$copy"
+}
+trap finish EXIT
+# The base prefix's server may be running; its registry is on disk as it last saved it, which
+# holds every setting the prefix was made with.
+cp -a "$base/." "$copy/"
+rm -f "$copy/.dorvane-run"
+python3 - "$copy/user.reg" "$dpi" <<'PY'
+import sys
+
+path, dpi = sys.argv[1], int(sys.argv[2])
+with open(path, encoding="utf-8", errors="surrogateescape") as f:
+    lines = f.read().split("\n")
+value = '"LogPixels"=dword:%08x' % dpi
+header = "[Control Panel\\\\Desktop]"
+out, i, done = [], 0, False
+while i < len(lines):
+    line = lines[i]
+    out.append(line)
+    i += 1
+    if line.startswith(header + " ") or line == header:
+        # The key's own option lines (#time=...) come first, then its values.
+        while i < len(lines) and lines[i].startswith("#"):
+            out.append(lines[i])
+            i += 1
+        out.append(value)
+        while i < len(lines) and lines[i] and not lines[i].startswith("["):
+            if not lines[i].startswith('"LogPixels"='):
+                out.append(lines[i])
+            i += 1
+        done = True
+if not done:
+    out += ["", header, value]
+with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
+    f.write("\n".join(out))
+PY
+status=0
+DORVANE_WINEPREFIX=$copy DORVANE_TEST_DPI=$dpi "$here/wine-run.sh" "$@" || status=$?
+exit "$status"
