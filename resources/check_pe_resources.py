@@ -131,6 +131,11 @@ def check(path, arch):
     manifest = res.get(RT_MANIFEST, {}).get(1, b"")
     if b"Microsoft.Windows.Common-Controls" not in manifest or b'"6.0.0.0"' not in manifest:
         problems.append("manifest does not ask for common controls 6")
+    # Wine reports every process as per-monitor aware, manifest or not, so the declaration is
+    # checked where it is made.
+    if b"<dpiAware" not in manifest or b">true/pm</dpiAware>" not in manifest or \
+            b">PerMonitorV2, PerMonitor</dpiAwareness>" not in manifest:
+        problems.append("manifest does not declare per-monitor dpi awareness")
 
     record = res.get(RT_VERSION, {}).get(1)
     if record is None:
