@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "application.h"
+#include "dpi.h"
 
 namespace dorvane {
 
@@ -29,7 +30,11 @@ struct WarningState {
   HFONT font = nullptr;
 };
 
-HFONT CreateMessageFont() {
+// The message font of the monitor the box opens on (its owner's), which differs from the
+// system's when that monitor has another scale.
+HFONT CreateMessageFont(HWND owner) {
+  LOGFONTW font{};
+  if (win::MessageFontAt(win::DpiOfWindow(owner), font)) return CreateFontIndirectW(&font);
   NONCLIENTMETRICSA metrics{};
   metrics.cbSize = sizeof metrics;
   if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
@@ -138,9 +143,10 @@ void ShowPlainWarning(const std::string& text) {
   header.dwExtendedStyle = WS_EX_DLGMODALFRAME;
   std::memcpy(templ, &header, sizeof header);  // then menu, class and title: all zero
 
-  WarningState state{&text, CreateMessageFont()};
+  HWND owner = GetActiveWindow();
+  WarningState state{&text, CreateMessageFont(owner)};
   DialogBoxIndirectParamA(Application::Instance().InstanceHandle(),
-                          reinterpret_cast<LPCDLGTEMPLATEA>(templ), GetActiveWindow(), &WarningProc,
+                          reinterpret_cast<LPCDLGTEMPLATEA>(templ), owner, &WarningProc,
                           reinterpret_cast<LPARAM>(&state));
   if (state.font) DeleteObject(state.font);
 }

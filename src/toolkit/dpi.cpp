@@ -74,4 +74,18 @@ RECT FrameAround(RECT client, DWORD style, DWORD exStyle, int dpi) {
   return frame;
 }
 
+bool MessageFontAt(int dpi, LOGFONTW& font) {
+  // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-systemparametersinfofordpi
+  using ForDpi = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
+  auto get = User32<ForDpi>("SystemParametersInfoForDpi");
+  if (!get) return false;
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!get(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, static_cast<UINT>(dpi))) {
+    return false;
+  }
+  font = metrics.lfMessageFont;
+  return true;
+}
+
 }  // namespace dorvane::win

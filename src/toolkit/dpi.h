@@ -26,5 +26,8 @@ int DpiOfWindow(HWND hwnd);
 int SystemMetricAt(int index, int dpi);
 // The window rectangle around `client` for a window of these styles at `dpi`.
 RECT FrameAround(RECT client, DWORD style, DWORD exStyle, int dpi);
+// The system's message font (the one of its message boxes) as it is at `dpi`. Before Windows 10
+// only the system dpi's is known: false, and the caller asks SPI_GETNONCLIENTMETRICS.
+bool MessageFontAt(int dpi, LOGFONTW& font);
 
 }  // namespace dorvane::win

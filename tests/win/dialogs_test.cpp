@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "dialogs.h"
+#include "dpi.h"
 #include "test_support.h"
 
 namespace dorvane {
@@ -136,6 +138,40 @@ TEST(Win32Prompts, WarnShowsItsTextInAStaticAndClosesOnEnterOrEscape) {
     EXPECT_NEAR(boxRect.left + boxRect.right, screenWidth, 2);  // centred
     EXPECT_NEAR(boxRect.top + boxRect.bottom, screenHeight, 2);
   }
+}
+
+// The warning's text and button are in the system's message font as it is at the display's
+// scale: 96-dpi message font height times the scale.
+TEST(Win32Prompts, WarningAtTheDisplayScale) {
+  using ForDpi = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
+  auto forDpi = reinterpret_cast<ForDpi>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("user32.dll"), "SystemParametersInfoForDpi")));
+  if (!forDpi) GTEST_SKIP() << "the system knows only its own dpi's metrics";
+  NONCLIENTMETRICSW at96{};
+  at96.cbSize = sizeof at96;
+  ASSERT_TRUE(forDpi(SPI_GETNONCLIENTMETRICS, sizeof at96, &at96, 0, 96));
+  const int dpi = win::SystemDpi();
+
+  int labelFont = 0, buttonFont = 0;
+  std::thread user([&] {
+    HWND box = WaitForDialog(App().Title());
+    if (!box) return;
+    auto height = [](HWND control) {
+      LOGFONTA font{};
+      GetObjectA(reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)), sizeof font,
+                 &font);
+      return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+    };
+    labelFont = height(GetDlgItem(box, 0xFFFF));
+    buttonFont = height(GetDlgItem(box, IDOK));
+    PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    if (!test::WaitGone(box)) EndDialog(box, IDOK);
+  });
+  Win32Prompts().Warn("地址列表已达6个以上，过多会影响检测速度");
+  user.join();
+  const double expected = std::abs(at96.lfMessageFont.lfHeight) * dpi / 96.0;
+  EXPECT_NEAR(labelFont, expected, 1.0) << dpi << " dpi";
+  EXPECT_NEAR(buttonFont, expected, 1.0) << dpi << " dpi";
 }
 
 TEST(Win32Prompts, SaveDialogReturnsThePathAndFilterOrChangesNothing) {
