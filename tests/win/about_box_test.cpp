@@ -118,6 +118,14 @@ const struct {
     {ids::AboutOKButton, {123, 280, 123 + 75, 280 + 21}, 12},
 };
 
+// A control's rectangle in the box's client area.
+RECT PlaceInBox(const TAboutBox& about, int id) {
+  RECT r;
+  GetWindowRect(Item(about, id), &r);
+  MapWindowPoints(nullptr, about.Handle(), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
 TEST_F(AboutBoxTest, LayoutAndStyles) {
   TAboutBox about;
   HWND box = about.Handle();
@@ -131,11 +139,8 @@ TEST_F(AboutBoxTest, LayoutAndStyles) {
   EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
 
   for (const auto& c : kPlaces) {
-    HWND item = Item(about, c.id);
-    ASSERT_NE(item, nullptr) << c.id;
-    RECT r;
-    GetWindowRect(item, &r);
-    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+    ASSERT_NE(Item(about, c.id), nullptr) << c.id;
+    const RECT r = PlaceInBox(about, c.id);
     EXPECT_EQ(r.left, c.place.left) << c.id;
     EXPECT_EQ(r.top, c.place.top) << c.id;
     EXPECT_EQ(r.right, c.place.right) << c.id;
@@ -166,9 +171,7 @@ void ExpectBoxLaidOutAt(const TAboutBox& about, int dpi) {
   for (const auto& c : kPlaces) {
     HWND item = Item(about, c.id);
     ASSERT_NE(item, nullptr) << c.id;
-    RECT r;
-    GetWindowRect(item, &r);
-    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+    const RECT r = PlaceInBox(about, c.id);
     const std::string name = "control " + std::to_string(c.id);
     expectNear(r.left, c.place.left, name + " left");
     expectNear(r.top, c.place.top, name + " top");
