@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 #include "about.h"
 #include "control_ids.h"
 #include "dpi.h"
@@ -146,8 +148,14 @@ void TForm1::SetFormIcons() {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   HICON big = LoadFormIcon(instance, win::SystemMetricAt(SM_CXICON, dpi_));
   HICON small = LoadFormIcon(instance, win::SystemMetricAt(SM_CXSMICON, dpi_));
-  SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-  SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+  // The icons they replace were loaded here for the scale before; the system's own stand-in is
+  // shared and stays.
+  const HICON stock = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+  for (auto [which, icon] : {std::pair{ICON_BIG, big}, std::pair{ICON_SMALL, small}}) {
+    auto old = reinterpret_cast<HICON>(SendMessageA(hwnd_, WM_SETICON, static_cast<WPARAM>(which),
+                                                    reinterpret_cast<LPARAM>(icon)));
+    if (old && old != stock) DestroyIcon(old);
+  }
 }
 
 void TForm1::CreateControls() {
