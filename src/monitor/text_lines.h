@@ -36,17 +36,23 @@ class TextLines {
 
   // Calls show(text, length) for each entry from `first` on, with `text` ending in a NUL that
   // stands in for the entry's CR during the call: callers that need C strings copy nothing.
+  // The CR is back however the call ends, a `show` that throws included.
   template <class Show>
   void ForEachCString(std::size_t first, Show&& show) {
     for (std::size_t i = first; i < starts_.size(); ++i) {
       const std::size_t end = End(i);
+      const LineEndBack back{text_[end]};
       text_[end] = '\0';
       show(text_.data() + starts_[i], end - starts_[i]);
-      text_[end] = '\r';
     }
   }
 
  private:
+  // Puts a CR back where a NUL stood in for it.
+  struct LineEndBack {
+    char& at;
+    ~LineEndBack() { at = '\r'; }
+  };
   // Where entry `index`'s CR LF begins.
   std::size_t End(std::size_t index) const {
     return (index + 1 < starts_.size() ? starts_[index + 1] : text_.size()) - 2;

@@ -110,9 +110,10 @@ HWND NextTabStop(const std::vector<HWND>& order, HWND from, bool previous) {
 
 namespace {
 
-bool IsPlainTab(const MSG& msg) {
-  return msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && !(GetKeyState(VK_CONTROL) & 0x8000) &&
-         !(GetKeyState(VK_MENU) & 0x8000);
+// Tab, and Ctrl+Tab too: the dialog navigation moves on Ctrl+Tab as on Tab, and a control that
+// switches pages with it (the page control's) says so through WM_GETDLGCODE.
+bool IsTabKey(const MSG& msg) {
+  return msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && !(GetKeyState(VK_MENU) & 0x8000);
 }
 
 }  // namespace
@@ -121,7 +122,7 @@ bool Application::TranslateNavigation(MSG& msg) {
   std::erase_if(navigation_, [](const Navigation& n) { return !IsWindow(n.window); });
   for (const auto& n : navigation_) {
     if (msg.hwnd != n.window && !IsChild(n.window, msg.hwnd)) continue;
-    if (n.tabOrder && IsPlainTab(msg)) {
+    if (n.tabOrder && IsTabKey(msg)) {
       const auto wants =
           SendMessageA(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg));
       if (!(wants & (DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))) {

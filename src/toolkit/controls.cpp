@@ -200,6 +200,27 @@ void Label::SetTextColour(COLORREF colour) {
 
 void Button::Create(const CreateArgs& args) {
   hwnd_ = CreateChild(WC_BUTTONA, args, BS_PUSHBUTTON | WS_TABSTOP, 0);
+  SetWindowSubclass(hwnd_, SubclassProc, 1, 0);
+}
+
+// The windows these buttons sit on are no dialogs, so nothing else makes the focused button the
+// default one; the dialog navigation then answered Enter with an IDOK nobody takes.
+LRESULT CALLBACK Button::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR) {
+  // https://learn.microsoft.com/windows/win32/controls/bm-setstyle
+  switch (msg) {
+    case WM_SETFOCUS: {
+      LRESULT r = DefSubclassProc(hwnd, msg, wParam, lParam);
+      SendMessageA(hwnd, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+      return r;
+    }
+    case WM_KILLFOCUS: {
+      LRESULT r = DefSubclassProc(hwnd, msg, wParam, lParam);
+      SendMessageA(hwnd, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+      return r;
+    }
+  }
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
 void Edit::Create(const CreateArgs& args) {
@@ -218,7 +239,7 @@ LRESULT CALLBACK Edit::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       return code;
     }
     case WM_CHAR:
-      if (self->onKeyPress) self->onKeyPress(static_cast<char>(wParam));
+      if (self->onKeyPress) self->onKeyPress(static_cast<wchar_t>(wParam));
       break;
   }
   return DefSubclassProc(hwnd, msg, wParam, lParam);

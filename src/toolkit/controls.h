@@ -86,6 +86,8 @@ class Label {
   HWND hwnd_ = nullptr;
 };
 
+// A push button that is the default button while it has the focus, so Enter clicks it as Space
+// does: the dialog navigation presses the focused default button on Enter.
 class Button {
  public:
   void Create(const CreateArgs& args);
@@ -94,6 +96,7 @@ class Button {
   void SetEnabled(bool enabled) { EnableWindow(hwnd_, enabled ? TRUE : FALSE); }
 
  private:
+  static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
   HWND hwnd_ = nullptr;
 };
 
@@ -104,9 +107,11 @@ class Edit : public TextField {
   HWND Handle() const { return hwnd_; }
   std::string Text() const override { return HwndGetText(hwnd_); }
   void SetText(const std::string& text) override { HwndSetText(hwnd_, text); }
-  // Called with each typed character before the edit sees it. The edit asks the dialog
+  // Called with each typed character before the edit sees it, as the UTF-16 code the edit's
+  // subclass procedure receives (a Unicode one, even in this ANSI program): a character from an
+  // input method comes whole, never as the bytes of its code page. The edit asks the dialog
   // navigation for Enter too, so a key-press handler gets it instead of the dialog eating it.
-  std::function<void(char key)> onKeyPress;
+  std::function<void(wchar_t key)> onKeyPress;
 
  private:
   static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);

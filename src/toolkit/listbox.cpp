@@ -122,21 +122,34 @@ void ListBox::Assign(TextLines lines) {
   SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
   Change(LB_RESETCONTENT, 0, 0);
   lines_ = std::move(lines);
-  const std::size_t rows = lines_.Count();
-  const std::size_t bytes = std::min(lines_.FileBytes().size(), rows * (kLongestRow + 4));
-  Change(LB_INITSTORAGE, rows, static_cast<LPARAM>(bytes));
   bool added = true;
-  lines_.ForEachCString(0, [&](const char* text, std::size_t length) {
-    if (added) added = AddRow(text, length);
-  });
+  try {
+    const std::size_t rows = lines_.Count();
+    const std::size_t bytes = std::min(lines_.FileBytes().size(), rows * (kLongestRow + 4));
+    Change(LB_INITSTORAGE, rows, static_cast<LPARAM>(bytes));
+    lines_.ForEachCString(0, [&](const char* text, std::size_t length) {
+      if (added) added = AddRow(text, length);
+    });
+  } catch (...) {
+    // A row's own memory ran out: as with no room in the list box, below.
+    EndFailedAssign();
+    throw;
+  }
   if (!added) {
-    // The rows and the copy stay one list: with no room for every row, neither keeps any.
-    Change(LB_RESETCONTENT, 0, 0);
-    lines_.Clear();
+    EndFailedAssign();
+    throw NoRoom();
   }
   SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(hwnd_, nullptr, TRUE);
-  if (!added) throw NoRoom();
+}
+
+void ListBox::EndFailedAssign() {
+  // The rows and the copy stay one list: with no room for every row, neither keeps any, and
+  // the copy's memory goes back, so that what comes next (the start's own log line) has room.
+  Change(LB_RESETCONTENT, 0, 0);
+  lines_.Clear();
+  SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 int ListBox::RowHeight() const {

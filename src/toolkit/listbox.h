@@ -62,6 +62,8 @@ class ListBox : public TextList {
   LRESULT Change(UINT msg, WPARAM wParam, LPARAM lParam);
   // Adds the row for an entry; false when the list box had no room for it.
   bool AddRow(const char* text, std::size_t length);
+  // Empties the rows and the copy of an Assign that could not add every row, redraw back on.
+  void EndFailedAssign();
 
   HWND hwnd_ = nullptr;
   WNDPROC listProc_ = nullptr;

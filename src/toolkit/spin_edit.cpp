@@ -55,17 +55,16 @@ void TSpinEdit::Step(int direction) {
   SetValue(static_cast<int>(std::clamp<long long>(stepped, min_, max_)));
 }
 
-bool TSpinEdit::AcceptsChar(char c) const {
-  if (c >= '0' && c <= '9') return true;
-  if (c == '+' || c == '-') return true;
-  char decimal[4] = {};
-  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL | LOCALE_USE_CP_ACP, decimal,
-                     sizeof decimal) > 1 &&
-      c == decimal[0]) {
+bool TSpinEdit::AcceptsChar(wchar_t c) const {
+  // Whole codes, not their low bytes: a full-width digit or 中 (U+4E2D, low byte "-") from an
+  // input method is no digit or sign.
+  if (c >= L'0' && c <= L'9') return true;
+  if (c == L'+' || c == L'-') return true;
+  wchar_t decimal[4] = {};
+  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, 4) > 1 && c == decimal[0]) {
     return true;
   }
-  auto u = static_cast<unsigned char>(c);
-  return u < 32 && c != '\r';
+  return c < 32 && c != L'\r';
 }
 
 void TSpinEdit::ClampOnExit() {
@@ -102,7 +101,7 @@ LRESULT CALLBACK TSpinEdit::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
       return code;
     }
     case WM_CHAR:
-      if (!self->AcceptsChar(static_cast<char>(wParam))) {
+      if (!self->AcceptsChar(static_cast<wchar_t>(wParam))) {
         MessageBeep(0);
         return 0;
       }

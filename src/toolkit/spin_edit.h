@@ -36,7 +36,9 @@ class TSpinEdit : public IntervalField {
  private:
   static LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
   static LRESULT CALLBACK ArrowsProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
-  bool AcceptsChar(char c) const;
+  // `c` is the UTF-16 code the subclass procedure receives (a Unicode one, even in this ANSI
+  // program).
+  bool AcceptsChar(wchar_t c) const;
   void ClampOnExit();
   void TextMayHaveChanged();
   // +1 over the upper arrow, -1 over the lower one, 0 outside the arrows.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "program_directory.h"
 #include "resource_ids.h"
@@ -273,31 +274,97 @@ std::string Win32FileSystem::ReadAll(const std::string& path) {
 
 namespace {
 
+std::wstring WideFromAnsi(const std::string& text) {
+  if (text.empty()) return {};
+  const int n =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+// A full path in the form that lifts MAX_PATH: the temporary file's name beside a target that
+// is itself near the limit may not fit under it.
+std::wstring ExtendedLengthPath(const std::wstring& full) {
+  if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+  return full;
+}
+
+// The properties of the file a save replaces that the new file takes over, as the system's own
+// ReplaceFile keeps them: the attributes the user can set, the creation time and the access
+// rights. Read before the save, so that a file the user may not change is refused up front.
+struct ReplacedFile {
+  bool exists = false;
+  DWORD attributes = 0;
+  bool hasCreationTime = false;
+  FILETIME creationTime{};
+  std::vector<char> accessRights;  // a self-relative security descriptor with its DACL
+  SECURITY_INFORMATION accessRightsKind = 0;
+};
+
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+ReplacedFile ReadReplacedFile(const std::wstring& target) {
+  ReplacedFile file;
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return file;
+  }
+  file.exists = true;
+  file.attributes = attributes;
+  HANDLE h = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    file.hasCreationTime = GetFileTime(h, &file.creationTime, nullptr, nullptr) != FALSE;
+    CloseHandle(h);
+  }
+  // Access rights the program may not read are not carried over; the new file then has the
+  // folder's, as a file the program creates would.
+  DWORD needed = 0;
+  GetFileSecurityW(target.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  if (needed > 0) {
+    file.accessRights.resize(needed);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (GetFileSecurityW(target.c_str(), DACL_SECURITY_INFORMATION, file.accessRights.data(),
+                         needed, &needed) &&
+        GetSecurityDescriptorControl(file.accessRights.data(), &control, &revision)) {
+      // A list of its own stays its own; one that takes the folder's entries goes on taking
+      // them.
+      file.accessRightsKind =
+          DACL_SECURITY_INFORMATION |
+          ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                         : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    } else {
+      file.accessRights.clear();
+    }
+  }
+  return file;
+}
+
 // Makes a new, empty file of our own in the target's folder and returns it open for writing.
 // CREATE_NEW never opens what is already there, so the temporary file is never one of the
-// user's. Its name is no longer than the folder leaves room for, so a save works for every path
-// the system accepts, one near MAX_PATH included.
-HANDLE CreateTemporaryBeside(const std::string& path, std::string& temp) {
-  const std::string full = FullPathName(path);
-  const std::size_t slash = full.find_last_of("\\/:");
-  const std::string folder = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
-  const std::size_t room = MAX_PATH - 1 > folder.size() ? MAX_PATH - 1 - folder.size() : 0;
+// user's. Its name says whose it is and what it is, whatever the folder's length.
+HANDLE CreateTemporaryBeside(const std::string& path, const std::wstring& folder,
+                             std::wstring& temp) {
   DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ GetCurrentThreadId();
-  DWORD error = room > 0 ? ERROR_FILE_EXISTS : ERROR_FILENAME_EXCED_RANGE;
-  for (int attempt = 0; attempt < 100 && room > 0; ++attempt) {
+  DWORD error = ERROR_FILE_EXISTS;
+  for (int attempt = 0; attempt < 100; ++attempt) {
     seed = seed * 1664525u + 1013904223u;
-    char hex[9];
-    wsprintfA(hex, "%08lX", static_cast<unsigned long>(seed));
-    std::string name = std::string("~") + hex + ".tmp";
-    if (name.size() > room) name = std::string(hex).substr(0, std::min<std::size_t>(room, 8));
-    temp = folder + name;
-    HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    wchar_t hex[9];
+    wsprintfW(hex, L"%08lX", static_cast<unsigned long>(seed));
+    temp = folder + L"~Dorvane" + hex + L".tmp";
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
     error = GetLastError();
     // Something of that name is there (a file, a folder): try another name.
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
-        GetFileAttributesA(temp.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        GetFileAttributesW(temp.c_str()) == INVALID_FILE_ATTRIBUTES) {
       break;
     }
   }
@@ -308,20 +375,44 @@ HANDLE CreateTemporaryBeside(const std::string& path, std::string& temp) {
 
 void Win32FileSystem::WriteAll(const std::string& path, std::string_view bytes) {
   // The new content goes to a file beside the target and replaces it in one rename, so a
-  // failed write or a crash leaves the old file whole instead of a truncated one.
-  std::string temp;
-  Handle file(CreateTemporaryBeside(path, temp));
+  // failed write or a crash leaves the old file whole instead of a truncated one. The new file
+  // takes over the old one's attributes, creation time and access rights first, so the rename
+  // changes the contents alone. (ReplaceFile would do the same in one call, but Wine's deletes
+  // the target before it moves the new file in, and keeps none of them.)
+  const std::wstring target = ExtendedLengthPath(WideFromAnsi(FullPathName(path)));
+  const ReplacedFile replaced = ReadReplacedFile(target);
+  if (replaced.exists && (replaced.attributes & FILE_ATTRIBUTE_READONLY)) {
+    // The system refuses to replace a read-only file; the user's protection stands.
+    ThrowFileError("Cannot create file", path, ERROR_ACCESS_DENIED);
+  }
+  const std::size_t slash = target.find_last_of(L"\\/");
+  const std::wstring folder =
+      slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
+
+  std::wstring temp;
+  Handle file(CreateTemporaryBeside(path, folder, temp));
+  if (replaced.exists) {
+    if (replaced.hasCreationTime) SetFileTime(file.Get(), &replaced.creationTime, nullptr, nullptr);
+    if (!replaced.accessRights.empty()) {
+      SetKernelObjectSecurity(file.Get(), replaced.accessRightsKind,
+                              const_cast<char*>(replaced.accessRights.data()));
+    }
+  }
 
   const bool written = WriteEverything(file.Get(), bytes) && FlushFileBuffers(file.Get());
   const bool closed = file.Close();
   if (!written || !closed) {
-    DeleteFileA(temp.c_str());
+    DeleteFileW(temp.c_str());
     throw AppError("Stream write error");
   }
-  if (!MoveFileExA(temp.c_str(), path.c_str(),
+  if (replaced.exists && (replaced.attributes & kKeptAttributes)) {
+    SetFileAttributesW(temp.c_str(), replaced.attributes & kKeptAttributes);
+  }
+  if (!MoveFileExW(temp.c_str(), target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD code = GetLastError();
-    DeleteFileA(temp.c_str());
+    SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(temp.c_str());
     ThrowFileError("Cannot create file", path, code);
   }
 }

@@ -223,7 +223,7 @@ void TForm1::CreateControls() {
     hints_.Add(hinted, kHint);
   }
 
-  Edit1.onKeyPress = [this](char key) { app_.Guard([&] { Edit1KeyPress(key); }); };
+  Edit1.onKeyPress = [this](wchar_t key) { app_.Guard([&] { Edit1KeyPress(key); }); };
   ListBox1.onMouseDown = [this] { app_.Guard([this] { ListBox1MouseDown(); }); };
   ListBox2.onMouseDown = [this] { app_.Guard([this] { ListBox2MouseDown(); }); };
   ListBox3.onContextMenu = [this](POINT at) { app_.Guard([&] { ListBox3ContextPopup(at); }); };
@@ -335,6 +335,16 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       });
       return 0;
     case WM_QUERYENDSESSION: {
+      if (!IsWindowEnabled(hwnd_)) {
+        // One of our boxes waits for an answer (the exit question itself, an error report, a
+        // question, the About box, the save dialog): a second exit question would stack on it,
+        // and its answer could not be the box's. The session is refused at once, so the
+        // system's shut-down screen names the program without waiting, and the box comes to
+        // the front for the user to answer; ending the session again then asks as usual.
+        HWND box = GetLastActivePopup(hwnd_);
+        if (box && box != hwnd_ && IsWindowVisible(box)) SetForegroundWindow(box);
+        return FALSE;
+      }
       bool mayEnd = false;
       app_.Guard([&] { mayEnd = FormCloseQuery(); });
       return mayEnd ? TRUE : FALSE;
@@ -353,8 +363,14 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       app_.Guard([&] { WMTTRAYICON(lParam); });
       return 0;
     case WM_SYSCOLORCHANGE:
-      // The banner's highlight colour is the system's as it is now.
+      // The banner's highlight colour is the system's as it is now. The common controls keep
+      // the colours they were made with until they are told: only top-level windows hear of a
+      // change from the system.
+      // https://learn.microsoft.com/windows/win32/gdi/wm-syscolorchange
       InvalidateRect(Panel2.Handle(), nullptr, TRUE);
+      for (HWND control : {ToolBar1.Handle(), PageControl1.Handle(), SpinEdit1.Arrows()}) {
+        SendMessageA(control, WM_SYSCOLORCHANGE, wParam, lParam);
+      }
       break;
     case WM_DPICHANGED: {
       const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
@@ -425,15 +441,21 @@ void TForm1::OnActivate(bool active) {
     if (focus && IsChild(hwnd_, focus)) savedFocus_ = focus;
     return;
   }
+  // Activated while still hidden (a right press on the icon activates before it shows): no
+  // control can take the focus yet, and the showing gives it back.
+  if (IsWindowVisible(hwnd_)) RestoreFocus();
+  if (!activatedOnce_) {
+    activatedOnce_ = true;
+    app_.Guard([this] { FormActivate(); });
+  }
+}
+
+void TForm1::RestoreFocus() {
   HWND focus = savedFocus_ && IsWindow(savedFocus_) && IsChild(hwnd_, savedFocus_) &&
                        IsWindowVisible(savedFocus_) && IsWindowEnabled(savedFocus_)
                    ? savedFocus_
                    : PageControl1.Handle();
   SetFocus(focus);
-  if (!activatedOnce_) {
-    activatedOnce_ = true;
-    app_.Guard([this] { FormActivate(); });
-  }
 }
 
 void TForm1::ShowLogPage() { PageControl1.SelectPage(1); }
@@ -468,6 +490,10 @@ void TForm1::WMTTRAYICON(LPARAM mouseMessage) {
       SetActiveWindow(hwnd_);
       ShowWindow(hwnd_, SW_SHOW);
       SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      // Activating a hidden window brings nothing to the front on Windows; the process the
+      // shell handed the click to may take the foreground, and does so once the window shows.
+      SetForegroundWindow(hwnd_);
+      if (GetActiveWindow() == hwnd_) RestoreFocus();
       break;
     case WM_LBUTTONDOWN:
       SetActiveWindow(hwnd_);
@@ -498,8 +524,8 @@ void TForm1::ToolButton6Click() { PostMessageA(hwnd_, WM_CLOSE, 0, 0); }
 
 void TForm1::Button2Click() { monitor_.AddAddress(6); }
 
-void TForm1::Edit1KeyPress(char key) {
-  if (key == '\r') monitor_.AddAddress(4);
+void TForm1::Edit1KeyPress(wchar_t key) {
+  if (key == L'\r') monitor_.AddAddress(4);
 }
 
 void TForm1::ListBox1DblClick() { monitor_.DeleteSelectedAddress(); }

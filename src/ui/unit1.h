@@ -59,6 +59,8 @@ class TForm1 : public WindowHooks {
   void SetFormIcons();
   void OnCommand(int id, int code);
   void OnActivate(bool active);
+  // Puts the keyboard focus back where the user left it in the window.
+  void RestoreFocus();
 
   // Handlers.
   void FormCreate();
@@ -74,7 +76,7 @@ class TForm1 : public WindowHooks {
   void ToolButton4Click();
   void ToolButton6Click();
   void Button2Click();
-  void Edit1KeyPress(char key);
+  void Edit1KeyPress(wchar_t key);
   void ListBox1DblClick();
   void ListBox1MouseDown();
   void ListBox2MouseDown();

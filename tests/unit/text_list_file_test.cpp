@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "fakes.h"
 #include "text_lines.h"
 
@@ -90,6 +92,23 @@ TEST(TextLines, CStringsAreTheEntriesAndTheCopyIsUnchangedAfterwards) {
   });
   EXPECT_EQ(seen, (Lines{"", "日志", "last"}));
   EXPECT_EQ(copy.FileBytes(), before);
+}
+
+// A caller that fails half-way (a row the window had no memory for) leaves the copy as it was:
+// no entry keeps the NUL that stood in for its CR during the call.
+TEST(TextLines, ACallerThatFailsHalfWayLeavesTheCopyUnchanged) {
+  for (std::size_t failAt : {0u, 1u, 3u}) {
+    TextLines copy = TextLines::FromEntries({"a", "", "日志", "last"});
+    const std::string before(copy.FileBytes());
+    std::size_t calls = 0;
+    EXPECT_THROW(copy.ForEachCString(0,
+                                     [&](const char*, std::size_t) {
+                                       if (calls++ == failAt) throw std::bad_alloc();
+                                     }),
+                 std::bad_alloc);
+    EXPECT_EQ(calls, failAt + 1);
+    EXPECT_EQ(copy.FileBytes(), before) << "failed at entry " << failAt;
+  }
 }
 
 TEST(TextLines, ALongFileGrowsByLittleWhenARunAddsLines) {

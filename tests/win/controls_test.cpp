@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "controls.h"
+#include "failing_allocation.h"
 #include "listbox.h"
 #include "page_control.h"
 #include "spin_edit.h"
@@ -488,6 +490,36 @@ TEST_F(ListBoxTest, ALongEntryIsShownCutAtACharacterAndKeptWhole) {
       EXPECT_TRUE(row == Wide(c.row)) << c.name << (assign ? " (assigned)" : " (appended)");
     }
     EXPECT_EQ(list.FileBytes(), JoinTextList(entries));
+  }
+}
+
+// The list runs out of memory for a row half-way through a load: the rows and the program's
+// copy end up both empty, not half filled or holding a NUL in place of a line end, the list
+// draws again, and the start's own line still goes in afterwards.
+TEST_F(ListBoxTest, ALoadThatRunsOutOfMemoryHalfWayLeavesOneEmptyListThatStillDraws) {
+  // Rows longer than a row shows are cut into a string of their own: each takes memory.
+  std::vector<std::string> entries;
+  for (char c = 'a'; c < 'g'; ++c)
+    entries.push_back(std::string(win::ListBox::kLongestRow + 10, c));
+  for (long failAt : {0L, 1L, 5L}) {
+    SCOPED_TRACE("allocation " + std::to_string(failAt) + " fails");
+    list.Assign(TextLines::FromEntries({"earlier"}));
+    TextLines lines = TextLines::FromEntries(entries);
+    {
+      test::FailingAllocation failing(failAt);
+      EXPECT_THROW(list.Assign(std::move(lines)), std::bad_alloc);
+      EXPECT_TRUE(failing.Failed());
+    }
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(SendMessageA(list.Handle(), LB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(list.FileBytes(), "");
+
+    ValidateRect(list.Handle(), nullptr);
+    list.Append("2024/1/1 0:00:00: 启动软件");
+    EXPECT_EQ(list.FileBytes(), "2024/1/1 0:00:00: 启动软件\r\n");
+    EXPECT_EQ(SendMessageA(list.Handle(), LB_GETCOUNT, 0, 0), 1);
+    RECT dirty{};
+    EXPECT_TRUE(GetUpdateRect(list.Handle(), &dirty, FALSE)) << "the list no longer draws";
   }
 }
 

@@ -388,14 +388,15 @@ void RunPosted() {
 }
 
 // The keyboard state the program reads while a key's messages are handled: Shift held or not,
-// Ctrl and Alt up.
+// Ctrl held or not, Alt up.
 class ShiftState {
  public:
-  explicit ShiftState(bool held) {
+  explicit ShiftState(bool held, bool ctrlHeld = false) {
     GetKeyboardState(saved_);
     BYTE now[256];
     memcpy(now, saved_, sizeof now);
-    now[VK_CONTROL] = now[VK_MENU] = 0;
+    now[VK_MENU] = 0;
+    now[VK_CONTROL] = ctrlHeld ? 0x80 : 0;
     now[VK_SHIFT] = held ? 0x80 : 0;
     SetKeyboardState(now);
   }
@@ -407,10 +408,13 @@ class ShiftState {
   BYTE saved_[256];
 };
 
+// As a real key press arrives: the key-down and the character it makes are handled before the
+// key comes up.
 void PressKey(WPARAM key) {
   const HWND focus = GetFocus();
   const UINT scan = MapVirtualKeyA(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
   PostMessageA(focus, WM_KEYDOWN, key, static_cast<LPARAM>(1 | (scan << 16)));
+  RunPosted();
   PostMessageA(focus, WM_KEYUP, key, static_cast<LPARAM>(1 | (scan << 16) | (3u << 30)));
   RunPosted();
 }
@@ -612,6 +616,349 @@ TEST_F(Form1Test, NoExitQuestionOverAnUnansweredErrorReport) {
   EXPECT_EQ(questions, 0) << "the exit question opened over the error report";
   EXPECT_TRUE(IsWindow(Form()));
   SendMessageA(Form(), WM_COMMAND, ids::ToolButton9, reinterpret_cast<LPARAM>(bar));
+}
+
+void ShowPage(HWND form, int page) {
+  SendMessageA(form, WM_COMMAND, page == 0 ? ids::ToolButton7 : ids::ToolButton9,
+               reinterpret_cast<LPARAM>(GetDlgItem(form, ids::ToolBar1)));
+}
+
+void SetTextCaretAtEnd(HWND edit, const std::string& text) {
+  SetWindowTextA(edit, text.c_str());
+  SendMessageA(edit, EM_SETSEL, text.size(), static_cast<LPARAM>(text.size()));
+}
+
+// A typed character, delivered as Windows delivers it: posted to the focused control and taken
+// through the program's own message loop (an ANSI loop, which hands a double-byte character on
+// whole), or sent straight to the control, whose subclass procedure is a Unicode one.
+enum class Way { MessageLoop, StraightToTheControl };
+
+void TypeChar(HWND control, wchar_t code, Way way) {
+  if (way == Way::StraightToTheControl) {
+    SendMessageW(control, WM_CHAR, code, 1);
+    return;
+  }
+  SetFocus(control);
+  PostMessageW(control, WM_CHAR, code, 1);
+  RunPosted();
+}
+
+// Answers every box of this process with `caption` that opens while it runs, and counts them:
+// an address added by mistake may bring up the warning about too many addresses.
+class BoxCloser {
+ public:
+  explicit BoxCloser(std::string caption)
+      : caption_(std::move(caption)), thread_([this] {
+          while (!stop_) {
+            if (HWND box = test::WaitForDialog(caption_, 20)) {
+              ++opened_;
+              PostMessageA(box, WM_COMMAND, IDOK, 0);
+              test::WaitGone(box);
+            }
+          }
+        }) {}
+  ~BoxCloser() {
+    stop_ = true;
+    thread_.join();
+  }
+  int Opened() const { return opened_; }
+
+ private:
+  std::string caption_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> opened_{0};
+  std::thread thread_;
+};
+
+// An input method's characters arrive as whole UTF-16 codes. Whatever their low byte says (CR
+// for 不 and č, "-" for 中, control codes for the full-width digits), the address field adds
+// only on a real Enter and the interval field takes only ASCII digits, signs, the decimal
+// separator and editing keys.
+TEST_F(Form1Test, InputMethodCharactersAreTakenWholeNotByTheirLowByte) {
+  static const struct {
+    const char* name;
+    wchar_t code;
+  } chars[] = {
+      {"不", 0x4E0D},           {"中", 0x4E2D},           {"full-width 5", 0xFF15},
+      {"full-width 0", 0xFF10}, {"c with caron", 0x010D}, {"c with circumflex", 0x0109},
+  };
+  form_->Show();
+  ShowPage(Form(), 0);
+  HWND edit = Item(ids::TabSheet1, ids::Edit1);
+  HWND spin = Item(ids::TabSheet1, ids::SpinEdit1);
+  HWND urls = Item(ids::GroupBox1, ids::ListBox1);
+  const std::string spinBefore = test::WindowText(spin);
+  BoxCloser warnings(Application::Instance().Title());
+  for (Way way : {Way::MessageLoop, Way::StraightToTheControl}) {
+    for (const auto& c : chars) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (way == Way::MessageLoop ? ", through the message loop" : ", to the control"));
+      const LRESULT rows = SendMessageA(urls, LB_GETCOUNT, 0, 0);
+      SetTextCaretAtEnd(edit, "127.0.0.1:9");
+      TypeChar(edit, c.code, way);
+      const std::string typed = test::WindowText(edit);
+      EXPECT_GT(typed.size(), std::string("127.0.0.1:9").size()) << "the character never arrived";
+      EXPECT_EQ(SendMessageA(urls, LB_GETCOUNT, 0, 0), rows) << "the field added an address";
+
+      SetTextCaretAtEnd(spin, "15");
+      TypeChar(spin, c.code, way);
+      TypeChar(spin, L'7', way);  // arrives after it, so the refusal above has been made
+      EXPECT_EQ(test::WindowText(spin), "157");
+    }
+  }
+  // A real Enter still adds, whichever way it comes.
+  for (Way way : {Way::MessageLoop, Way::StraightToTheControl}) {
+    const LRESULT rows = SendMessageA(urls, LB_GETCOUNT, 0, 0);
+    SetTextCaretAtEnd(edit, "127.0.0.1:9");
+    TypeChar(edit, L'\r', way);
+    EXPECT_EQ(SendMessageA(urls, LB_GETCOUNT, 0, 0), rows + 1);
+    EXPECT_EQ(test::WindowText(edit), "");
+  }
+  EXPECT_EQ(warnings.Opened(), 0) << "addresses were added by mistake";
+  SetWindowTextA(spin, spinBefore.c_str());
+  EnableWindow(Item(ids::TabSheet1, ids::Button1), FALSE);
+  ShowPage(Form(), 1);
+}
+
+// Tab onto 添加 or 应用, then Enter clicks it as Space does: the focused button is the default
+// one.
+TEST_F(Form1Test, EnterOnAButtonReachedWithTabClicksIt) {
+  const std::string settings = ProgramDirectory() + "SetUp.ini";
+  const bool hadSettings = GetFileAttributesA(settings.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const std::string settingsBefore = hadSettings ? test::ReadBytes(settings) : "";
+  static const struct {
+    const char* name;
+    int button;
+    WPARAM key;
+  } cases[] = {
+      {"添加, Enter", ids::Button2, VK_RETURN},
+      {"添加, Space", ids::Button2, VK_SPACE},
+      {"应用, Enter", ids::Button1, VK_RETURN},
+      {"应用, Space", ids::Button1, VK_SPACE},
+  };
+  HWND edit = Item(ids::TabSheet1, ids::Edit1);
+  HWND spin = Item(ids::TabSheet1, ids::SpinEdit1);
+  HWND apply = Item(ids::TabSheet1, ids::Button1);
+  HWND urls = Item(ids::GroupBox1, ids::ListBox1);
+  HWND pages = GetDlgItem(Form(), ids::PageControl1);
+  const std::string interval = test::WindowText(spin);
+  form_->Show();
+  ShiftState noShift(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowPage(Form(), 0);
+    const LRESULT rows = SendMessageA(urls, LB_GETCOUNT, 0, 0);
+    if (c.button == ids::Button2) {
+      SetWindowTextA(edit, "127.0.0.1:9");
+      SetFocus(edit);
+    } else {
+      // A change enables Apply.
+      SetWindowTextA(spin, test::WindowText(spin) == "20" ? "30" : "20");
+      ASSERT_TRUE(IsWindowEnabled(apply));
+      SetFocus(spin);
+    }
+    PressKey(VK_TAB);
+    ASSERT_EQ(GetFocus(), Item(ids::TabSheet1, c.button));
+    PressKey(c.key);
+    if (c.button == ids::Button2) {
+      EXPECT_EQ(SendMessageA(urls, LB_GETCOUNT, 0, 0), rows + 1) << "no address added";
+      EXPECT_EQ(test::WindowText(edit), "");
+    } else {
+      EXPECT_FALSE(IsWindowEnabled(apply)) << "Apply did not run";
+      EXPECT_EQ(SendMessageA(pages, TCM_GETCURSEL, 0, 0), 1) << "Apply shows the log page";
+    }
+  }
+  SetWindowTextA(spin, interval.c_str());
+  EnableWindow(apply, FALSE);
+  if (hadSettings) {
+    test::WriteBytes(settings, settingsBefore);
+  } else {
+    DeleteFileA(settings.c_str());
+  }
+  ShowPage(Form(), 1);
+}
+
+// Ctrl+Tab outside the page control moves the focus as Tab does, Ctrl+Shift+Tab as Shift+Tab;
+// inside it, they switch pages.
+TEST_F(Form1Test, CtrlTabMovesLikeTabOutsideThePagesAndSwitchesPagesInside) {
+  HWND tabs = GetDlgItem(Form(), ids::PageControl1);
+  HWND edit = Item(ids::TabSheet1, ids::Edit1);
+  HWND log = Item(ids::TabSheet2, ids::ListBox3);
+  HWND urls = Item(ids::GroupBox1, ids::ListBox1);
+  HWND statuses = Item(ids::GroupBox1, ids::ListBox2);
+  const struct {
+    const char* name;
+    int page;
+    HWND from;
+    bool shift;
+    HWND focusAfter;
+    int pageAfter;
+  } cases[] = {
+      {"Ctrl+Tab, address list", 1, urls, false, statuses, 1},
+      {"Ctrl+Tab, status list", 1, statuses, false, tabs, 1},
+      {"Ctrl+Tab, status list, settings page", 0, statuses, false, tabs, 0},
+      {"Ctrl+Shift+Tab, status list", 1, statuses, true, urls, 1},
+      {"Ctrl+Shift+Tab, address list", 1, urls, true, log, 1},
+      {"Ctrl+Tab, tabs", 1, tabs, false, tabs, 0},
+      {"Ctrl+Shift+Tab, tabs", 0, tabs, true, tabs, 1},
+      {"Ctrl+Tab, address field", 0, edit, false, log, 1},
+      {"Ctrl+Tab, log list", 1, log, false, edit, 0},
+  };
+  form_->Show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowPage(Form(), c.page);
+    SetFocus(c.from);
+    ASSERT_EQ(GetFocus(), c.from);
+    ShiftState keys(c.shift, true);
+    PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), c.focusAfter);
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), c.pageAfter);
+  }
+  ShowPage(Form(), 1);
+}
+
+// A right press on the icon shows the window in front of the others, with the focus where the
+// user left it before a left press put the window away.
+TEST_F(Form1Test, ARightPressOnTheIconGivesBackTheFocusAndTheFront) {
+  HWND tabs = GetDlgItem(Form(), ids::PageControl1);
+  const struct {
+    const char* name;
+    int page;
+    HWND focus;
+  } cases[] = {
+      {"address field", 0, Item(ids::TabSheet1, ids::Edit1)},
+      {"interval field", 0, Item(ids::TabSheet1, ids::SpinEdit1)},
+      {"address list", 1, Item(ids::GroupBox1, ids::ListBox1)},
+      {"log list", 1, Item(ids::TabSheet2, ids::ListBox3)},
+      {"tabs", 0, tabs},
+  };
+  // Another program's window in front while ours is away.
+  HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10,
+                               200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  form_->Show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetForegroundWindow(Form());
+    ShowPage(Form(), c.page);
+    SetFocus(c.focus);
+    ASSERT_EQ(GetFocus(), c.focus);
+    SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
+    ASSERT_FALSE(IsWindowVisible(Form()));
+    SetForegroundWindow(other);
+    ASSERT_EQ(GetForegroundWindow(), other);
+    SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_RBUTTONDOWN);
+    EXPECT_TRUE(IsWindowVisible(Form()));
+    EXPECT_EQ(GetForegroundWindow(), Form());
+    EXPECT_EQ(GetFocus(), c.focus);
+  }
+  DestroyWindow(other);
+  ShowPage(Form(), 1);
+}
+
+// The common controls draw with the system's colours as they were when they last heard of them;
+// the window passes a change on to each of them.
+std::vector<HWND> g_colourChanged;
+LRESULT CALLBACK WatchColours(HWND h, UINT m, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR) {
+  if (m == WM_SYSCOLORCHANGE) g_colourChanged.push_back(h);
+  return DefSubclassProc(h, m, w, l);
+}
+
+TEST_F(Form1Test, ASystemColourChangeReachesTheCommonControls) {
+  HWND spin = Item(ids::TabSheet1, ids::SpinEdit1);
+  const struct {
+    const char* name;
+    HWND control;
+  } controls[] = {
+      {"toolbar", GetDlgItem(Form(), ids::ToolBar1)},
+      {"tab control", GetDlgItem(Form(), ids::PageControl1)},
+      {"spin arrows", FindWindowExA(spin, nullptr, UPDOWN_CLASSA, nullptr)},
+  };
+  for (const auto& c : controls) {
+    ASSERT_NE(c.control, nullptr) << c.name;
+    SetWindowSubclass(c.control, WatchColours, 0x5C, 0);
+  }
+  g_colourChanged.clear();
+  SendMessageA(Form(), WM_SYSCOLORCHANGE, 0, 0);
+  for (const auto& c : controls) {
+    EXPECT_EQ(std::count(g_colourChanged.begin(), g_colourChanged.end(), c.control), 1) << c.name;
+    RemoveWindowSubclass(c.control, WatchColours, 0x5C);
+  }
+}
+
+struct DialogCount {
+  const std::string* caption;
+  int count;
+};
+
+BOOL CALLBACK CountDialog(HWND hwnd, LPARAM lp) {
+  auto* d = reinterpret_cast<DialogCount*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == GetCurrentProcessId() && IsWindowVisible(hwnd) && test::ClassName(hwnd) == "#32770" &&
+      test::WindowText(hwnd) == *d->caption) {
+    ++d->count;
+  }
+  return TRUE;
+}
+
+int DialogsCaptioned(const std::string& caption) {
+  DialogCount d{&caption, 0};
+  EnumWindows(CountDialog, reinterpret_cast<LPARAM>(&d));
+  return d.count;
+}
+
+// Windows asks whether the session may end while one of our boxes waits for an answer: the
+// program refuses at once, without stacking an exit question on the box, and the box stays.
+TEST_F(Form1Test, AtShutDownNoExitQuestionStacksOnAnOpenBox) {
+  Application& app = Application::Instance();
+  const struct {
+    const char* name;
+    std::string caption;
+    WPARAM answer;  // what closes the box afterwards
+  } cases[] = {
+      {"the error report", app.Title(), IDOK},
+      {"the exit question", "退出", IDNO},
+  };
+  form_->Show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool answered = false;
+    DWORD_PTR mayEnd = TRUE;
+    int boxes = -1;
+    bool boxStayed = false;
+    std::thread windows([&] {
+      HWND box = test::WaitForDialog(c.caption);
+      if (!box) return;
+      answered = SendMessageTimeoutA(Form(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                     5000, &mayEnd) != 0;
+      boxes = DialogsCaptioned("退出") + (c.caption == "退出" ? 0 : DialogsCaptioned(c.caption));
+      // A question that did open over the box is answered, so the test can go on.
+      if (HWND question = GetLastActivePopup(box); question != box) {
+        PostMessageA(question, WM_COMMAND, IDNO, 0);
+        test::WaitGone(question);
+      }
+      if (answered && !mayEnd) {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(Form(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000,
+                            &ignored);
+      }
+      boxStayed = IsWindow(box) && IsWindowVisible(box);
+      PostMessageA(box, WM_COMMAND, c.answer, 0);
+    });
+    if (c.caption == "退出") {
+      SendMessageA(Form(), WM_CLOSE, 0, 0);
+    } else {
+      app.ShowException(AppError("Stream write error"));
+    }
+    windows.join();
+    ASSERT_TRUE(answered) << "the program did not answer within 5 s";
+    EXPECT_EQ(mayEnd, FALSE) << "the session may not end under an unanswered box";
+    EXPECT_EQ(boxes, 1) << "a second box opened over the first";
+    EXPECT_TRUE(boxStayed);
+    EXPECT_TRUE(IsWindow(Form()));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // locale's regional settings, the connection test and the busy cursor.
 #include <winsock2.h>
 #include <windows.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,168 @@ TEST(Win32FileSystem, TargetThatIsAFolderIsReportedAndNoTemporaryFileStays) {
   EXPECT_EQ(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
             DWORD{FILE_ATTRIBUTE_DIRECTORY});
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"export.txt"});
+}
+
+// A save replaces the file's contents, not the file: the attributes the user gave it, and who may
+// read or change it, stay as they were.
+TEST(Win32FileSystem, ASaveKeepsTheReplacedFilesAttributes) {
+  static const struct {
+    const char* name;
+    DWORD attributes;
+  } cases[] = {
+      {"hidden", FILE_ATTRIBUTE_HIDDEN},
+      {"hidden, archive", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
+      {"system", FILE_ATTRIBUTE_SYSTEM},
+      {"archive", FILE_ATTRIBUTE_ARCHIVE},
+  };
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  ScratchFolder folder;
+  Win32FileSystem fs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder / "LogList.dat";
+    WriteBytes(path, "old\r\n");
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), c.attributes));
+    // Wine marks every file it reports as archive: what counts is what the file had.
+    const DWORD before = GetFileAttributesA(path.c_str()) & kKept;
+    ASSERT_EQ(before & c.attributes, c.attributes);
+    fs.WriteAll(path, "new\r\n");
+    EXPECT_EQ(ReadBytes(path), "new\r\n");
+    EXPECT_EQ(GetFileAttributesA(path.c_str()) & kKept, before);
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"LogList.dat"});
+}
+
+TEST(Win32FileSystem, ASaveKeepsTheReplacedFilesAccessRights) {
+  ScratchFolder folder;
+  Win32FileSystem fs;
+  // A list of its own, protected from the folder's, that only reads for everyone and gives the
+  // owner everything.
+  const std::string path = folder / "UrlList.dat";
+  WriteBytes(path, "old\r\n");
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
+      "D:P(A;;FA;;;OW)(A;;FR;;;WD)", SDDL_REVISION_1, &wanted, nullptr));
+  ASSERT_TRUE(SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, wanted));
+  LocalFree(wanted);
+  auto accessRights = [](const std::string& file) {
+    std::vector<char> buffer(4096);
+    DWORD needed = 0;
+    if (!GetFileSecurityA(file.c_str(), DACL_SECURITY_INFORMATION, buffer.data(),
+                          static_cast<DWORD>(buffer.size()), &needed)) {
+      return std::string("<unreadable>");
+    }
+    char* text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorA(
+            buffer.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+      return std::string("<unconvertible>");
+    }
+    std::string result = text;
+    LocalFree(text);
+    return result;
+  };
+  const std::string before = accessRights(path);
+  if (before.find("(A;;FR;;;WD)") == std::string::npos) {
+    GTEST_SKIP() << "this file system keeps no access rights of a file: it reads back " << before;
+  }
+  fs.WriteAll(path, "new\r\n");
+  EXPECT_EQ(ReadBytes(path), "new\r\n");
+  EXPECT_EQ(accessRights(path), before);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"UrlList.dat"});
+}
+
+// A read-only file is refused in the system's words, as the system refuses to replace it, and
+// nothing is lost: the file keeps its contents and its attribute, and no temporary file stays.
+TEST(Win32FileSystem, AReadOnlyFileIsRefusedAndKeptWhole) {
+  ScratchFolder folder;
+  Win32FileSystem fs;
+  const std::string path = folder / "UrlList.dat";
+  WriteBytes(path, "http://127.0.0.1\r\n");
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(ErrorOf([&] { fs.WriteAll(path, "new\r\n"); }),
+            Expected("Cannot create file", path, ERROR_ACCESS_DENIED));
+  EXPECT_EQ(ReadBytes(path), "http://127.0.0.1\r\n");
+  EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"UrlList.dat"});
+}
+
+// The names of the files that appear in `folder` while `save` runs, in order.
+std::vector<std::string> NamesAppearingDuring(const std::string& folder,
+                                              const std::function<void()>& save) {
+  std::vector<std::string> names;
+  HANDLE dir = CreateFileA(
+      folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) return {"<the folder cannot be watched>"};
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  alignas(DWORD) char buffer[16384];
+  auto watch = [&] {
+    ResetEvent(overlapped.hEvent);
+    return ReadDirectoryChangesW(dir, buffer, sizeof buffer, FALSE, FILE_NOTIFY_CHANGE_FILE_NAME,
+                                 nullptr, &overlapped, nullptr) != FALSE;
+  };
+  bool watching = watch();
+  save();
+  // The save ends with its target's name appearing; everything before it was reported by then.
+  bool targetSeen = false;
+  while (watching && !targetSeen) {
+    DWORD got = 0;
+    if (!GetOverlappedResultEx(dir, &overlapped, &got, 5000, FALSE) || got == 0) break;
+    for (DWORD at = 0;;) {
+      const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer + at);
+      if (info->Action == FILE_ACTION_ADDED || info->Action == FILE_ACTION_RENAMED_NEW_NAME) {
+        std::wstring wide(info->FileName, info->FileNameLength / sizeof(wchar_t));
+        std::string name(wide.size() * 2 + 1, '\0');
+        name.resize(static_cast<std::size_t>(
+            WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), name.data(),
+                                static_cast<int>(name.size()), nullptr, nullptr)));
+        names.push_back(name);
+      }
+      if (info->NextEntryOffset == 0) break;
+      at += info->NextEntryOffset;
+    }
+    targetSeen = !names.empty() && names.back().find(".tmp") == std::string::npos;
+    if (!targetSeen) watching = watch();
+  }
+  CancelIo(dir);
+  CloseHandle(overlapped.hEvent);
+  CloseHandle(dir);
+  return names;
+}
+
+// The file a save goes through is recognisably the program's and a temporary one, also in a
+// folder so deep that its name would not fit under MAX_PATH beside the target.
+TEST(Win32FileSystem, TheTemporaryFileIsNamedAsTheProgramsEvenInADeepFolder) {
+  ScratchFolder folder;
+  std::string deep = folder.Path();
+  while (deep.size() + 21 <= MAX_PATH - 13) {
+    deep += "\\" + std::string(20, 'd');
+    ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr)) << deep.size();
+  }
+  const struct {
+    const char* name;
+    std::string folder;
+    std::string target;
+  } cases[] = {
+      {"a short folder", folder.Path(), "UrlList.dat"},
+      {"a deep folder", deep, std::string(MAX_PATH - 1 - deep.size() - 1, 'x')},
+  };
+  Win32FileSystem fs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.folder + "\\" + c.target;
+    for (const char* bytes : {"first\r\n", "second\r\n"}) {
+      const std::vector<std::string> names =
+          NamesAppearingDuring(c.folder, [&] { fs.WriteAll(path, bytes); });
+      ASSERT_EQ(names.size(), 2u) << (names.empty() ? "nothing seen" : names.front());
+      EXPECT_EQ(names[0].rfind("~Dorvane", 0), 0u) << names[0];
+      EXPECT_EQ(names[0].substr(names[0].size() - 4), ".tmp") << names[0];
+      EXPECT_EQ(names[1], c.target);
+      EXPECT_EQ(ReadBytes(path), bytes);
+    }
+  }
 }
 
 TEST(Win32Profile, WritesAndReadsBack) {

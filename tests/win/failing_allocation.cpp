@@ -1,0 +1,40 @@
+// Every allocation of the test program goes through the operator new here (the program's own
+// code is linked in statically), so a test can make one of them fail.
+#include "failing_allocation.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<long> g_allocationsLeft{-1};  // -1: none fails
+std::atomic<bool> g_allocationFailed{false};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  long left = g_allocationsLeft.load();
+  while (left >= 0 && !g_allocationsLeft.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left == 0) {
+    g_allocationFailed = true;
+    throw std::bad_alloc();
+  }
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace dorvane::test {
+
+FailingAllocation::FailingAllocation(long after) {
+  g_allocationFailed = false;
+  g_allocationsLeft = after;
+}
+
+FailingAllocation::~FailingAllocation() { g_allocationsLeft = -1; }
+
+bool FailingAllocation::Failed() const { return g_allocationFailed; }
+
+}  // namespace dorvane::test
