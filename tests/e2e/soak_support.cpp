@@ -1,0 +1,229 @@
+#include "soak_support.h"
+
+#include <winternl.h>
+
+#include <cstdio>
+
+#include "ui/control_ids.h"
+
+namespace dorvane::e2e {
+
+namespace {
+
+const std::wstring kUp = L"网络通路";
+const std::wstring kDown = L"网络连接中断";
+
+double Milliseconds() {
+  static const double perMs = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart) / 1000.0;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / perMs;
+}
+
+std::wstring ListText(HWND list, LRESULT index) {
+  const LRESULT length =
+      SendWaiting(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0, "LB_GETTEXTLEN");
+  if (length < 0) return {};
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const LRESULT got = SendWaiting(list, LB_GETTEXT, static_cast<WPARAM>(index),
+                                  reinterpret_cast<LPARAM>(text.data()), "LB_GETTEXT");
+  text.resize(got < 0 ? 0 : static_cast<size_t>(got));
+  return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+SwitchedPort::SwitchedPort() {
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw DriverError("WSAStartup failed");
+  Listen();
+}
+
+SwitchedPort::~SwitchedPort() {
+  Refuse();
+  WSACleanup();
+}
+
+void SwitchedPort::Listen() {
+  if (socket_ != INVALID_SOCKET) return;
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) throw DriverError("socket failed");
+  // The same port again at once: the refused connections of the pass before must not hold it.
+  BOOL reuse = TRUE;
+  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port_);
+  if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, 4) != 0) {
+    const int error = WSAGetLastError();
+    closesocket(s);
+    throw DriverError("cannot listen on 127.0.0.1:" + std::to_string(port_) + ", error " +
+                      std::to_string(error));
+  }
+  int length = sizeof addr;
+  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &length);
+  port_ = ntohs(addr.sin_port);
+  socket_ = s;
+}
+
+void SwitchedPort::Refuse() {
+  if (socket_ == INVALID_SOCKET) return;
+  closesocket(socket_);
+  socket_ = INVALID_SOCKET;
+}
+
+std::string SwitchedPort::Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+// ---------------------------------------------------------------------------------------------
+
+FlappingChecks::FlappingChecks(const App& app, SwitchedPort& port)
+    : app_(app),
+      port_(port),
+      log_(app.Control(dorvane::ids::ListBox3)),
+      banner_(app.Control(dorvane::ids::Panel2)) {}
+
+long FlappingChecks::LogLines() const {
+  return static_cast<long>(SendWaiting(log_, LB_GETCOUNT, 0, 0, "LB_GETCOUNT"));
+}
+
+double FlappingChecks::Pass() {
+  const bool up = !port_.Listening();
+  if (up) {
+    port_.Listen();
+  } else {
+    port_.Refuse();
+  }
+  const std::wstring& banner = up ? kUp : kDown;
+  const long before = LogLines();
+  const double start = Milliseconds();
+  app_.Command(dorvane::ids::ToolButton1);
+  const ULONGLONG deadline = GetTickCount64() + Deadline(30000);
+  // The pass runs inside one handler; a sent message is answered only between two handlers, so
+  // each Settle returns at the earliest moment the pass can be seen to be over.
+  for (;;) {
+    app_.Settle();
+    const long lines = LogLines();
+    if (lines > before + 1)
+      throw DriverError("pass " + std::to_string(passes_ + 1) + " added " +
+                        std::to_string(lines - before) + " log lines");
+    if (lines == before + 1 && App::Text(banner_) == banner) break;
+    if (GetTickCount64() > deadline)
+      throw DriverError("pass " + std::to_string(passes_ + 1) + ": no banner " + ToUtf8(banner) +
+                        " and one more log line within " + std::to_string(Deadline(30000) / 1000) +
+                        " s (lines " + std::to_string(lines - before) + ", banner " +
+                        ToUtf8(App::Text(banner_)) + ")");
+  }
+  const double elapsed = Milliseconds() - start;
+  const std::wstring line = ListText(log_, before);
+  if (!IsLogLine(line, L": " + banner))
+    throw DriverError("pass " + std::to_string(passes_ + 1) + " logged " + ToUtf8(line));
+  ++passes_;
+  lineBytes_ += static_cast<long long>(ToAnsi(line).size());
+  return elapsed;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+OutsideMemory ReadOutsideMemory(DWORD pid) {
+  std::vector<char> buffer(256 * 1024);
+  for (;;) {
+    ULONG needed = 0;
+    const NTSTATUS status = NtQuerySystemInformation(SystemProcessInformation, buffer.data(),
+                                                     static_cast<ULONG>(buffer.size()), &needed);
+    if (status == static_cast<NTSTATUS>(0xC0000004L)) {  // STATUS_INFO_LENGTH_MISMATCH
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (status != 0) throw DriverError("NtQuerySystemInformation failed");
+    break;
+  }
+  for (size_t at = 0;;) {
+    const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(buffer.data() + at);
+    if (reinterpret_cast<ULONG_PTR>(process->UniqueProcessId) == pid) {
+      const VM_COUNTERS& vm = process->VirtualMemoryCounters;
+      return {vm.PagefileUsage, vm.WorkingSetSize, vm.VirtualSize};
+    }
+    if (!process->NextEntryOffset) throw DriverError("no process " + std::to_string(pid));
+    at += process->NextEntryOffset;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ObjectCounter::ObjectCounter(const App& app, const std::wstring& helpers) {
+  const std::wstring loader = helpers + L"\\e2e_load_library.exe";
+  const std::wstring library = helpers + L"\\e2e_object_counter.dll";
+  std::wstring commandLine =
+      L"\"" + loader + L"\" " + std::to_wstring(app.Pid()) + L" \"" + library + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(loader.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &process))
+    throw DriverError("cannot start " + ToUtf8(loader) + ", error " +
+                      std::to_string(GetLastError()));
+  DWORD code = STILL_ACTIVE;
+  if (WaitForSingleObject(process.hProcess, Deadline(60000)) == WAIT_OBJECT_0)
+    GetExitCodeProcess(process.hProcess, &code);
+  else
+    TerminateProcess(process.hProcess, 99);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  if (code != 0)
+    throw DriverError("the object counter was not loaded into the program (loader code " +
+                      std::to_string(code) + ")");
+  const DWORD pid = app.Pid();
+  section_ = OpenFileMappingW(FILE_MAP_READ, FALSE, ObjectCountsName(L"Section", pid).c_str());
+  ask_ = OpenEventW(EVENT_MODIFY_STATE, FALSE, ObjectCountsName(L"Ask", pid).c_str());
+  answered_ = OpenEventW(SYNCHRONIZE, FALSE, ObjectCountsName(L"Answered", pid).c_str());
+  if (section_)
+    counts_ = static_cast<const ObjectCounts*>(
+        MapViewOfFile(section_, FILE_MAP_READ, 0, 0, sizeof(ObjectCounts)));
+  if (!counts_ || !ask_ || !answered_)
+    throw DriverError("the object counter's section or events are missing, error " +
+                      std::to_string(GetLastError()));
+}
+
+ObjectCounter::~ObjectCounter() {
+  if (counts_) UnmapViewOfFile(counts_);
+  for (HANDLE h : {section_, ask_, answered_})
+    if (h) CloseHandle(h);
+}
+
+ObjectCounts ObjectCounter::Read() {
+  const LONG before = counts_->answers;
+  SetEvent(ask_);
+  if (WaitForSingleObject(answered_, Deadline(60000)) != WAIT_OBJECT_0 ||
+      counts_->answers != before + 1)
+    throw DriverError("the object counter did not answer");
+  return *counts_;
+}
+
+std::wstring HelpersBeside(const std::wstring& exe) {
+  // TREE\src\app\Dorvane.exe -> TREE\tests\e2e
+  std::wstring tree = exe;
+  for (int up = 0; up < 3; ++up) tree = tree.substr(0, tree.find_last_of(L"\\/"));
+  return tree + L"\\tests\\e2e";
+}
+
+std::string Describe(const ObjectCounts& counts) {
+  char text[256];
+  std::snprintf(
+      text, sizeof text,
+      "kernel handles %ld, GDI objects %ld (brushes %ld, bitmaps %ld, fonts %ld, DCs %ld), "
+      "icons %ld, windows %ld, heap %.1f KiB",
+      counts.kernelHandles, counts.gdiObjects, counts.gdiByType[OBJ_BRUSH],
+      counts.gdiByType[OBJ_BITMAP], counts.gdiByType[OBJ_FONT],
+      counts.gdiByType[OBJ_DC] + counts.gdiByType[OBJ_MEMDC], counts.icons, counts.windows,
+      static_cast<double>(counts.heapBytes) / 1024.0);
+  return text;
+}
+
+}  // namespace dorvane::e2e
