@@ -54,6 +54,10 @@ if [ ${#run_names[@]} -gt 0 ]; then
   session_display || exit 1
   session_wine || exit 1
 
+  # Where the kernel runs no 32-bit code, setup.sh registered qemu for it: the i686 rows are then
+  # emulated, printed for what they show, and judged against no target.
+  emulated=0
+  grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null && emulated=1
   runs=$build/bench-runs
   mkdir -p "$runs"
   for t in "${builds[@]}"; do
@@ -64,7 +68,11 @@ if [ ${#run_names[@]} -gt 0 ]; then
     bash "$root/scripts/wine-run.sh" "$build/$t/bench/dorvane_bench.exe" \
       "$build/$t/src/app/Dorvane.exe" "$build/$t/bench/bench_idle_window.exe" "$runs" \
       "${run_names[@]}" | tr -d '\r' | sed -E "s/^(ROW|NOTE|ERROR)\t/\1\t$mark/" |
-      tee -a "$rows" | grep -v '^ROW' >&2
+      if [ "$t" = win32 ] && [ "$emulated" -eq 1 ]; then
+        awk -F'\t' -v OFS='\t' '$1 == "ROW" && $7 != "-" { $7 = "emulated" } { print }'
+      else
+        cat
+      fi | tee -a "$rows" | grep -v '^ROW' >&2
     # A benchmark program that crashed or failed must not pass for a run with fewer rows.
     rc=${PIPESTATUS[0]}
     if [ "$rc" -ne 0 ]; then
@@ -81,5 +89,13 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
   grep '^ROW' "$rows" | cut -f2-
 } | column -t -s $'\t'
 grep '^NOTE' "$rows" | cut -f2- | sed 's/^/  /'
+# What the emulation adds: each i686 row's own figure over the x86-64 row of the same name.
+if [ "${emulated:-0}" -eq 1 ]; then
+  awk -F'\t' '$1 == "ROW" { name = $2; split($3, f, " ") }
+    $1 == "ROW" && name !~ /^i686: / { native[name] = f[1] }
+    $1 == "ROW" && name ~ /^i686: / { sub(/^i686: /, "", name)
+      if ((name in native) && native[name] > 0)
+        printf "  i686 under qemu-user: %s: %s vs %s natively, %.2fx\n", name, $3, native[name], f[1] / native[name] }' "$rows"
+fi
 grep '^ERROR' "$rows" | cut -f2- | sed 's/^/  error: /'
 exit "$status"
