@@ -83,16 +83,33 @@ TEST(Soak, FlappingChecksKeepHandlesObjectsMemoryAndPassTimeFlat) {
   EXPECT_LE(end.heapBytes - start.heapBytes, HeapAllowance(added, lineBytes))
       << added << " log lines added" << series;
 
-  const size_t window = times.size() / 10;
-  const double first = Median({times.begin(), times.begin() + static_cast<long>(window)});
-  const double last = Median({times.end() - static_cast<long>(window), times.end()});
-  // Load from other programs moves single passes a lot and medians little; growth with the
-  // length of the log shows as a steady climb well beyond half again.
-  EXPECT_LE(last, first * 1.5 + 1.0) << "median pass " << first << " ms over the first " << window
-                                     << " passes, " << last << " ms over the last";
+  // The end against the start, side by side: a second copy of the program, started now and
+  // warmed up as the first was, takes turns with the long-running one, so both see the same
+  // load from whatever else runs on the machine. Load moves single passes a lot and medians of
+  // alternating passes little; a pass that grows with the length of the log or with the
+  // number of passes behind it shows as the long-running copy's median running away.
+  ScenarioFolder freshFolder(g_runs, RunName("fresh"));
+  SwitchedPort freshPort;
+  freshFolder.Write("UrlList.dat", JoinCrLf({freshPort.Url()}));
+  freshFolder.Write("SetUp.ini", "[TimeSet]\r\ntime=600\r\n");
+  App fresh(g_exe, freshFolder);
+  FlappingChecks freshChecks(fresh, freshPort);
+  for (int i = 0; i < warmUp; ++i) freshChecks.Pass();
+  std::vector<double> late, early;
+  for (int i = 0; i < passes / 20; ++i) {
+    late.push_back(checks.Pass());
+    early.push_back(freshChecks.Pass());
+  }
+  const double last = Median(late);
+  const double first = Median(early);
+  EXPECT_LE(last, first * 1.5 + 1.0)
+      << "median pass " << last << " ms after " << passes << " passes, " << first
+      << " ms in a copy started beside it, over " << late.size() << " alternating passes each";
 
-  std::printf("soak: %d passes after %d to warm up; median pass %.2f ms first, %.2f ms last\n",
-              passes, warmUp, first, last);
+  std::printf(
+      "soak: %d passes after %d to warm up; median pass %.2f ms at the end, %.2f ms in a "
+      "fresh copy beside it\n",
+      passes, warmUp, last, first);
   std::printf(
       "soak: heap %+.1f KiB for %ld lines; outside: anonymous %+.1f KiB, working set "
       "%+.1f KiB%s\n",
