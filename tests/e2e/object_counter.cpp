@@ -12,7 +12,6 @@
 // the process id (object_counts.h). They, and the thread that answers, are made once at load,
 // so they stay the same in every count after it.
 #include <windows.h>
-#include <winternl.h>
 
 #include <vector>
 
@@ -45,25 +44,8 @@ BOOL CALLBACK CountTopLevel(HWND hwnd, LPARAM param) {
 // the size of its handle table, which grows in steps of 32; the open handles are the values in
 // that table that GetHandleInformation accepts.
 ULONG HandleTableSize() {
-  std::vector<char> buffer(256 * 1024);
-  for (;;) {
-    ULONG needed = 0;
-    const NTSTATUS status = NtQuerySystemInformation(SystemProcessInformation, buffer.data(),
-                                                     static_cast<ULONG>(buffer.size()), &needed);
-    if (status == static_cast<NTSTATUS>(0xC0000004L)) {  // STATUS_INFO_LENGTH_MISMATCH
-      buffer.resize(buffer.size() * 2);
-      continue;
-    }
-    if (status != 0) return 0;
-    break;
-  }
-  for (size_t at = 0;;) {
-    const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(buffer.data() + at);
-    if (reinterpret_cast<ULONG_PTR>(process->UniqueProcessId) == GetCurrentProcessId())
-      return process->HandleCount;
-    if (!process->NextEntryOffset) return 0;
-    at += process->NextEntryOffset;
-  }
+  const auto record = dorvane::e2e::ProcessRecord(GetCurrentProcessId());
+  return record ? record->HandleCount : 0;
 }
 
 LONG KernelHandles() {

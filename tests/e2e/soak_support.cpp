@@ -1,7 +1,5 @@
 #include "soak_support.h"
 
-#include <winternl.h>
-
 #include <cstdio>
 
 #include "ui/control_ids.h"
@@ -132,27 +130,10 @@ double FlappingChecks::Pass() {
 // ---------------------------------------------------------------------------------------------
 
 OutsideMemory ReadOutsideMemory(DWORD pid) {
-  std::vector<char> buffer(256 * 1024);
-  for (;;) {
-    ULONG needed = 0;
-    const NTSTATUS status = NtQuerySystemInformation(SystemProcessInformation, buffer.data(),
-                                                     static_cast<ULONG>(buffer.size()), &needed);
-    if (status == static_cast<NTSTATUS>(0xC0000004L)) {  // STATUS_INFO_LENGTH_MISMATCH
-      buffer.resize(buffer.size() * 2);
-      continue;
-    }
-    if (status != 0) throw DriverError("NtQuerySystemInformation failed");
-    break;
-  }
-  for (size_t at = 0;;) {
-    const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(buffer.data() + at);
-    if (reinterpret_cast<ULONG_PTR>(process->UniqueProcessId) == pid) {
-      const VM_COUNTERS& vm = process->VirtualMemoryCounters;
-      return {vm.PagefileUsage, vm.WorkingSetSize, vm.VirtualSize};
-    }
-    if (!process->NextEntryOffset) throw DriverError("no process " + std::to_string(pid));
-    at += process->NextEntryOffset;
-  }
+  const auto record = ProcessRecord(pid);
+  if (!record) throw DriverError("no system record of process " + std::to_string(pid));
+  const VM_COUNTERS& vm = record->VirtualMemoryCounters;
+  return {vm.PagefileUsage, vm.WorkingSetSize, vm.VirtualSize};
 }
 
 // ---------------------------------------------------------------------------------------------
