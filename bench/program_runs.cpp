@@ -297,10 +297,26 @@ void StartBench(const ProgramBenchArgs& args) {
   }
 
   const std::string lines = std::to_string(args.logLines);
-  const double extra = Median(longStarts) - Median(emptyStarts);
-  PrintRow(
-      {"start's extra time for a " + lines + "-line log vs the floor (read it, fill a list box)",
-       extra * 1000, Median(floors) * 1000, "ms", 1.25, true});
+  // Each start with the log beside the start without it that followed it, and the floor loaded
+  // right after the pair: the load of the moment falls on all three alike.
+  std::vector<double> paired, pairedRatios;
+  for (size_t i = 0; i < longStarts.size(); ++i) {
+    paired.push_back(longStarts[i] - emptyStarts[i]);
+    pairedRatios.push_back(paired.back() / floors[i]);
+  }
+  PrintRow({"start's extra time for a " + lines +
+                "-line log vs the floor (read it, fill a list box), paired",
+            Median(paired) * 1000, Median(floors) * 1000, "ms", 1.25, true});
+  const auto [fewest, most] = std::minmax_element(paired.begin(), paired.end());
+  const auto [lowest, highest] = std::minmax_element(pairedRatios.begin(), pairedRatios.end());
+  char spread[300];
+  std::snprintf(spread, sizeof spread,
+                "start: paired extra (start with the log minus the start without it beside it) "
+                "%.0f to %.0f ms over %zu pairs; each pair over the floor loaded beside it "
+                "%.2fx to %.2fx, median %.2fx; medians apart: %.0f ms extra",
+                *fewest * 1000, *most * 1000, paired.size(), *lowest, *highest,
+                Median(pairedRatios), (Median(longStarts) - Median(emptyStarts)) * 1000);
+  Note(spread);
   PrintRow({"start to window shown, " + lines + "-line log vs empty log", Median(longStarts) * 1000,
             Median(emptyStarts) * 1000, "ms", 0, true});
   PrintRow({"peak working set, " + lines + "-line log vs empty log", Median(longPeak),
