@@ -378,12 +378,13 @@ void IdleBench(const ProgramBenchArgs& args) {
   PrintRow({"CPU while idle for " + std::to_string(args.idleSeconds) +
                 " s (interval 600), the kernel's count",
             oursLinux1 - oursLinux0, plainLinux1 - plainLinux0, "ms", 10, false});
-  char text[240];
+  char text[400];
   std::snprintf(text, sizeof text,
                 "idle: baseline is a plain window with a message loop, idle beside it for the "
                 "same %.1f s; CPU from /proc/PID/task/*/schedstat of Linux processes %lu and %lu "
-                "(every thread Wine runs for each, the emulator's too where emulated)",
-                elapsed, oursUnix, plainUnix);
+                "(every thread Wine runs for each, the emulator's too where emulated), since "
+                "their starts %.6f ms and %.6f ms",
+                elapsed, oursUnix, plainUnix, oursLinux1, plainLinux1);
   Note(text);
   std::snprintf(text, sizeof text,
                 "idle: Wine's own count in 10 ms ticks: GetThreadTimes %.0f ms vs %.0f ms, "
