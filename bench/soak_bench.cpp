@@ -28,7 +28,7 @@ std::string Figures(int pass, const e2e::ObjectCounts& counts, const e2e::Outsid
 
 void SoakBench(const ProgramBenchArgs& args, int passes) {
   e2e::ScenarioFolder folder(args.runs, "soak");
-  e2e::SwitchedPort port;
+  e2e::HttpResponder port;
   folder.Write("UrlList.dat", port.Url() + "\r\n");
   folder.Write("SetUp.ini", "[TimeSet]\r\ntime=600\r\n");
   e2e::App app(args.exe, folder, 60000);

@@ -39,7 +39,7 @@ TEST(Soak, FlappingChecksKeepHandlesObjectsMemoryAndPassTimeFlat) {
   const int samples = 8;
 
   ScenarioFolder folder(g_runs, RunName());
-  SwitchedPort port;
+  HttpResponder port;
   folder.Write("UrlList.dat", JoinCrLf({port.Url()}));
   // No tick during the run: every pass is one the driver asked for.
   folder.Write("SetUp.ini", "[TimeSet]\r\ntime=600\r\n");
@@ -89,7 +89,7 @@ TEST(Soak, FlappingChecksKeepHandlesObjectsMemoryAndPassTimeFlat) {
   // alternating passes little; a pass that grows with the length of the log or with the
   // number of passes behind it shows as the long-running copy's median running away.
   ScenarioFolder freshFolder(g_runs, RunName("fresh"));
-  SwitchedPort freshPort;
+  HttpResponder freshPort;
   freshFolder.Write("UrlList.dat", JoinCrLf({freshPort.Url()}));
   freshFolder.Write("SetUp.ini", "[TimeSet]\r\ntime=600\r\n");
   App fresh(g_exe, freshFolder);

@@ -37,51 +37,7 @@ std::wstring ListText(HWND list, LRESULT index) {
 
 // ---------------------------------------------------------------------------------------------
 
-SwitchedPort::SwitchedPort() {
-  WSADATA data;
-  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw DriverError("WSAStartup failed");
-  Listen();
-}
-
-SwitchedPort::~SwitchedPort() {
-  Refuse();
-  WSACleanup();
-}
-
-void SwitchedPort::Listen() {
-  if (socket_ != INVALID_SOCKET) return;
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET) throw DriverError("socket failed");
-  // The same port again at once: the refused connections of the pass before must not hold it.
-  BOOL reuse = TRUE;
-  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port_);
-  if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, 4) != 0) {
-    const int error = WSAGetLastError();
-    closesocket(s);
-    throw DriverError("cannot listen on 127.0.0.1:" + std::to_string(port_) + ", error " +
-                      std::to_string(error));
-  }
-  int length = sizeof addr;
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &length);
-  port_ = ntohs(addr.sin_port);
-  socket_ = s;
-}
-
-void SwitchedPort::Refuse() {
-  if (socket_ == INVALID_SOCKET) return;
-  closesocket(socket_);
-  socket_ = INVALID_SOCKET;
-}
-
-std::string SwitchedPort::Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-
-// ---------------------------------------------------------------------------------------------
-
-FlappingChecks::FlappingChecks(const App& app, SwitchedPort& port)
+FlappingChecks::FlappingChecks(const App& app, HttpResponder& port)
     : app_(app),
       port_(port),
       log_(app.Control(dorvane::ids::ListBox3)),
@@ -92,12 +48,13 @@ long FlappingChecks::LogLines() const {
 }
 
 double FlappingChecks::Pass() {
-  const bool up = !port_.Listening();
+  const bool up = !listening_;
   if (up) {
-    port_.Listen();
+    port_.Start();
   } else {
-    port_.Refuse();
+    port_.Stop();
   }
+  listening_ = up;
   const std::wstring& banner = up ? kUp : kDown;
   const long before = LogLines();
   const double start = Milliseconds();

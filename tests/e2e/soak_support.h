@@ -1,9 +1,7 @@
-// What the soak scenario and the soak benchmark share: a loopback port the driver switches
-// between answering and refusing, one check pass through the toolbar's "检测" that waits for
-// its log line, and the program's counts of handles, objects and memory.
+// What the soak scenario and the soak benchmark share: one check pass through the toolbar's "检测"
+// that waits for its log line, and the program's counts of handles, objects and memory.
 #pragma once
 
-#include <winsock2.h>
 #include <windows.h>
 
 #include <string>
@@ -14,31 +12,13 @@
 
 namespace dorvane::e2e {
 
-// A loopback port that answers while the driver listens on it and refuses while it does not.
-// Nothing is accepted: a connection test only needs the handshake, which the system completes
-// from the listening socket's backlog, and closing the socket drops what waited there.
-class SwitchedPort {
- public:
-  SwitchedPort();  // listening
-  ~SwitchedPort();
-  SwitchedPort(const SwitchedPort&) = delete;
-  SwitchedPort& operator=(const SwitchedPort&) = delete;
-
-  void Listen();
-  void Refuse();
-  bool Listening() const { return socket_ != INVALID_SOCKET; }
-  std::string Url() const;  // "http://127.0.0.1:PORT/"
-
- private:
-  unsigned short port_ = 0;
-  SOCKET socket_ = INVALID_SOCKET;
-};
-
-// Runs passes through the toolbar's "检测", each after switching the port, so every pass
-// changes the status: the banner flips and one log line is added.
+// Runs passes through the toolbar's "检测", each after opening or closing the program's one
+// address, a loopback port the responder listens on (and answers) or leaves refusing, so every
+// pass changes the status: the banner flips and one log line is added.
 class FlappingChecks {
  public:
-  FlappingChecks(const App& app, SwitchedPort& port);
+  // `port` is listening when the checks begin.
+  FlappingChecks(const App& app, HttpResponder& port);
   // Switches the port, posts the command and waits until the banner shows the new status and
   // the log holds one line more whose event matches it; returns the milliseconds from the post
   // to that sign. Throws DriverError when the program does otherwise.
@@ -50,7 +30,8 @@ class FlappingChecks {
 
  private:
   const App& app_;
-  SwitchedPort& port_;
+  HttpResponder& port_;
+  bool listening_ = true;
   HWND log_;
   HWND banner_;
   int passes_ = 0;
