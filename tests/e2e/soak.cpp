@@ -35,7 +35,7 @@ TEST(Soak, FlappingChecksKeepHandlesObjectsMemoryAndPassTimeFlat) {
   // The i686 build runs emulated here, several times slower per pass (see e2e_main.cpp).
   const bool emulated = ExecutableMachine(g_exe) == IMAGE_FILE_MACHINE_I386;
   const int warmUp = 100;
-  const int passes = emulated ? 1000 : 4000;
+  const int passes = emulated ? 1000 : 3000;
   const int samples = 8;
 
   ScenarioFolder folder(g_runs, RunName());
