@@ -65,14 +65,15 @@ if [ ${#run_names[@]} -gt 0 ]; then
     # against baselines of the same width; wine-run.sh picks the loader from the file.
     mark=""
     [ "$t" = win32 ] && mark="i686: "
+    # Line by line throughout, so a long run (soak) shows each note as it comes.
     bash "$root/scripts/wine-run.sh" "$build/$t/bench/dorvane_bench.exe" \
       "$build/$t/src/app/Dorvane.exe" "$build/$t/bench/bench_idle_window.exe" "$runs" \
-      "${run_names[@]}" | tr -d '\r' | sed -E "s/^(ROW|NOTE|ERROR)\t/\1\t$mark/" |
+      "${run_names[@]}" | sed -u -E "s/\r$//; s/^(ROW|NOTE|ERROR)\t/\1\t$mark/" |
       if [ "$t" = win32 ] && [ "$emulated" -eq 1 ]; then
-        awk -F'\t' -v OFS='\t' '$1 == "ROW" && $7 != "-" { $7 = "emulated" } { print }'
+        awk -F'\t' -v OFS='\t' '$1 == "ROW" && $7 != "-" { $7 = "emulated" } { print; fflush() }'
       else
         cat
-      fi | tee -a "$rows" | grep -v '^ROW' >&2
+      fi | tee -a "$rows" | grep --line-buffered -v '^ROW' >&2
     # A benchmark program that crashed or failed must not pass for a run with fewer rows.
     rc=${PIPESTATUS[0]}
     if [ "$rc" -ne 0 ]; then
