@@ -60,7 +60,6 @@ TEST(Soak, FlappingChecksKeepHandlesObjectsMemoryAndPassTimeFlat) {
 
   std::vector<double> times;
   std::string series = "\n  after warm-up: " + Describe(start);
-  long long lineBytes = 0;
   for (int i = 1; i <= passes; ++i) {
     times.push_back(checks.Pass());
     if (i % (passes / samples) == 0) {
@@ -74,7 +73,7 @@ TEST(Soak, FlappingChecksKeepHandlesObjectsMemoryAndPassTimeFlat) {
   const OutsideMemory endMemory = ReadOutsideMemory(app.Pid());
   const long added = checks.LogLines() - startLines;
   ASSERT_EQ(added, passes) << "every pass logs one line";
-  lineBytes = checks.LineBytes() - startBytes;
+  const long long lineBytes = checks.LineBytes() - startBytes;
 
   EXPECT_LE(end.kernelHandles - start.kernelHandles, kSlack) << series;
   EXPECT_LE(end.gdiObjects - start.gdiObjects, kSlack) << series;
