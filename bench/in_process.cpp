@@ -181,12 +181,22 @@ void CheckPassBench(const std::string& directory, int rounds) {
   // refilled).
   std::vector<double> ours, plain, probesOnly, cursorOnly, listsOnly, ownWork;
   for (int r = 0; r < rounds; ++r) {
-    ours.push_back(ourPass());
-    double t0 = Now();
-    for (const auto& url : urls) rig.probe.Check(url);
-    probesOnly.push_back(Now() - t0);
+    // Whichever of the two ran first in a round measured about 20 ms slower here, the pass or
+    // the probes alone alike, so they take turns at going first.
+    auto probes = [&] {
+      const double t0 = Now();
+      for (const auto& url : urls) rig.probe.Check(url);
+      probesOnly.push_back(Now() - t0);
+    };
+    if (r % 2 == 0) {
+      ours.push_back(ourPass());
+      probes();
+    } else {
+      probes();
+      ours.push_back(ourPass());
+    }
     plain.push_back(plainPass());
-    t0 = Now();
+    double t0 = Now();
     ScreenCursorInstance().Set(crSQLWait);
     ScreenCursorInstance().Set(crDefault);
     cursorOnly.push_back(Now() - t0);

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   };
   run("check", [&] {
     e2e::ScenarioFolder folder(args.runs, "check");
-    bench::CheckPassBench(e2e::ToAnsi(folder.Dir()) + "\\", 15);
+    bench::CheckPassBench(e2e::ToAnsi(folder.Dir()) + "\\", 16);
   });
   run("start", [&] { bench::StartBench(args); });
   run("save", [&] {
