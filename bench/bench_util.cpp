@@ -25,8 +25,10 @@ double Median(std::vector<double> values) {
 }
 
 void PrintRow(const Row& row) {
-  const double ratio = row.baseline > 0 ? row.figure / row.baseline : 0;
-  const bool within = row.ratioTarget ? ratio <= row.target : row.figure <= row.target;
+  // A ratio to nothing says nothing: a baseline of 0 (below what the clock could see) makes
+  // the ratio unmeasurable, and a ratio target then cannot be judged either way.
+  const bool measurable = row.baseline > 0;
+  const double ratio = measurable ? row.figure / row.baseline : 0;
   char target[64];
   if (row.target <= 0) {
     std::snprintf(target, sizeof target, "-");
@@ -35,9 +37,20 @@ void PrintRow(const Row& row) {
   } else {
     std::snprintf(target, sizeof target, "<= %g %s", row.target, row.unit.c_str());
   }
-  const char* verdict = row.target > 0 ? (within ? "within" : "MISSED") : "-";
-  std::printf("ROW\t%s\t%.3f %s\t%.3f %s\t%.2fx\t%s\t%s\n", row.name.c_str(), row.figure,
-              row.unit.c_str(), row.baseline, row.unit.c_str(), ratio, target, verdict);
+  char ratioText[32];
+  if (measurable) {
+    std::snprintf(ratioText, sizeof ratioText, "%.2fx", ratio);
+  } else {
+    std::snprintf(ratioText, sizeof ratioText, "unmeasurable");
+  }
+  const char* verdict = "-";
+  if (row.target > 0 && row.ratioTarget) {
+    verdict = !measurable ? "unmeasurable" : ratio <= row.target ? "within" : "MISSED";
+  } else if (row.target > 0) {
+    verdict = row.figure <= row.target ? "within" : "MISSED";
+  }
+  std::printf("ROW\t%s\t%.3f %s\t%.3f %s\t%s\t%s\t%s\n", row.name.c_str(), row.figure,
+              row.unit.c_str(), row.baseline, row.unit.c_str(), ratioText, target, verdict);
   std::fflush(stdout);
 }
 

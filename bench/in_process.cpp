@@ -3,6 +3,7 @@
 // real list box and the real file access.
 #include "in_process.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -174,24 +175,27 @@ void CheckPassBench(const std::string& directory, int rounds) {
                              std::to_string(rig.statuses.Count()) + " rows reachable");
   }
 
-  std::vector<double> ours, plain;
+  // Every round measures each part once, one after another, so the load of the moment falls
+  // on all of them alike: the pass, the probes alone, the plain connects, and the rest of a
+  // pass without the probes (the busy cursor on and off, the status column emptied and
+  // refilled).
+  std::vector<double> ours, plain, probesOnly, cursorOnly, listsOnly, ownWork;
   for (int r = 0; r < rounds; ++r) {
-    ours.push_back(ourPass());
+    // Whichever of the two ran first in a round measured about 20 ms slower here, the pass or
+    // the probes alone alike, so they take turns at going first.
+    auto probes = [&] {
+      const double t0 = Now();
+      for (const auto& url : urls) rig.probe.Check(url);
+      probesOnly.push_back(Now() - t0);
+    };
+    if (r % 2 == 0) {
+      ours.push_back(ourPass());
+      probes();
+    } else {
+      probes();
+      ours.push_back(ourPass());
+    }
     plain.push_back(plainPass());
-  }
-
-  // Where a pass's time goes: the probes alone, without the lists and the cursor.
-  std::vector<double> probesOnly;
-  for (int r = 0; r < rounds; ++r) {
-    const double t0 = Now();
-    for (const auto& url : urls) rig.probe.Check(url);
-    probesOnly.push_back(Now() - t0);
-  }
-
-  // And the rest of a pass without the probes: the busy cursor on and off, the status column
-  // emptied and refilled.
-  std::vector<double> cursorOnly, listsOnly;
-  for (int r = 0; r < rounds; ++r) {
     double t0 = Now();
     ScreenCursorInstance().Set(crSQLWait);
     ScreenCursorInstance().Set(crDefault);
@@ -200,19 +204,25 @@ void CheckPassBench(const std::string& directory, int rounds) {
     rig.statuses.Clear();
     for (int i = 0; i < 100; ++i) rig.statuses.Append(i % 2 ? "地址连接断开！" : "地址通路");
     listsOnly.push_back(Now() - t0);
+    ownWork.push_back(ours.back() - probesOnly.back());
   }
-  PrintRow({"check pass, 100 loopback addresses (50 open, 50 closed)", Median(ours) * 1000,
-            Median(plain) * 1000, "ms", 1.2, true});
-  char text[200];
+  PrintRow({"check pass, 100 loopback addresses (50 open, 50 closed) vs the probes alone",
+            Median(ours) * 1000, Median(probesOnly) * 1000, "ms", 1.05, true});
+  PrintRow({"check pass, 100 loopback addresses vs 100 plain connects", Median(ours) * 1000,
+            Median(plain) * 1000, "ms", 0, true});
+  const auto [least, most] = std::minmax_element(ownWork.begin(), ownWork.end());
+  char text[300];
   std::snprintf(text, sizeof text,
-                "check pass: median of %d; the 100 InternetCheckConnectionA calls alone %.1f ms, "
-                "lists, cursor and status rules %.1f ms",
-                rounds, Median(probesOnly) * 1000, (Median(ours) - Median(probesOnly)) * 1000);
+                "check pass: %d rounds, each part once a round; our own work (the pass minus the "
+                "probes beside it) median %.2f ms, %.2f to %.2f ms; the probes alone %.1f ms",
+                rounds, Median(ownWork) * 1000, *least * 1000, *most * 1000,
+                Median(probesOnly) * 1000);
   Note(text);
   std::snprintf(text, sizeof text,
-                "check pass: busy cursor on and off %.1f ms, status column emptied and refilled "
-                "%.1f ms",
-                Median(cursorOnly) * 1000, Median(listsOnly) * 1000);
+                "check pass: of our own work, busy cursor on and off %.2f ms, status column "
+                "emptied and refilled %.2f ms, the rest (address reads, status rules) %.2f ms",
+                Median(cursorOnly) * 1000, Median(listsOnly) * 1000,
+                (Median(ownWork) - Median(cursorOnly) - Median(listsOnly)) * 1000);
   Note(text);
 }
 

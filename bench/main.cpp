@@ -12,13 +12,14 @@
 #include "driver.h"
 #include "in_process.h"
 #include "program_runs.h"
+#include "soak_bench.h"
 
 int main(int argc, char** argv) {
   using namespace dorvane;
   if (argc < 4) {
     std::fprintf(stderr,
                  "usage: dorvane_bench DORVANE.EXE IDLE_WINDOW.EXE RUNS_FOLDER "
-                 "[check|start|save|exit|scale|idle ...]\n");
+                 "[check|start|save|exit|scale|idle|soak ...]\n");
     return 2;
   }
   bench::ProgramBenchArgs args;
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
   };
   run("check", [&] {
     e2e::ScenarioFolder folder(args.runs, "check");
-    bench::CheckPassBench(e2e::ToAnsi(folder.Dir()) + "\\", 9);
+    bench::CheckPassBench(e2e::ToAnsi(folder.Dir()) + "\\", 16);
   });
   run("start", [&] { bench::StartBench(args); });
   run("save", [&] {
@@ -52,5 +53,7 @@ int main(int argc, char** argv) {
   run("exit", [&] { bench::ExitBench(args); });
   run("scale", [&] { bench::ScaleBench(args); });
   run("idle", [&] { bench::IdleBench(args); });
+  // Long (minutes on x86-64, much longer emulated): run only when asked for by name.
+  if (chosen.count("soak")) run("soak", [&] { bench::SoakBench(args, 100000); });
   return failures == 0 ? 0 : 1;
 }

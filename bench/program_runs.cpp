@@ -14,6 +14,7 @@
 
 #include "bench_util.h"
 #include "driver.h"
+#include "linux_side.h"
 #include "text_lines.h"
 #include "text_list_file.h"
 #include "ui/control_ids.h"
@@ -296,10 +297,26 @@ void StartBench(const ProgramBenchArgs& args) {
   }
 
   const std::string lines = std::to_string(args.logLines);
-  const double extra = Median(longStarts) - Median(emptyStarts);
-  PrintRow(
-      {"start's extra time for a " + lines + "-line log vs the floor (read it, fill a list box)",
-       extra * 1000, Median(floors) * 1000, "ms", 1.25, true});
+  // Each start with the log beside the start without it that followed it, and the floor loaded
+  // right after the pair: the load of the moment falls on all three alike.
+  std::vector<double> paired, pairedRatios;
+  for (size_t i = 0; i < longStarts.size(); ++i) {
+    paired.push_back(longStarts[i] - emptyStarts[i]);
+    pairedRatios.push_back(paired.back() / floors[i]);
+  }
+  PrintRow({"start's extra time for a " + lines +
+                "-line log vs the floor (read it, fill a list box), paired",
+            Median(paired) * 1000, Median(floors) * 1000, "ms", 1.25, true});
+  const auto [fewest, most] = std::minmax_element(paired.begin(), paired.end());
+  const auto [lowest, highest] = std::minmax_element(pairedRatios.begin(), pairedRatios.end());
+  char spread[300];
+  std::snprintf(spread, sizeof spread,
+                "start: paired extra (start with the log minus the start without it beside it) "
+                "%.0f to %.0f ms over %zu pairs; each pair over the floor loaded beside it "
+                "%.2fx to %.2fx, median %.2fx; medians apart: %.0f ms extra",
+                *fewest * 1000, *most * 1000, paired.size(), *lowest, *highest,
+                Median(pairedRatios), (Median(longStarts) - Median(emptyStarts)) * 1000);
+  Note(spread);
   PrintRow({"start to window shown, " + lines + "-line log vs empty log", Median(longStarts) * 1000,
             Median(emptyStarts) * 1000, "ms", 0, true});
   PrintRow({"peak working set, " + lines + "-line log vs empty log", Median(longPeak),
@@ -335,10 +352,17 @@ void IdleBench(const ProgramBenchArgs& args) {
   app.Settle();
   Sleep(2000);
 
+  // Wine counts thread times in 10 ms ticks, as coarse as the target itself; the kernel's
+  // scheduler counts the Linux threads behind each process in nanoseconds.
+  const unsigned long oursUnix = UnixPidOf(folder->Path("Dorvane.exe"));
+  const unsigned long plainUnix = UnixPidOf(args.idleExe);
+  if (!oursUnix || !plainUnix) throw std::runtime_error("no Linux process found for the programs");
   const double ours0 = ThreadCpuSeconds(app.Pid()), plain0 = ThreadCpuSeconds(plain.dwProcessId);
   const double reported0 = CpuSeconds(ours), own0 = CpuSeconds(GetCurrentProcess());
+  const double oursLinux0 = LinuxCpuMs(oursUnix), plainLinux0 = LinuxCpuMs(plainUnix);
   const double t0 = Now();
   Sleep(static_cast<DWORD>(args.idleSeconds) * 1000);
+  const double oursLinux1 = LinuxCpuMs(oursUnix), plainLinux1 = LinuxCpuMs(plainUnix);
   const double ours1 = ThreadCpuSeconds(app.Pid()), plain1 = ThreadCpuSeconds(plain.dwProcessId);
   const double reported1 = CpuSeconds(ours), own1 = CpuSeconds(GetCurrentProcess());
   const double elapsed = Now() - t0;
@@ -351,18 +375,22 @@ void IdleBench(const ProgramBenchArgs& args) {
   CloseHandle(ours);
   if (!ran) throw std::runtime_error("Dorvane.exe ended while idle");
 
-  PrintRow({"CPU while idle for " + std::to_string(args.idleSeconds) + " s (interval 600)",
-            (ours1 - ours0) * 1000, (plain1 - plain0) * 1000, "ms", 10, false});
-  char text[200];
+  PrintRow({"CPU while idle for " + std::to_string(args.idleSeconds) +
+                " s (interval 600), the kernel's count",
+            oursLinux1 - oursLinux0, plainLinux1 - plainLinux0, "ms", 10, false});
+  char text[400];
   std::snprintf(text, sizeof text,
                 "idle: baseline is a plain window with a message loop, idle beside it for the "
-                "same %.1f s; total CPU since start %.0f ms vs %.0f ms",
-                elapsed, ours1 * 1000, plain1 * 1000);
+                "same %.1f s; CPU from /proc/PID/task/*/schedstat of Linux processes %lu and %lu "
+                "(every thread Wine runs for each, the emulator's too where emulated), since "
+                "their starts %.6f ms and %.6f ms",
+                elapsed, oursUnix, plainUnix, oursLinux1, plainLinux1);
   Note(text);
   std::snprintf(text, sizeof text,
-                "idle: GetProcessTimes on the program gave %.0f ms over the window, this process's "
-                "own %.0f ms; the figures above are its threads' GetThreadTimes",
-                (reported1 - reported0) * 1000, (own1 - own0) * 1000);
+                "idle: Wine's own count in 10 ms ticks: GetThreadTimes %.0f ms vs %.0f ms, "
+                "GetProcessTimes %.0f ms, this process's own %.0f ms",
+                (ours1 - ours0) * 1000, (plain1 - plain0) * 1000, (reported1 - reported0) * 1000,
+                (own1 - own0) * 1000);
   Note(text);
 }
 

@@ -3,7 +3,8 @@
 # measured in the same run, their ratio, and the target. Benchmarks are not tests: a missed
 # target is reported, never failed on.
 #
-# Usage: bench.sh [check start save exit scale idle size ...]   (default: all)
+# Usage: bench.sh [check start save exit scale idle size soak ...]   (default: all but soak, which
+# runs 100,000 passes and only when named)
 # Environment: DORVANE_BUILD_ROOT (the trees, default build/); DORVANE_BENCH_BUILDS, the builds
 # measured (default "win64 win32": the x86-64 build natively under wine64, then the i686 product
 # under Wine's 32-bit loader, its rows marked "i686:"). The benchmarks run on a virtual display
@@ -16,7 +17,8 @@ build=$DORVANE_BUILD_ROOT
 names=("$@")
 
 bash "$root/scripts/setup.sh" || exit 1
-wants() { [ ${#names[@]} -eq 0 ] || [[ " ${names[*]} " == *" $1 "* ]]; }
+named() { [[ " ${names[*]} " == *" $1 "* ]]; }
+wants() { [ ${#names[@]} -eq 0 ] || named "$1"; }
 
 for t in win64 win32; do
   if [ ! -f "$build/$t/build.ninja" ]; then bash "$root/scripts/build.sh" "$t" || exit 1; fi
@@ -24,6 +26,7 @@ done
 read -r -a builds <<<"${DORVANE_BENCH_BUILDS:-win64 win32}"
 cmake --build "$build/win64" --target dorvane_bench || exit 1
 cmake --build "$build/win32" --target Dorvane bench_idle_window dorvane_bench || exit 1
+status=0
 
 rows=$(mktemp)
 trap 'session_end; rm -f "$rows"' EXIT
@@ -46,10 +49,15 @@ fi
 
 run_names=()
 for n in check start save exit scale idle; do wants "$n" && run_names+=("$n"); done
+named soak && run_names+=(soak)
 if [ ${#run_names[@]} -gt 0 ]; then
   session_display || exit 1
   session_wine || exit 1
 
+  # Where the kernel runs no 32-bit code, setup.sh registered qemu for it: the i686 rows are then
+  # emulated, printed for what they show, and judged against no target.
+  emulated=0
+  grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null && emulated=1
   runs=$build/bench-runs
   mkdir -p "$runs"
   for t in "${builds[@]}"; do
@@ -57,10 +65,21 @@ if [ ${#run_names[@]} -gt 0 ]; then
     # against baselines of the same width; wine-run.sh picks the loader from the file.
     mark=""
     [ "$t" = win32 ] && mark="i686: "
+    # Line by line throughout, so a long run (soak) shows each note as it comes.
     bash "$root/scripts/wine-run.sh" "$build/$t/bench/dorvane_bench.exe" \
       "$build/$t/src/app/Dorvane.exe" "$build/$t/bench/bench_idle_window.exe" "$runs" \
-      "${run_names[@]}" | tr -d '\r' | sed -E "s/^(ROW|NOTE|ERROR)\t/\1\t$mark/" |
-      tee -a "$rows" | grep -v '^ROW' >&2
+      "${run_names[@]}" | sed -u -E "s/\r$//; s/^(ROW|NOTE|ERROR)\t/\1\t$mark/" |
+      if [ "$t" = win32 ] && [ "$emulated" -eq 1 ]; then
+        awk -F'\t' -v OFS='\t' '$1 == "ROW" && $7 != "-" { $7 = "emulated" } { print; fflush() }'
+      else
+        cat
+      fi | tee -a "$rows" | grep --line-buffered -v '^ROW' >&2
+    # A benchmark program that crashed or failed must not pass for a run with fewer rows.
+    rc=${PIPESTATUS[0]}
+    if [ "$rc" -ne 0 ]; then
+      printf 'ERROR\t%sthe benchmark program ended with code %s\n' "$mark" "$rc" | tee -a "$rows" >&2
+      status=1
+    fi
   done
 fi
 
@@ -71,5 +90,13 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
   grep '^ROW' "$rows" | cut -f2-
 } | column -t -s $'\t'
 grep '^NOTE' "$rows" | cut -f2- | sed 's/^/  /'
+# What the emulation adds: each i686 row's own figure over the x86-64 row of the same name.
+if [ "${emulated:-0}" -eq 1 ]; then
+  awk -F'\t' '$1 == "ROW" { name = $2; split($3, f, " ") }
+    $1 == "ROW" && name !~ /^i686: / { native[name] = f[1] }
+    $1 == "ROW" && name ~ /^i686: / { sub(/^i686: /, "", name)
+      if ((name in native) && native[name] > 0)
+        printf "  i686 under qemu-user: %s: %s vs %s natively, %.2fx\n", name, $3, native[name], f[1] / native[name] }' "$rows"
+fi
 grep '^ERROR' "$rows" | cut -f2- | sed 's/^/  error: /'
-exit 0
+exit "$status"

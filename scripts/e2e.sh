@@ -20,7 +20,9 @@ for t in win64 win32; do
   fi
 done
 cmake --build "$build/win64" --target e2e_programs || step_failed "the build failed"
-cmake --build "$build/win32" --target Dorvane || step_failed "the build failed"
+# The soak loads a helper library of the program's own width into it, so the i686 helpers too.
+cmake --build "$build/win32" --target Dorvane e2e_object_counter e2e_load_library ||
+  step_failed "the build failed"
 
 session_display || step_failed "no virtual display"
 session_wine || step_failed "no Wine prefix"
