@@ -98,7 +98,8 @@ not_run=0
 logs_dir=$DORVANE_BUILD_ROOT/logs
 
 # Runs ctest in DIR and adds what it reports; NAME names the log and the JUnit file. A ctest that
-# fails without reporting a failed test (a discovery error, a crash) counts as one failure.
+# fails without reporting a failed test (a discovery error, a crash), a tree that runs no test
+# and results that cannot be read each count as one failure.
 run_tree() {
   local name=$1 dir=$2 counts rc p f s n
   shift 2
@@ -107,11 +108,20 @@ run_tree() {
   ctest --test-dir "$dir" --output-on-failure --output-junit "$logs_dir/$name.xml" \
     --test-output-size-passed 1000000 "$@" 2>&1 | tee "$logs_dir/$name.txt"
   rc=${PIPESTATUS[0]}
-  if [ -f "$logs_dir/$name.xml" ] &&
-    counts=$(python3 "$dorvane_root/scripts/tally.py" "$logs_dir/$name.xml"); then
+  p=0 f=0 s=0 n=0
+  if [ ! -f "$logs_dir/$name.xml" ]; then
+    [ "$rc" -ne 0 ] || { echo "${0##*/}: ctest in $dir wrote no results file" && f=1; }
+  elif counts=$(python3 "$dorvane_root/scripts/tally.py" "$logs_dir/$name.xml" 2>&1); then
     read -r p f s n <<<"$counts"
+    # ctest ends with code 0 when a tree holds no test (or a filter matched none): a run that
+    # proved nothing is not a pass.
+    if [ $((p + f + s + n)) -eq 0 ]; then
+      echo "${0##*/}: ctest in $dir ran no test"
+      f=1
+    fi
   else
-    p=0 f=0 s=0 n=0
+    echo "${0##*/}: the results of ctest in $dir cannot be read: $(tail -n 1 <<<"$counts")"
+    f=1
   fi
   if [ "$rc" -ne 0 ] && [ "$f" -eq 0 ]; then
     echo "${0##*/}: ctest in $dir ended with code $rc and reported no failed test"
