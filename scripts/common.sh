@@ -162,6 +162,28 @@ run_tree() {
   passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s)) not_run=$((not_run + n))
 }
 
+# Runs the set-up. Where it reports that 32-bit programs cannot start here (code 3), the i686
+# side is not run, and is counted as such (i686_side=no); any other failure is the caller's.
+i686_side=yes
+session_setup() {
+  local rc=0
+  bash "$dorvane_root/scripts/setup.sh" || rc=$?
+  case $rc in
+    0) ;;
+    3) i686_side=no ;;
+    *) return 1 ;;
+  esac
+}
+
+# Counts the tests ctest would run in DIR with these arguments as not run, and says why.
+count_not_run() {
+  local dir=$1 n
+  shift
+  n=$(ctest --test-dir "$dir" -N "$@" 2>/dev/null | sed -n 's/^Total Tests: //p')
+  echo "${0##*/}: ${n:-0} i686 tests in $dir not run: 32-bit programs cannot start on this machine"
+  not_run=$((not_run + ${n:-0}))
+}
+
 closing_line() {
   echo "$passed passed, $failed failed, $skipped skipped, $not_run not run"
 }
