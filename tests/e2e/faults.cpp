@@ -36,8 +36,8 @@ struct ListShape {
 
 std::wstring Entry(HWND list, LRESULT index, LRESULT length) {
   std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  LRESULT got = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index),
-                             reinterpret_cast<LPARAM>(text.data()));
+  LRESULT got = SendWaiting(list, LB_GETTEXT, static_cast<WPARAM>(index),
+                            reinterpret_cast<LPARAM>(text.data()), "LB_GETTEXT");
   text.resize(got < 0 ? 0 : static_cast<size_t>(got));
   return text;
 }
@@ -46,10 +46,11 @@ std::wstring Entry(HWND list, LRESULT index, LRESULT length) {
 ListShape Shape(const App& app, int listId, LRESULT fetchUpTo = 4096) {
   HWND list = app.Control(listId);
   ListShape shape;
-  shape.count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  shape.count = SendWaiting(list, LB_GETCOUNT, 0, 0, "LB_GETCOUNT");
   if (shape.count <= 0) return shape;
-  shape.firstLength = SendMessageW(list, LB_GETTEXTLEN, 0, 0);
-  shape.lastLength = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(shape.count - 1), 0);
+  shape.firstLength = SendWaiting(list, LB_GETTEXTLEN, 0, 0, "LB_GETTEXTLEN");
+  shape.lastLength =
+      SendWaiting(list, LB_GETTEXTLEN, static_cast<WPARAM>(shape.count - 1), 0, "LB_GETTEXTLEN");
   if (shape.firstLength <= fetchUpTo) shape.first = Entry(list, 0, shape.firstLength);
   if (shape.lastLength <= fetchUpTo) shape.last = Entry(list, shape.count - 1, shape.lastLength);
   return shape;

@@ -206,32 +206,22 @@ TEST(Scenario, SessionEndAsksAndSavesOnYes) {
       App app(g_exe, folder);
       const auto log = Log(app);
 
-      // The query blocks until the user answers, so it goes out from a thread of its own.
-      DWORD_PTR allowed = 12345;
-      std::thread query([&] {
-        SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, c.how, SMTO_NORMAL, Deadline(15000),
-                            &allowed);
-      });
-      try {
-        AnswerExit(app, c.answer);
-      } catch (...) {
-        query.join();
-        throw;
-      }
-      query.join();
-
+      const LRESULT allowed = QueryEndSession(app, c.how, c.answer);
       if (c.answer == IDNO) {
-        EXPECT_EQ(allowed, 0u) << "No must refuse the end of the session";
+        EXPECT_EQ(allowed, 0) << "No must refuse the end of the session";
         app.Settle();
         EXPECT_TRUE(app.Running());
         EXPECT_TRUE(app.MainVisible());
         EXPECT_EQ(Log(app), log);
         return;
       }
-      EXPECT_NE(allowed, 0u) << "Yes must allow the end of the session";
+      EXPECT_NE(allowed, 0) << "Yes must allow the end of the session";
+      // The program may end inside its handler, before it answers: that is allowed.
       DWORD_PTR ignored = 0;
-      SendMessageTimeoutW(app.Main(), WM_ENDSESSION, TRUE, c.how, SMTO_NORMAL, Deadline(15000),
-                          &ignored);
+      if (!SendMessageTimeoutW(app.Main(), WM_ENDSESSION, TRUE, c.how, SMTO_NORMAL, Deadline(15000),
+                               &ignored)) {
+        ASSERT_TRUE(app.WaitExit()) << "the program did not handle WM_ENDSESSION";
+      }
       // The program saves and then ends by itself; nothing is left to Windows to stop.
       ExpectSavedAtExit(app, folder, urls, log);
     });

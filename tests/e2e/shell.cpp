@@ -222,19 +222,8 @@ TEST(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
   // The shell forgets the icon of a window that is destroyed, so a check after the exit alone
   // cannot tell who removed it. A session end answered Yes runs the same confirmation and leaves
   // the window alive until Windows ends the program; here the session goes on instead.
-  DWORD_PTR allowed = 0;
-  std::thread query([&] {
-    SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, Deadline(15000),
-                        &allowed);
-  });
-  try {
-    AnswerExit(app, IDYES);
-  } catch (...) {
-    query.join();
-    throw;
-  }
-  query.join();
-  EXPECT_NE(allowed, 0u);
+  const LRESULT allowed = QueryEndSession(app, 0, IDYES);
+  EXPECT_NE(allowed, 0);
   EXPECT_TRUE(IsWindow(app.Main()));
   EXPECT_FALSE(app.TrayIconPresent()) << "Yes kept the icon";
   // The session goes on after all: the icon comes back.
@@ -364,7 +353,7 @@ TEST(ShellFocus, IntervalFieldIsCorrectedAsTheFocusLeavesAndApplyUsesItsValue) {
       ASSERT_EQ(ThreadState(app).hwndFocus, field) << "the click did not focus the field";
       if (c.typed) {
         // Selected first, so that the keys replace the text.
-        SendMessageW(field, EM_SETSEL, 0, -1);
+        SendWaiting(field, EM_SETSEL, 0, -1, "EM_SETSEL");
         for (const wchar_t* k = c.keys; *k; ++k) SendWaiting(field, WM_CHAR, *k, 1, "WM_CHAR");
       } else {
         app.SetText(ids::SpinEdit1, c.keys);
@@ -615,10 +604,10 @@ TEST(Shell, ExportDialogRemembersTheLastPathAndFilter) {
   Box dialog = app.WaitBoxTitled(kSaveTitle);
   HWND types = DialogItem(dialog.hwnd, kFileTypeList);
   EXPECT_EQ(Show(App::Text(DialogItem(dialog.hwnd, kFileNameField))), "Log");
-  EXPECT_EQ(SendMessageW(types, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(SendWaiting(types, CB_GETCURSEL, 0, 0, "CB_GETCURSEL"), 0);
   // Choosing the type as a click in the list does: the selection, then the notifications a
   // closing list sends.
-  SendMessageW(types, CB_SETCURSEL, 1, 0);
+  ASSERT_EQ(SendWaiting(types, CB_SETCURSEL, 1, 0, "CB_SETCURSEL"), 1);
   for (int code : {CBN_SELENDOK, CBN_SELCHANGE}) {
     PostMessageW(dialog.hwnd, WM_COMMAND, MAKEWPARAM(kFileTypeList, code),
                  reinterpret_cast<LPARAM>(types));
@@ -634,7 +623,8 @@ TEST(Shell, ExportDialogRemembersTheLastPathAndFilter) {
     // The dialog splits the path it is given into the folder it opens and the name it shows.
     EXPECT_EQ(Show(App::Text(DialogItem(dialog.hwnd, kFileNameField))), "report.doc");
     EXPECT_EQ(Show(DialogFilePath(app, dialog.hwnd)), Show(target));
-    EXPECT_EQ(SendMessageW(DialogItem(dialog.hwnd, kFileTypeList), CB_GETCURSEL, 0, 0), 1)
+    EXPECT_EQ(
+        SendWaiting(DialogItem(dialog.hwnd, kFileTypeList), CB_GETCURSEL, 0, 0, "CB_GETCURSEL"), 1)
         << "the Word filter was not remembered";
     app.Answer(dialog, IDCANCEL);
     app.Settle();
