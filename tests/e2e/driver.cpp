@@ -162,6 +162,17 @@ unsigned g_programsStarted = 0;
 
 void RequireProcessMachine(WORD machine) { g_requiredMachine = machine; }
 
+static std::string MachineName(WORD machine) {
+  switch (machine) {
+    case IMAGE_FILE_MACHINE_I386:
+      return "i386";
+    case IMAGE_FILE_MACHINE_AMD64:
+      return "x86-64";
+    default:
+      return "machine " + std::to_string(machine);
+  }
+}
+
 unsigned ProgramsStarted() { return g_programsStarted; }
 
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
@@ -477,8 +488,8 @@ App::App(const std::wstring& exe, const ScenarioFolder& folder, DWORD startTimeo
     const WORD machine = ProcessMachine(process_.hProcess);
     if (machine != g_requiredMachine) {
       Kill();
-      throw DriverError("the program started as a machine " + std::to_string(machine) +
-                        " image, not " + std::to_string(g_requiredMachine));
+      throw DriverError("the program started as a " + MachineName(machine) + " image, not " +
+                        MachineName(g_requiredMachine));
     }
   }
   ++g_programsStarted;
