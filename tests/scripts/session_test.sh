@@ -58,7 +58,9 @@ echo "$$" >"$runs_dir/run.dead/.dorvane-run"
 sh -c 'echo $$' >"$runs_dir/run.live/.dorvane-run"
 echo keep >"$runs_dir/run.other/file"
 mkfifo "$scratch/live.fd"
-flock -x "$runs_dir/run.live/.dorvane-run" sh -c 'echo held; exec sleep 600' >"$scratch/live.fd" &
+# One process takes the lock and keeps it, so ending it by its id frees the lock.
+(exec 8>>"$runs_dir/run.live/.dorvane-run" && flock -x 8 && echo held && exec sleep 600) \
+  >"$scratch/live.fd" 2>/dev/null &
 live_holder=$!
 at_exit_hooks+=('kill $live_holder 2>/dev/null; wait $live_holder 2>/dev/null')
 read -r held <"$scratch/live.fd"
