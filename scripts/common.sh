@@ -167,7 +167,8 @@ run_tree() {
 i686_side=yes
 session_setup() {
   local rc=0
-  bash "$dorvane_root/scripts/setup.sh" || rc=$?
+  # DORVANE_SETUP: a stand-in for the checks of these scripts, which must not set up the machine.
+  bash "${DORVANE_SETUP:-$dorvane_root/scripts/setup.sh}" || rc=$?
   case $rc in
     0) ;;
     3) i686_side=no ;;
