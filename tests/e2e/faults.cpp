@@ -181,7 +181,8 @@ TEST(Faults, AnUnwritableFolderIsReportedAndNothingIsLost) {
   ExpectReported(app, L"Unable to write to ", "SetUp.ini");
   EXPECT_TRUE(app.Enabled(ids::Button1)) << "a failed Apply disabled the button";
   EXPECT_EQ(Log(app).size(), 3u) << "a failed Apply logged a line";
-  Expect([&] { return app.Items(ids::ListBox2).size() == 1; }, "the first timer pass", 90000);
+  Expect([&] { return app.Items(ids::ListBox2).size() == 1; },
+         "the first timer pass within two of the new intervals", 20000);
   EXPECT_GE(GetTickCount64() - applied, 9000u) << "the pass came before the new interval";
   app.Settle();
   auto log = Log(app);

@@ -376,8 +376,10 @@ TEST(Scenario, TimerRunsTheFirstPass) {
   const ULONGLONG started = GetTickCount64();
   App app(g_exe, folder);
   EXPECT_EQ(Show(app.Text(ids::Panel2)), Show(kUnchecked));
-  // Only the lower bound is the rule; the deadline just ends a run whose timer never ticks.
-  Expect([&] { return app.Text(ids::Panel2) == kBannerUp; }, "the first tick", 60000);
+  // Not before the interval, and before a second one could have passed: a first tick that
+  // waited for two intervals fails the wait.
+  Expect([&] { return app.Text(ids::Panel2) == kBannerUp; },
+         "the first tick within two intervals of the start", 20000);
   EXPECT_GE(GetTickCount64() - started, 9000u) << "the first pass came before the interval";
   EXPECT_EQ(app.Items(ids::ListBox2), std::vector<std::wstring>{kRowUp});
   const auto log = Log(app);
