@@ -425,7 +425,9 @@ DWORD LastInputTime() {
 // pointer inside a pointer grab, and the grab's end reaches the program later as a second
 // report of the move, which can come after the next move and undo it.
 // Returns when the program has taken the move in and handled it.
-void PointAt(const App& app, HWND control, const std::function<std::string()>& state) {
+// Returns when the desktop took the move in (a GetTickCount64 reading): what the program's hint
+// timers count from, unlike the start of xdotool, which takes its own while to run.
+ULONGLONG PointAt(const App& app, HWND control, const std::function<std::string()>& state) {
   static const wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
   if (GetFileAttributesW(kXdotool) == INVALID_FILE_ATTRIBUTES)
     throw DriverError("xdotool is not installed (scripts/setup.sh installs it)");
@@ -450,11 +452,14 @@ void PointAt(const App& app, HWND control, const std::function<std::string()>& s
     throw DriverError("xdotool did not start: error " + std::to_string(GetLastError()));
   if (started.hThread) CloseHandle(started.hThread);
   if (started.hProcess) CloseHandle(started.hProcess);
+  DWORD took = before;
   const bool arrived = WaitUntil([&] {
     POINT at{};
     GetCursorPos(&at);
-    return LastInputTime() != before && at.x == target.x && at.y == target.y;
+    took = LastInputTime();
+    return took != before && at.x == target.x && at.y == target.y;
   });
+  const ULONGLONG tookAt = GetTickCount64() - static_cast<DWORD>(GetTickCount() - took);
   if (!arrived)
     throw DriverError("the pointer did not reach (" + std::to_string(target.x) + "," +
                       std::to_string(target.y) + "); " + state());
@@ -464,6 +469,7 @@ void PointAt(const App& app, HWND control, const std::function<std::string()>& s
   // pointer here.
   app.Settle();
   app.Settle();
+  return tookAt;
 }
 
 // Milliseconds from `start` (a GetTickCount64 reading) until `done` holds, or throws after
@@ -534,12 +540,8 @@ TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   // A place on the page with no hint: the hint window sees the pointer leave every hinted
   // control.
   const HWND away = app.Control(ids::Label4);
-  // Returns when the pointer started to move.
-  auto pointAt = [&](HWND control) {
-    const ULONGLONG movedAt = GetTickCount64();
-    PointAt(app, control, state);
-    return movedAt;
-  };
+  // Returns when the desktop took the move in.
+  auto pointAt = [&](HWND control) { return PointAt(app, control, state); };
   auto restAway = [&] {
     pointAt(away);
     Expect([&] { return !tip.Visible(); }, "the hint to go when the pointer leaves", 5000);
@@ -584,6 +586,7 @@ TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   const ULONGLONG applyAfter = MillisecondsUntil(
       onApply, [&] { return tip.Visible(); }, "the hint over the disabled Apply", 5000, state);
   EXPECT_GE(applyAfter, 400u);
+  EXPECT_LE(applyAfter, Deadline(1200));
   EXPECT_FALSE(app.Enabled(ids::Button1));
   restAway();
 }
