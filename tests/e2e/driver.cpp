@@ -202,7 +202,9 @@ struct WinsockUp {
 
 void EnsureWinsock() { static WinsockUp up; }
 
-SOCKET ListenOnLoopback(unsigned short port, unsigned short* bound) {
+}  // namespace
+
+SOCKET ListenOnLoopback(unsigned short port, unsigned short* bound, int backlog) {
   EnsureWinsock();
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) throw DriverError("socket failed");
@@ -213,7 +215,7 @@ SOCKET ListenOnLoopback(unsigned short port, unsigned short* bound) {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(port);
-  if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, 16) != 0) {
+  if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, backlog) != 0) {
     int error = WSAGetLastError();
     closesocket(s);
     throw DriverError("cannot listen on 127.0.0.1:" + std::to_string(port) + ", error " +
@@ -225,7 +227,9 @@ SOCKET ListenOnLoopback(unsigned short port, unsigned short* bound) {
   return s;
 }
 
-}  // namespace
+std::string LoopbackUrl(unsigned short port) {
+  return "http://127.0.0.1:" + std::to_string(port) + "/";
+}
 
 HttpResponder::HttpResponder() { Start(); }
 
@@ -249,7 +253,7 @@ void HttpResponder::Stop() {
   listener_ = INVALID_SOCKET;
 }
 
-std::string HttpResponder::Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+std::string HttpResponder::Url() const { return LoopbackUrl(port_); }
 
 void HttpResponder::Serve(SOCKET listener) {
   static const char kReply[] =
@@ -276,16 +280,21 @@ void HttpResponder::Serve(SOCKET listener) {
   }
 }
 
-unsigned short ClosedLoopbackPort() {
-  unsigned short port = 0;
-  SOCKET s = ListenOnLoopback(0, &port);
-  closesocket(s);
-  return port;
+std::vector<unsigned short> ClosedLoopbackPorts(int count) {
+  std::vector<SOCKET> held;
+  std::vector<unsigned short> ports;
+  for (int i = 0; i < count; ++i) {
+    unsigned short port = 0;
+    held.push_back(ListenOnLoopback(0, &port));
+    ports.push_back(port);
+  }
+  for (SOCKET s : held) closesocket(s);
+  return ports;
 }
 
-std::string ClosedLoopbackUrl() {
-  return "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/";
-}
+unsigned short ClosedLoopbackPort() { return ClosedLoopbackPorts(1).front(); }
+
+std::string ClosedLoopbackUrl() { return LoopbackUrl(ClosedLoopbackPort()); }
 
 // ---------------------------------------------------------------------------------------------
 // Scenario folder

@@ -90,7 +90,14 @@ class HttpResponder {
   std::thread thread_;
 };
 
-// A loopback port nobody listens on: bound once to learn a free number, then released.
+// Listens on 127.0.0.1:`port` (0: a free one); `bound` gets the port. Throws DriverError when
+// it cannot. The driver and the benchmarks open every loopback port through here.
+SOCKET ListenOnLoopback(unsigned short port, unsigned short* bound, int backlog = 16);
+// "http://127.0.0.1:PORT/"
+std::string LoopbackUrl(unsigned short port);
+// `count` loopback ports nobody listens on: all bound at once, so the numbers differ, then
+// released.
+std::vector<unsigned short> ClosedLoopbackPorts(int count);
 unsigned short ClosedLoopbackPort();
 std::string ClosedLoopbackUrl();
 

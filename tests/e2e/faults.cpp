@@ -56,19 +56,10 @@ ListShape Shape(const App& app, int listId, LRESULT fetchUpTo = 4096) {
   return shape;
 }
 
-// The default exception report: the application title, the stop icon, one OK button.
-Box WaitErrorReport(const App& app) {
-  Box box = app.WaitBox();
-  EXPECT_EQ(Show(box.caption), Show(kAppTitle));
-  EXPECT_TRUE(box.hasIcon) << "the error report shows no icon";
-  EXPECT_TRUE(box.buttons.size() == 1 && box.buttons[0].id == IDOK);
-  return box;
-}
-
-// The report's text begins with `prefix` and names `file`.
+// The error report, whose text begins with `prefix` and names `file`, answered.
 void ExpectReported(const App& app, const std::wstring& prefix, const std::string& file) {
-  Box box = WaitErrorReport(app);
-  EXPECT_EQ(box.text.rfind(prefix, 0), 0u) << Show(box.text);
+  Box box = app.WaitBox();
+  ExpectErrorReport(box, prefix);
   EXPECT_NE(box.text.find(FromAnsi(file)), std::wstring::npos) << Show(box.text);
   app.Answer(box, IDOK);
   app.Settle();

@@ -101,6 +101,16 @@ inline void ExpectQuestion(const Box& box, const std::wstring& text, const std::
   EXPECT_FALSE(box.hasIcon);
 }
 
+// The default exception report: the application title, a text that begins with `prefix`, the
+// stop icon, one OK button.
+inline void ExpectErrorReport(const Box& box, const std::wstring& prefix) {
+  EXPECT_EQ(Show(box.caption), Show(kAppTitle));
+  EXPECT_EQ(box.text.rfind(prefix, 0), 0u) << Show(box.text);
+  EXPECT_TRUE(box.hasIcon) << "the error report shows no icon";
+  EXPECT_TRUE(box.buttons.size() == 1 && box.buttons[0].id == IDOK)
+      << "buttons: " << box.buttons.size();
+}
+
 // Waits for the exit question (from the toolbar, the close box or the end of the session),
 // checks it whole and answers it.
 inline void AnswerExit(const App& app, int answer) {

@@ -38,14 +38,6 @@ void ExpectSavedAtExit(const App& app, const ScenarioFolder& folder,
   EXPECT_TRUE(IsLogLine(FromAnsi(lines->back()), kClosed)) << Show(FromAnsi(lines->back()));
 }
 
-void ExpectErrorReport(const Box& box, const std::wstring& prefix) {
-  EXPECT_EQ(Show(box.caption), Show(kAppTitle));
-  EXPECT_EQ(box.text.rfind(prefix, 0), 0u) << Show(box.text);
-  EXPECT_TRUE(box.hasIcon) << "the error report shows no icon";
-  ASSERT_EQ(box.buttons.size(), 1u);
-  EXPECT_EQ(box.buttons[0].id, IDOK);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The harness itself
 
