@@ -59,41 +59,10 @@ void Note(const std::string& text) {
   std::fflush(stdout);
 }
 
-namespace {
-
-struct WinsockUp {
-  WinsockUp() {
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("WSAStartup failed");
-  }
-};
-
-void EnsureWinsock() { static WinsockUp up; }
-
-SOCKET ListenOnLoopback(unsigned short* port) {
-  EnsureWinsock();
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET) throw std::runtime_error("socket failed");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, SOMAXCONN) != 0) {
-    closesocket(s);
-    throw std::runtime_error("cannot listen on 127.0.0.1");
-  }
-  int len = sizeof addr;
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  *port = ntohs(addr.sin_port);
-  return s;
-}
-
-}  // namespace
-
 LoopbackListeners::LoopbackListeners(int count) {
   for (int i = 0; i < count; ++i) {
     unsigned short port = 0;
-    sockets_.push_back(ListenOnLoopback(&port));
+    sockets_.push_back(e2e::ListenOnLoopback(0, &port, SOMAXCONN));
     ports_.push_back(port);
   }
   thread_ = std::thread([this] { Serve(); });
@@ -120,23 +89,6 @@ void LoopbackListeners::Serve() {
       if (client != INVALID_SOCKET) closesocket(client);
     }
   }
-}
-
-std::vector<unsigned short> ClosedLoopbackPorts(int count) {
-  std::vector<SOCKET> held;
-  std::vector<unsigned short> ports;
-  // All bound at once, so the numbers differ, then all released.
-  for (int i = 0; i < count; ++i) {
-    unsigned short port = 0;
-    held.push_back(ListenOnLoopback(&port));
-    ports.push_back(port);
-  }
-  for (SOCKET s : held) closesocket(s);
-  return ports;
-}
-
-std::string LoopbackUrl(unsigned short port) {
-  return "http://127.0.0.1:" + std::to_string(port) + "/";
 }
 
 std::vector<std::string> SampleLogLines(int count) {

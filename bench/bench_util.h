@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "driver.h"
+
 namespace dorvane::bench {
 
 // Seconds since an arbitrary start, from the performance counter.
@@ -51,10 +53,9 @@ class LoopbackListeners {
   std::thread thread_;
 };
 
-// `count` loopback port numbers nobody listens on: each was bound once to learn a free number.
-std::vector<unsigned short> ClosedLoopbackPorts(int count);
-
-std::string LoopbackUrl(unsigned short port);
+// The driver's loopback helpers serve the benchmarks too.
+using e2e::ClosedLoopbackPorts;
+using e2e::LoopbackUrl;
 
 // `count` log lines of the program's own shape (timestamp, ": ", event, code page 936), with
 // the events the program appends in a long run.

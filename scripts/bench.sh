@@ -16,7 +16,7 @@ root=$dorvane_root
 build=$DORVANE_BUILD_ROOT
 names=("$@")
 
-bash "$root/scripts/setup.sh" || exit 1
+session_setup || exit 1
 named() { [[ " ${names[*]} " == *" $1 "* ]]; }
 wants() { [ ${#names[@]} -eq 0 ] || named "$1"; }
 
@@ -24,6 +24,10 @@ for t in win64 win32; do
   if [ ! -f "$build/$t/build.ninja" ]; then bash "$root/scripts/build.sh" "$t" || exit 1; fi
 done
 read -r -a builds <<<"${DORVANE_BENCH_BUILDS:-win64 win32}"
+if [ "$i686_side" = no ]; then
+  echo "bench.sh: 32-bit programs cannot start on this machine; the i686 product is not measured" >&2
+  builds=("${builds[@]/win32/}")
+fi
 cmake --build "$build/win64" --target dorvane_bench || exit 1
 cmake --build "$build/win32" --target Dorvane bench_idle_window dorvane_bench || exit 1
 status=0
@@ -61,6 +65,7 @@ if [ ${#run_names[@]} -gt 0 ]; then
   runs=$build/bench-runs
   mkdir -p "$runs"
   for t in "${builds[@]}"; do
+    [ -n "$t" ] || continue
     # The same benchmark program, built for each target, measures that target's Dorvane.exe
     # against baselines of the same width; wine-run.sh picks the loader from the file.
     mark=""

@@ -56,23 +56,50 @@ session_wine() {
   local template=$DORVANE_BUILD_ROOT/wine/template
   bash "$dorvane_root/scripts/wine-prefix.sh" "$template" || return 1
   mkdir -p "$DORVANE_BUILD_ROOT/wine/runs" || return 1
-  # A run that was killed outright left its copy behind: it is removed once the process that
-  # made it is gone. A copy without both marks is not one of ours and stays.
-  local old pid
+  # A run that was killed outright left its copy behind. A run is alive exactly while the lock
+  # on its .dorvane-run is held (a process id says nothing once the number is used again, and
+  # a killed run's programs may still be running in its copy): a copy whose lock is free
+  # belongs to a dead run, whose wineserver is stopped before the copy goes. A copy without
+  # both marks is not one of ours and stays.
+  local old
   for old in "$DORVANE_BUILD_ROOT"/wine/runs/run.*; do
-    [ -f "$old/.dorvane-prefix" ] && [ -f "$old/.dorvane-run" ] || continue
-    pid=$(cat "$old/.dorvane-run")
-    if [[ $pid =~ ^[0-9]+$ ]] && ! kill -0 "$pid" 2>/dev/null; then rm -rf "$old"; fi
+    [ -f "$old/.dorvane-prefix" ] && [ -s "$old/.dorvane-run" ] || continue
+    flock -n "$old/.dorvane-run" true || continue
+    WINEPREFIX=$old "$dorvane_wine_dir/wineserver" -k >/dev/null 2>&1 || true
+    WINEPREFIX=$old "$dorvane_wine_dir/wineserver" -w >/dev/null 2>&1 || true
+    rm -rf "$old"
   done
   session_prefix=$(mktemp -d "$DORVANE_BUILD_ROOT/wine/runs/run.XXXXXX") || return 1
-  cp -a "$template/." "$session_prefix/" || return 1
-  echo "$$" >"$session_prefix/.dorvane-run"
+  session_hold_run_lock "$session_prefix/.dorvane-run" || return 1
+  # A shared hold on the template's lock: wine-prefix.sh remakes it only under the exclusive
+  # one, so the copy never sees a template half made.
+  flock -s "$template/.dorvane-prefix" sh -c '[ -f "$1/.dorvane-ready" ] && cp -a "$1/." "$2/"' \
+    sh "$template" "$session_prefix" || return 1
   export DORVANE_WINEPREFIX=$session_prefix
   # The prefix's server, services and desktop start here, away from ctest's output pipes and
   # outside every measurement: whichever test started them would otherwise be held open by
   # them until the whole run ends.
   bash "$dorvane_root/scripts/wine-run.sh" rundll32.exe user32.dll,GetDesktopWindow \
     >/dev/null 2>&1 </dev/null
+}
+
+# Holds the lock on FILE for as long as this shell lives, in a process of its own: a lock on a
+# descriptor of this shell would pass to every program it starts, and a wineserver left behind
+# by a killed run would keep that run "alive". The holder writes this shell's id into FILE once
+# it holds the lock, and returns only then.
+session_lock_pid=""
+session_hold_run_lock() {
+  local file=$1 fifo answer="" shell=$BASHPID
+  fifo=$(mktemp -u) && mkfifo "$fifo" || return 1
+  # One process opens, locks and keeps the descriptor: ending it by its id frees the lock.
+  (
+    exec 8>>"$file" && flock -x 8 && echo "$shell" >"$file" && echo held &&
+      exec tail --pid="$shell" -f /dev/null >/dev/null
+  ) >"$fifo" 2>/dev/null </dev/null &
+  session_lock_pid=$!
+  read -r -t 60 answer <"$fifo"
+  rm -f "$fifo"
+  [ "$answer" = held ]
 }
 
 session_end() {
@@ -82,6 +109,11 @@ session_end() {
     # Made by session_wine from the template, which carries the marker.
     if [ -f "$session_prefix/.dorvane-prefix" ]; then rm -rf "$session_prefix"; fi
     session_prefix=""
+  fi
+  if [ -n "$session_lock_pid" ]; then
+    kill "$session_lock_pid" 2>/dev/null || true
+    wait "$session_lock_pid" 2>/dev/null || true
+    session_lock_pid=""
   fi
   if [ -n "$session_xvfb_pid" ]; then
     kill "$session_xvfb_pid" 2>/dev/null || true
@@ -98,7 +130,8 @@ not_run=0
 logs_dir=$DORVANE_BUILD_ROOT/logs
 
 # Runs ctest in DIR and adds what it reports; NAME names the log and the JUnit file. A ctest that
-# fails without reporting a failed test (a discovery error, a crash) counts as one failure.
+# fails without reporting a failed test (a discovery error, a crash), a tree that runs no test
+# and results that cannot be read each count as one failure.
 run_tree() {
   local name=$1 dir=$2 counts rc p f s n
   shift 2
@@ -107,17 +140,49 @@ run_tree() {
   ctest --test-dir "$dir" --output-on-failure --output-junit "$logs_dir/$name.xml" \
     --test-output-size-passed 1000000 "$@" 2>&1 | tee "$logs_dir/$name.txt"
   rc=${PIPESTATUS[0]}
-  if [ -f "$logs_dir/$name.xml" ] &&
-    counts=$(python3 "$dorvane_root/scripts/tally.py" "$logs_dir/$name.xml"); then
+  p=0 f=0 s=0 n=0
+  if [ ! -f "$logs_dir/$name.xml" ]; then
+    [ "$rc" -ne 0 ] || { echo "${0##*/}: ctest in $dir wrote no results file" && f=1; }
+  elif counts=$(python3 "$dorvane_root/scripts/tally.py" "$logs_dir/$name.xml" 2>&1); then
     read -r p f s n <<<"$counts"
+    # ctest ends with code 0 when a tree holds no test (or a filter matched none): a run that
+    # proved nothing is not a pass.
+    if [ $((p + f + s + n)) -eq 0 ]; then
+      echo "${0##*/}: ctest in $dir ran no test"
+      f=1
+    fi
   else
-    p=0 f=0 s=0 n=0
+    echo "${0##*/}: the results of ctest in $dir cannot be read: $(tail -n 1 <<<"$counts")"
+    f=1
   fi
   if [ "$rc" -ne 0 ] && [ "$f" -eq 0 ]; then
     echo "${0##*/}: ctest in $dir ended with code $rc and reported no failed test"
     f=1
   fi
   passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s)) not_run=$((not_run + n))
+}
+
+# Runs the set-up. Where it reports that 32-bit programs cannot start here (code 3), the i686
+# side is not run, and is counted as such (i686_side=no); any other failure is the caller's.
+i686_side=yes
+session_setup() {
+  local rc=0
+  # DORVANE_SETUP: a stand-in for the checks of these scripts, which must not set up the machine.
+  bash "${DORVANE_SETUP:-$dorvane_root/scripts/setup.sh}" || rc=$?
+  case $rc in
+    0) ;;
+    3) i686_side=no ;;
+    *) return 1 ;;
+  esac
+}
+
+# Counts the tests ctest would run in DIR with these arguments as not run, and says why.
+count_not_run() {
+  local dir=$1 n
+  shift
+  n=$(ctest --test-dir "$dir" -N "$@" 2>/dev/null | sed -n 's/^Total Tests: //p')
+  echo "${0##*/}: ${n:-0} i686 tests in $dir not run: 32-bit programs cannot start on this machine"
+  not_run=$((not_run + ${n:-0}))
 }
 
 closing_line() {

@@ -24,6 +24,14 @@ cmake --build "$build/win64" --target e2e_programs || step_failed "the build fai
 cmake --build "$build/win32" --target Dorvane e2e_object_counter e2e_load_library ||
   step_failed "the build failed"
 
+# After a reboot the binfmt_misc handler that starts the i686 program is gone; the set-up
+# registers it again (in about a second when nothing else is missing).
+session_setup || step_failed "the set-up failed"
 session_display || step_failed "no virtual display"
 session_wine || step_failed "no Wine prefix"
-run_tree e2e "$build/win64" -L e2e -j 2 "$@"
+if [ "$i686_side" = yes ]; then
+  run_tree e2e "$build/win64" -L e2e -j 2 "$@"
+else
+  run_tree e2e "$build/win64" -L e2e -LE e2e-win32 -j 2 "$@"
+  count_not_run "$build/win64" -L e2e-win32 "$@"
+fi

@@ -12,7 +12,7 @@ build=$DORVANE_BUILD_ROOT
 trap session_end EXIT
 trap 'exit 130' INT TERM
 
-bash scripts/setup.sh || exit 1
+session_setup || exit 1
 bash scripts/build.sh win64 win32 || exit 1
 
 rundir=$build/run

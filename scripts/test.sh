@@ -14,7 +14,7 @@ build=$DORVANE_BUILD_ROOT
 
 closing_line_at_exit
 
-bash scripts/setup.sh || step_failed "the set-up failed"
+session_setup || step_failed "the set-up failed"
 bash scripts/build.sh || step_failed "the build failed"
 
 # The i686 product must be what we promise: a GUI-subsystem PE32 executable with no DLL of
@@ -37,7 +37,13 @@ session_wine || step_failed "no Wine prefix"
 # executables (names ending in .win64 and .win32); the i686 tree holds its in-process suites,
 # run by Wine's 32-bit loader.
 echo "== Windows-side tests: x86-64 in-process, end to end on both builds"
-run_tree win64 "$build/win64" -j 2
+if [ "$i686_side" = yes ]; then
+  run_tree win64 "$build/win64" -j 2
 
-echo "== Windows-side tests: i686 in-process (Wine's 32-bit loader)"
-run_tree win32 "$build/win32" -j 2
+  echo "== Windows-side tests: i686 in-process (Wine's 32-bit loader)"
+  run_tree win32 "$build/win32" -j 2
+else
+  run_tree win64 "$build/win64" -j 2 -LE e2e-win32
+  count_not_run "$build/win64" -L e2e-win32
+  count_not_run "$build/win32"
+fi

@@ -16,5 +16,7 @@ loader=$wine_dir/wine64
 if [ -f "${1:-}" ] && [ "$(od -An -tx2 -j "$(od -An -tu4 -j 60 -N4 "$1" | tr -d ' ')" -N6 "$1" 2>/dev/null |
   awk '{print $3}')" = 014c ]; then
   loader=$wine_dir/wine
+  # A handler registered at set-up does not outlive a reboot: say so, not a bare failure.
+  bash "$here/setup.sh" --check-i686 || exit 1
 fi
 exec "$loader" "$@"

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <regex>
 
 namespace dorvane::e2e {
@@ -101,11 +102,23 @@ std::wstring WindowsPath(const std::string& path) {
 
 namespace {
 DWORD g_deadlineScale = 1;
+DWORD g_testTimeLimitS = 0;
+// What a test still needs after its longest wait ran out: to end the program and report.
+constexpr DWORD kReportMarginMs = 10000;
 }  // namespace
 
 void SetDeadlineScale(DWORD scale) { g_deadlineScale = scale ? scale : 1; }
 
-DWORD Deadline(DWORD timeoutMs) { return timeoutMs * g_deadlineScale; }
+void SetTestTimeLimit(DWORD seconds) { g_testTimeLimitS = seconds; }
+
+DWORD Deadline(DWORD timeoutMs) {
+  const ULONGLONG scaled = static_cast<ULONGLONG>(timeoutMs) * g_deadlineScale;
+  if (g_testTimeLimitS != 0 && scaled + kReportMarginMs > g_testTimeLimitS * 1000ull)
+    throw DriverError("a wait of " + std::to_string(scaled / 1000) +
+                      " s cannot end before the test's time-out of " +
+                      std::to_string(g_testTimeLimitS) + " s");
+  return static_cast<DWORD>(scaled);
+}
 
 WORD ExecutableMachine(const std::wstring& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -126,6 +139,41 @@ WORD ExecutableMachine(const std::wstring& path) {
   CloseHandle(file);
   return machine;
 }
+
+WORD ProcessMachine(HANDLE process) {
+  // IsWow64Process2 names the machine itself; systems before Windows 10 only answer whether
+  // the process is a 32-bit one beside a 64-bit system.
+  using IsWow64Process2Fn = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
+  const auto isWow64Process2 = reinterpret_cast<IsWow64Process2Fn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process2")));
+  USHORT processMachine = 0, nativeMachine = 0;
+  if (isWow64Process2 && isWow64Process2(process, &processMachine, &nativeMachine))
+    return processMachine != IMAGE_FILE_MACHINE_UNKNOWN ? processMachine : nativeMachine;
+  BOOL wow64 = FALSE;
+  if (!IsWow64Process(process, &wow64)) return 0;
+  if (wow64) return IMAGE_FILE_MACHINE_I386;
+  return sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
+}
+
+namespace {
+WORD g_requiredMachine = 0;
+unsigned g_programsStarted = 0;
+}  // namespace
+
+void RequireProcessMachine(WORD machine) { g_requiredMachine = machine; }
+
+static std::string MachineName(WORD machine) {
+  switch (machine) {
+    case IMAGE_FILE_MACHINE_I386:
+      return "i386";
+    case IMAGE_FILE_MACHINE_AMD64:
+      return "x86-64";
+    default:
+      return "machine " + std::to_string(machine);
+  }
+}
+
+unsigned ProgramsStarted() { return g_programsStarted; }
 
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
   const ULONGLONG end = GetTickCount64() + Deadline(timeoutMs);
@@ -154,7 +202,9 @@ struct WinsockUp {
 
 void EnsureWinsock() { static WinsockUp up; }
 
-SOCKET ListenOnLoopback(unsigned short port, unsigned short* bound) {
+}  // namespace
+
+SOCKET ListenOnLoopback(unsigned short port, unsigned short* bound, int backlog) {
   EnsureWinsock();
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) throw DriverError("socket failed");
@@ -165,7 +215,7 @@ SOCKET ListenOnLoopback(unsigned short port, unsigned short* bound) {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(port);
-  if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, 16) != 0) {
+  if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, backlog) != 0) {
     int error = WSAGetLastError();
     closesocket(s);
     throw DriverError("cannot listen on 127.0.0.1:" + std::to_string(port) + ", error " +
@@ -177,7 +227,9 @@ SOCKET ListenOnLoopback(unsigned short port, unsigned short* bound) {
   return s;
 }
 
-}  // namespace
+std::string LoopbackUrl(unsigned short port) {
+  return "http://127.0.0.1:" + std::to_string(port) + "/";
+}
 
 HttpResponder::HttpResponder() { Start(); }
 
@@ -201,7 +253,7 @@ void HttpResponder::Stop() {
   listener_ = INVALID_SOCKET;
 }
 
-std::string HttpResponder::Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+std::string HttpResponder::Url() const { return LoopbackUrl(port_); }
 
 void HttpResponder::Serve(SOCKET listener) {
   static const char kReply[] =
@@ -228,16 +280,21 @@ void HttpResponder::Serve(SOCKET listener) {
   }
 }
 
-unsigned short ClosedLoopbackPort() {
-  unsigned short port = 0;
-  SOCKET s = ListenOnLoopback(0, &port);
-  closesocket(s);
-  return port;
+std::vector<unsigned short> ClosedLoopbackPorts(int count) {
+  std::vector<SOCKET> held;
+  std::vector<unsigned short> ports;
+  for (int i = 0; i < count; ++i) {
+    unsigned short port = 0;
+    held.push_back(ListenOnLoopback(0, &port));
+    ports.push_back(port);
+  }
+  for (SOCKET s : held) closesocket(s);
+  return ports;
 }
 
-std::string ClosedLoopbackUrl() {
-  return "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/";
-}
+unsigned short ClosedLoopbackPort() { return ClosedLoopbackPorts(1).front(); }
+
+std::string ClosedLoopbackUrl() { return LoopbackUrl(ClosedLoopbackPort()); }
 
 // ---------------------------------------------------------------------------------------------
 // Scenario folder
@@ -339,7 +396,8 @@ Box DescribeBox(HWND hwnd) {
     if (_wcsicmp(cls.c_str(), L"Static") == 0) {
       LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
       if ((style & SS_TYPEMASK) == SS_ICON) {
-        if (SendMessageW(child, STM_GETICON, 0, 0) != 0 && IsWindowVisible(child))
+        if (SendWaiting(child, STM_GETICON, 0, 0, "STM_GETICON", 5000) != 0 &&
+            IsWindowVisible(child))
           box.hasIcon = true;
         continue;
       }
@@ -398,16 +456,52 @@ BOOL CALLBACK CollectBoxesProc(HWND hwnd, LPARAM param) {
 
 }  // namespace
 
+namespace {
+
+// Every program the driver starts belongs to this job, and the job's last handle is the
+// driver's: when the driver ends in any way, killed included, the system ends the programs it
+// left behind, so none stays on the shared desktop with a box in front of the next test's.
+HANDLE DriverJob() {
+  static HANDLE job = [] {
+    HANDLE h = CreateJobObjectW(nullptr, nullptr);
+    Must(h != nullptr, "creating the driver's job");
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    Must(SetInformationJobObject(h, JobObjectExtendedLimitInformation, &limits, sizeof limits) != 0,
+         "setting the driver's job to end its programs");
+    return h;
+  }();
+  return job;
+}
+
+}  // namespace
+
 App::App(const std::wstring& exe, const ScenarioFolder& folder, DWORD startTimeoutMs) {
   const std::wstring copy = folder.Path("Dorvane.exe");
   Must(CopyFileW(exe.c_str(), copy.c_str(), FALSE) != 0, "copying Dorvane.exe");
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   std::wstring commandLine = L"\"" + copy + L"\"";
-  Must(CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.Dir().c_str(), &startup, &process_) != 0,
+  // Started held, and let go only inside the job that ends it with this driver.
+  Must(CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                      nullptr, folder.Dir().c_str(), &startup, &process_) != 0,
        "starting Dorvane.exe");
   pid_ = process_.dwProcessId;
+  if (!AssignProcessToJobObject(DriverJob(), process_.hProcess)) {
+    const std::string failure = LastErrorText("putting the program into the driver's job");
+    Kill();
+    throw DriverError(failure);
+  }
+  ResumeThread(process_.hThread);
+  if (g_requiredMachine != 0) {
+    const WORD machine = ProcessMachine(process_.hProcess);
+    if (machine != g_requiredMachine) {
+      Kill();
+      throw DriverError("the program started as a " + MachineName(machine) + " image, not " +
+                        MachineName(g_requiredMachine));
+    }
+  }
+  ++g_programsStarted;
   WaitForInputIdle(process_.hProcess, Deadline(10000));
   HWND main = nullptr;
   bool found = WaitUntil(
@@ -459,10 +553,9 @@ std::wstring App::Text(HWND hwnd) {
   if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, Deadline(5000), &length))
     throw DriverError("the program did not answer WM_GETTEXTLENGTH");
   std::wstring text(length + 1, L'\0');
-  DWORD_PTR got = 0;
-  SendMessageTimeoutW(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
-                      SMTO_NORMAL, Deadline(5000), &got);
-  text.resize(got);
+  const LRESULT got = SendWaiting(hwnd, WM_GETTEXT, length + 1,
+                                  reinterpret_cast<LPARAM>(text.data()), "WM_GETTEXT", 5000);
+  text.resize(std::min(static_cast<size_t>(got), static_cast<size_t>(length)));
   return text;
 }
 
@@ -470,14 +563,14 @@ std::wstring App::Text(int id) const { return Text(Control(id)); }
 
 std::vector<std::wstring> App::Items(int listId) const {
   HWND list = Control(listId);
-  LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  LRESULT count = SendWaiting(list, LB_GETCOUNT, 0, 0, "LB_GETCOUNT");
   std::vector<std::wstring> items;
   for (LRESULT i = 0; i < count; ++i) {
-    LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    LRESULT length = SendWaiting(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0, "LB_GETTEXTLEN");
     if (length < 0) break;  // the list changed under us; the caller polls again
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    LRESULT got = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i),
-                               reinterpret_cast<LPARAM>(text.data()));
+    LRESULT got = SendWaiting(list, LB_GETTEXT, static_cast<WPARAM>(i),
+                              reinterpret_cast<LPARAM>(text.data()), "LB_GETTEXT");
     text.resize(got < 0 ? 0 : static_cast<size_t>(got));
     items.push_back(text);
   }
@@ -485,7 +578,7 @@ std::vector<std::wstring> App::Items(int listId) const {
 }
 
 int App::Selected(int listId) const {
-  return static_cast<int>(SendMessageW(Control(listId), LB_GETCURSEL, 0, 0));
+  return static_cast<int>(SendWaiting(Control(listId), LB_GETCURSEL, 0, 0, "LB_GETCURSEL"));
 }
 
 bool App::Enabled(int id) const { return IsWindowEnabled(Control(id)) != 0; }
@@ -504,10 +597,14 @@ LPARAM CommandSource(HWND main, int id) {
 
 }  // namespace
 
-LRESULT SendWaiting(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, const std::string& what) {
+LRESULT SendWaiting(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, const std::string& what,
+                    DWORD timeoutMs) {
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(hwnd, message, wp, lp, SMTO_NORMAL, 30000, &result))
-    throw DriverError("the program did not handle " + what + " within 30 s");
+  const DWORD deadline = Deadline(timeoutMs);
+  if (!SendMessageTimeoutW(hwnd, message, wp, lp, SMTO_NORMAL, deadline, &result))
+    throw DriverError("the program did not handle " + what + " within " +
+                      std::to_string(deadline / 1000) + " s, error " +
+                      std::to_string(GetLastError()));
   return static_cast<LRESULT>(result);
 }
 
@@ -543,8 +640,9 @@ void App::PressEnter(int id) const {
 }
 
 static LPARAM ItemPoint(HWND list, int index) {
-  const int height = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
-  const int top = static_cast<int>(SendMessageW(list, LB_GETTOPINDEX, 0, 0));
+  const int height =
+      static_cast<int>(SendWaiting(list, LB_GETITEMHEIGHT, 0, 0, "LB_GETITEMHEIGHT"));
+  const int top = static_cast<int>(SendWaiting(list, LB_GETTOPINDEX, 0, 0, "LB_GETTOPINDEX"));
   return PointParam(10, (index - top) * height + height / 2);
 }
 
@@ -687,9 +785,9 @@ void App::SaveAs(const Box& dialog, const std::wstring& path) const {
         return field != nullptr;
       },
       "the save dialog's file name field");
-  DWORD_PTR result = 0;
-  SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_NORMAL,
-                      Deadline(5000), &result);
+  if (!SendWaiting(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()),
+                   "WM_SETTEXT to the file name field", 5000))
+    throw DriverError("the save dialog's file name field refused the path");
   Must(PostMessageW(dialog.hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0) != 0,
        "confirming the save dialog");
   Expect([&] { return !IsWindow(dialog.hwnd) || !IsWindowVisible(dialog.hwnd); },

@@ -37,15 +37,29 @@ HWND FindProcessWindow(DWORD pid, const std::wstring& className);
 std::wstring WindowsPath(const std::string& path);
 
 // Sends a message to a window of the program and returns its answer once the program has
-// handled it; throws DriverError when it does not within 30 s.
-LRESULT SendWaiting(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, const std::string& what);
+// handled it; throws DriverError when it does not within `timeoutMs` (scaled by Deadline).
+// Every message the driver sends to the program goes through here or another bounded call.
+LRESULT SendWaiting(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, const std::string& what,
+                    DWORD timeoutMs = 30000);
 // Every deadline of the driver, and every time-out a scenario passes to it, is multiplied by
 // this scale: the i686 build runs emulated on machines whose kernel runs no 32-bit code, and
 // answers several times more slowly there.
 void SetDeadlineScale(DWORD scale);
+// The time the test runner gives one test (0: none). A wait whose scaled deadline would not end
+// well inside it is refused with a DriverError: the runner would kill the test first, and the
+// failure would lose its reason.
+void SetTestTimeLimit(DWORD seconds);
 DWORD Deadline(DWORD timeoutMs);
 // The machine an executable is built for (IMAGE_FILE_MACHINE_I386, _AMD64), 0 when unreadable.
 WORD ExecutableMachine(const std::wstring& path);
+// The machine of the code a running process executes, as the system reports it: I386 for a
+// 32-bit process beside this 64-bit driver; 0 when the system cannot say.
+WORD ProcessMachine(HANDLE process);
+// Every program an App starts from now on must run as this machine's image (0: any), or the
+// start fails; a scenario meant for the i686 build cannot pass on another.
+void RequireProcessMachine(WORD machine);
+// How many programs App has started in this driver so far.
+unsigned ProgramsStarted();
 
 // Polls `done` until it holds or `timeoutMs` (milliseconds) runs out; returns its last answer.
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
@@ -76,7 +90,14 @@ class HttpResponder {
   std::thread thread_;
 };
 
-// A loopback port nobody listens on: bound once to learn a free number, then released.
+// Listens on 127.0.0.1:`port` (0: a free one); `bound` gets the port. Throws DriverError when
+// it cannot. The driver and the benchmarks open every loopback port through here.
+SOCKET ListenOnLoopback(unsigned short port, unsigned short* bound, int backlog = 16);
+// "http://127.0.0.1:PORT/"
+std::string LoopbackUrl(unsigned short port);
+// `count` loopback ports nobody listens on: all bound at once, so the numbers differ, then
+// released.
+std::vector<unsigned short> ClosedLoopbackPorts(int count);
 unsigned short ClosedLoopbackPort();
 std::string ClosedLoopbackUrl();
 

@@ -36,8 +36,8 @@ struct ListShape {
 
 std::wstring Entry(HWND list, LRESULT index, LRESULT length) {
   std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  LRESULT got = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index),
-                             reinterpret_cast<LPARAM>(text.data()));
+  LRESULT got = SendWaiting(list, LB_GETTEXT, static_cast<WPARAM>(index),
+                            reinterpret_cast<LPARAM>(text.data()), "LB_GETTEXT");
   text.resize(got < 0 ? 0 : static_cast<size_t>(got));
   return text;
 }
@@ -46,28 +46,20 @@ std::wstring Entry(HWND list, LRESULT index, LRESULT length) {
 ListShape Shape(const App& app, int listId, LRESULT fetchUpTo = 4096) {
   HWND list = app.Control(listId);
   ListShape shape;
-  shape.count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  shape.count = SendWaiting(list, LB_GETCOUNT, 0, 0, "LB_GETCOUNT");
   if (shape.count <= 0) return shape;
-  shape.firstLength = SendMessageW(list, LB_GETTEXTLEN, 0, 0);
-  shape.lastLength = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(shape.count - 1), 0);
+  shape.firstLength = SendWaiting(list, LB_GETTEXTLEN, 0, 0, "LB_GETTEXTLEN");
+  shape.lastLength =
+      SendWaiting(list, LB_GETTEXTLEN, static_cast<WPARAM>(shape.count - 1), 0, "LB_GETTEXTLEN");
   if (shape.firstLength <= fetchUpTo) shape.first = Entry(list, 0, shape.firstLength);
   if (shape.lastLength <= fetchUpTo) shape.last = Entry(list, shape.count - 1, shape.lastLength);
   return shape;
 }
 
-// The default exception report: the application title, the stop icon, one OK button.
-Box WaitErrorReport(const App& app) {
-  Box box = app.WaitBox();
-  EXPECT_EQ(Show(box.caption), Show(kAppTitle));
-  EXPECT_TRUE(box.hasIcon) << "the error report shows no icon";
-  EXPECT_TRUE(box.buttons.size() == 1 && box.buttons[0].id == IDOK);
-  return box;
-}
-
-// The report's text begins with `prefix` and names `file`.
+// The error report, whose text begins with `prefix` and names `file`, answered.
 void ExpectReported(const App& app, const std::wstring& prefix, const std::string& file) {
-  Box box = WaitErrorReport(app);
-  EXPECT_EQ(box.text.rfind(prefix, 0), 0u) << Show(box.text);
+  Box box = app.WaitBox();
+  ExpectErrorReport(box, prefix);
   EXPECT_NE(box.text.find(FromAnsi(file)), std::wstring::npos) << Show(box.text);
   app.Answer(box, IDOK);
   app.Settle();
@@ -180,7 +172,8 @@ TEST(Faults, AnUnwritableFolderIsReportedAndNothingIsLost) {
   ExpectReported(app, L"Unable to write to ", "SetUp.ini");
   EXPECT_TRUE(app.Enabled(ids::Button1)) << "a failed Apply disabled the button";
   EXPECT_EQ(Log(app).size(), 3u) << "a failed Apply logged a line";
-  Expect([&] { return app.Items(ids::ListBox2).size() == 1; }, "the first timer pass", 90000);
+  Expect([&] { return app.Items(ids::ListBox2).size() == 1; },
+         "the first timer pass within two of the new intervals", 20000);
   EXPECT_GE(GetTickCount64() - applied, 9000u) << "the pass came before the new interval";
   app.Settle();
   auto log = Log(app);

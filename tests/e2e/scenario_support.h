@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver.h"
@@ -99,12 +101,47 @@ inline void ExpectQuestion(const Box& box, const std::wstring& text, const std::
   EXPECT_FALSE(box.hasIcon);
 }
 
+// The default exception report: the application title, a text that begins with `prefix`, the
+// stop icon, one OK button.
+inline void ExpectErrorReport(const Box& box, const std::wstring& prefix) {
+  EXPECT_EQ(Show(box.caption), Show(kAppTitle));
+  EXPECT_EQ(box.text.rfind(prefix, 0), 0u) << Show(box.text);
+  EXPECT_TRUE(box.hasIcon) << "the error report shows no icon";
+  EXPECT_TRUE(box.buttons.size() == 1 && box.buttons[0].id == IDOK)
+      << "buttons: " << box.buttons.size();
+}
+
 // Waits for the exit question (from the toolbar, the close box or the end of the session),
 // checks it whole and answers it.
 inline void AnswerExit(const App& app, int answer) {
   Box box = app.WaitBox();
   ExpectQuestion(box, kExitQuestion, L"退出");
   app.Answer(box, answer);
+}
+
+// Sends the session end's question (WM_QUERYENDSESSION with `how` as its lParam), answers the
+// exit question the program asks with `answer`, and returns the program's reply. The question
+// blocks until the user answers, so it goes out from a thread of its own; a reply that never
+// comes throws, so a program that does not answer cannot pass for one that allowed the end.
+inline LRESULT QueryEndSession(const App& app, LPARAM how, int answer) {
+  std::optional<LRESULT> allowed;
+  std::string failure;
+  std::thread query([&] {
+    try {
+      allowed = SendWaiting(app.Main(), WM_QUERYENDSESSION, 0, how, "WM_QUERYENDSESSION", 15000);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  });
+  try {
+    AnswerExit(app, answer);
+  } catch (...) {
+    query.join();
+    throw;
+  }
+  query.join();
+  if (!allowed) throw DriverError(failure);
+  return *allowed;
 }
 
 }  // namespace dorvane::e2e

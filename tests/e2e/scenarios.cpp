@@ -38,14 +38,6 @@ void ExpectSavedAtExit(const App& app, const ScenarioFolder& folder,
   EXPECT_TRUE(IsLogLine(FromAnsi(lines->back()), kClosed)) << Show(FromAnsi(lines->back()));
 }
 
-void ExpectErrorReport(const Box& box, const std::wstring& prefix) {
-  EXPECT_EQ(Show(box.caption), Show(kAppTitle));
-  EXPECT_EQ(box.text.rfind(prefix, 0), 0u) << Show(box.text);
-  EXPECT_TRUE(box.hasIcon) << "the error report shows no icon";
-  ASSERT_EQ(box.buttons.size(), 1u);
-  EXPECT_EQ(box.buttons[0].id, IDOK);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The harness itself
 
@@ -206,32 +198,22 @@ TEST(Scenario, SessionEndAsksAndSavesOnYes) {
       App app(g_exe, folder);
       const auto log = Log(app);
 
-      // The query blocks until the user answers, so it goes out from a thread of its own.
-      DWORD_PTR allowed = 12345;
-      std::thread query([&] {
-        SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, c.how, SMTO_NORMAL, Deadline(15000),
-                            &allowed);
-      });
-      try {
-        AnswerExit(app, c.answer);
-      } catch (...) {
-        query.join();
-        throw;
-      }
-      query.join();
-
+      const LRESULT allowed = QueryEndSession(app, c.how, c.answer);
       if (c.answer == IDNO) {
-        EXPECT_EQ(allowed, 0u) << "No must refuse the end of the session";
+        EXPECT_EQ(allowed, 0) << "No must refuse the end of the session";
         app.Settle();
         EXPECT_TRUE(app.Running());
         EXPECT_TRUE(app.MainVisible());
         EXPECT_EQ(Log(app), log);
         return;
       }
-      EXPECT_NE(allowed, 0u) << "Yes must allow the end of the session";
+      EXPECT_NE(allowed, 0) << "Yes must allow the end of the session";
+      // The program may end inside its handler, before it answers: that is allowed.
       DWORD_PTR ignored = 0;
-      SendMessageTimeoutW(app.Main(), WM_ENDSESSION, TRUE, c.how, SMTO_NORMAL, Deadline(15000),
-                          &ignored);
+      if (!SendMessageTimeoutW(app.Main(), WM_ENDSESSION, TRUE, c.how, SMTO_NORMAL, Deadline(15000),
+                               &ignored)) {
+        ASSERT_TRUE(app.WaitExit()) << "the program did not handle WM_ENDSESSION";
+      }
       // The program saves and then ends by itself; nothing is left to Windows to stop.
       ExpectSavedAtExit(app, folder, urls, log);
     });
@@ -386,8 +368,10 @@ TEST(Scenario, TimerRunsTheFirstPass) {
   const ULONGLONG started = GetTickCount64();
   App app(g_exe, folder);
   EXPECT_EQ(Show(app.Text(ids::Panel2)), Show(kUnchecked));
-  // Only the lower bound is the rule; the deadline just ends a run whose timer never ticks.
-  Expect([&] { return app.Text(ids::Panel2) == kBannerUp; }, "the first tick", 60000);
+  // Not before the interval, and before a second one could have passed: a first tick that
+  // waited for two intervals fails the wait.
+  Expect([&] { return app.Text(ids::Panel2) == kBannerUp; },
+         "the first tick within two intervals of the start", 20000);
   EXPECT_GE(GetTickCount64() - started, 9000u) << "the first pass came before the interval";
   EXPECT_EQ(app.Items(ids::ListBox2), std::vector<std::wstring>{kRowUp});
   const auto log = Log(app);

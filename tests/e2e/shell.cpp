@@ -222,19 +222,8 @@ TEST(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
   // The shell forgets the icon of a window that is destroyed, so a check after the exit alone
   // cannot tell who removed it. A session end answered Yes runs the same confirmation and leaves
   // the window alive until Windows ends the program; here the session goes on instead.
-  DWORD_PTR allowed = 0;
-  std::thread query([&] {
-    SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, Deadline(15000),
-                        &allowed);
-  });
-  try {
-    AnswerExit(app, IDYES);
-  } catch (...) {
-    query.join();
-    throw;
-  }
-  query.join();
-  EXPECT_NE(allowed, 0u);
+  const LRESULT allowed = QueryEndSession(app, 0, IDYES);
+  EXPECT_NE(allowed, 0);
   EXPECT_TRUE(IsWindow(app.Main()));
   EXPECT_FALSE(app.TrayIconPresent()) << "Yes kept the icon";
   // The session goes on after all: the icon comes back.
@@ -364,7 +353,7 @@ TEST(ShellFocus, IntervalFieldIsCorrectedAsTheFocusLeavesAndApplyUsesItsValue) {
       ASSERT_EQ(ThreadState(app).hwndFocus, field) << "the click did not focus the field";
       if (c.typed) {
         // Selected first, so that the keys replace the text.
-        SendMessageW(field, EM_SETSEL, 0, -1);
+        SendWaiting(field, EM_SETSEL, 0, -1, "EM_SETSEL");
         for (const wchar_t* k = c.keys; *k; ++k) SendWaiting(field, WM_CHAR, *k, 1, "WM_CHAR");
       } else {
         app.SetText(ids::SpinEdit1, c.keys);
@@ -436,7 +425,9 @@ DWORD LastInputTime() {
 // pointer inside a pointer grab, and the grab's end reaches the program later as a second
 // report of the move, which can come after the next move and undo it.
 // Returns when the program has taken the move in and handled it.
-void PointAt(const App& app, HWND control, const std::function<std::string()>& state) {
+// Returns when the desktop took the move in (a GetTickCount64 reading): what the program's hint
+// timers count from, unlike the start of xdotool, which takes its own while to run.
+ULONGLONG PointAt(const App& app, HWND control, const std::function<std::string()>& state) {
   static const wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
   if (GetFileAttributesW(kXdotool) == INVALID_FILE_ATTRIBUTES)
     throw DriverError("xdotool is not installed (scripts/setup.sh installs it)");
@@ -461,11 +452,14 @@ void PointAt(const App& app, HWND control, const std::function<std::string()>& s
     throw DriverError("xdotool did not start: error " + std::to_string(GetLastError()));
   if (started.hThread) CloseHandle(started.hThread);
   if (started.hProcess) CloseHandle(started.hProcess);
+  DWORD took = before;
   const bool arrived = WaitUntil([&] {
     POINT at{};
     GetCursorPos(&at);
-    return LastInputTime() != before && at.x == target.x && at.y == target.y;
+    took = LastInputTime();
+    return took != before && at.x == target.x && at.y == target.y;
   });
+  const ULONGLONG tookAt = GetTickCount64() - static_cast<DWORD>(GetTickCount() - took);
   if (!arrived)
     throw DriverError("the pointer did not reach (" + std::to_string(target.x) + "," +
                       std::to_string(target.y) + "); " + state());
@@ -475,6 +469,7 @@ void PointAt(const App& app, HWND control, const std::function<std::string()>& s
   // pointer here.
   app.Settle();
   app.Settle();
+  return tookAt;
 }
 
 // Milliseconds from `start` (a GetTickCount64 reading) until `done` holds, or throws after
@@ -545,12 +540,8 @@ TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   // A place on the page with no hint: the hint window sees the pointer leave every hinted
   // control.
   const HWND away = app.Control(ids::Label4);
-  // Returns when the pointer started to move.
-  auto pointAt = [&](HWND control) {
-    const ULONGLONG movedAt = GetTickCount64();
-    PointAt(app, control, state);
-    return movedAt;
-  };
+  // Returns when the desktop took the move in.
+  auto pointAt = [&](HWND control) { return PointAt(app, control, state); };
   auto restAway = [&] {
     pointAt(away);
     Expect([&] { return !tip.Visible(); }, "the hint to go when the pointer leaves", 5000);
@@ -595,6 +586,7 @@ TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   const ULONGLONG applyAfter = MillisecondsUntil(
       onApply, [&] { return tip.Visible(); }, "the hint over the disabled Apply", 5000, state);
   EXPECT_GE(applyAfter, 400u);
+  EXPECT_LE(applyAfter, Deadline(1200));
   EXPECT_FALSE(app.Enabled(ids::Button1));
   restAway();
 }
@@ -615,10 +607,10 @@ TEST(Shell, ExportDialogRemembersTheLastPathAndFilter) {
   Box dialog = app.WaitBoxTitled(kSaveTitle);
   HWND types = DialogItem(dialog.hwnd, kFileTypeList);
   EXPECT_EQ(Show(App::Text(DialogItem(dialog.hwnd, kFileNameField))), "Log");
-  EXPECT_EQ(SendMessageW(types, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(SendWaiting(types, CB_GETCURSEL, 0, 0, "CB_GETCURSEL"), 0);
   // Choosing the type as a click in the list does: the selection, then the notifications a
   // closing list sends.
-  SendMessageW(types, CB_SETCURSEL, 1, 0);
+  ASSERT_EQ(SendWaiting(types, CB_SETCURSEL, 1, 0, "CB_SETCURSEL"), 1);
   for (int code : {CBN_SELENDOK, CBN_SELCHANGE}) {
     PostMessageW(dialog.hwnd, WM_COMMAND, MAKEWPARAM(kFileTypeList, code),
                  reinterpret_cast<LPARAM>(types));
@@ -634,7 +626,8 @@ TEST(Shell, ExportDialogRemembersTheLastPathAndFilter) {
     // The dialog splits the path it is given into the folder it opens and the name it shows.
     EXPECT_EQ(Show(App::Text(DialogItem(dialog.hwnd, kFileNameField))), "report.doc");
     EXPECT_EQ(Show(DialogFilePath(app, dialog.hwnd)), Show(target));
-    EXPECT_EQ(SendMessageW(DialogItem(dialog.hwnd, kFileTypeList), CB_GETCURSEL, 0, 0), 1)
+    EXPECT_EQ(
+        SendWaiting(DialogItem(dialog.hwnd, kFileTypeList), CB_GETCURSEL, 0, 0, "CB_GETCURSEL"), 1)
         << "the Word filter was not remembered";
     app.Answer(dialog, IDCANCEL);
     app.Settle();

@@ -43,7 +43,10 @@ esac
 STUB
   cat >"$dir/wineserver" <<'STUB'
 #!/bin/sh
-echo "wineserver $WINEPREFIX $*" >>"$FAKE_WINE_LOG"
+# Whether the prefix was still there, so a check can tell the order of stop and removal.
+there=gone
+[ -d "$WINEPREFIX" ] && there=present
+echo "wineserver $WINEPREFIX $* ($there)" >>"$FAKE_WINE_LOG"
 STUB
   chmod +x "$dir/wine64" "$dir/wineserver"
   export DORVANE_WINE_DIR=$dir FAKE_WINE_LOG=$scratch/wine.log

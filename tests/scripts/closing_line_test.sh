@@ -3,8 +3,11 @@
 # failure is counted.
 source "$(dirname "${BASH_SOURCE[0]}")/check.sh"
 
-# A build root that cannot be made: the build fails before any test runs.
+# A build root that cannot be made: the build fails before any test runs. The set-up is a
+# stand-in that notes it ran: a check must not install packages or register handlers.
 touch "$scratch/not-a-folder"
+printf '#!/bin/sh\necho ran >>"%s"\n' "$scratch/setup.log" >"$scratch/setup.sh"
+export DORVANE_SETUP=$scratch/setup.sh
 for script in test.sh e2e.sh; do
   out=$(DORVANE_BUILD_ROOT=$scratch/not-a-folder/build bash "$scripts/$script" 2>&1)
   rc=$?

@@ -136,9 +136,7 @@ TEST(Win32Timer, AFailingTickIsReportedAndTheTimerRunsOn) {
 
   std::string text;
   bool hasIcon = false;
-  std::thread watcher([&] {
-    HWND box = test::WaitForDialog(app.Title());
-    if (!box) return;
+  test::BoxWatcher watcher(app.Title(), [&](HWND box) {
     const auto children = test::Children(box);
     hasIcon = test::ShowsIcon(children);
     for (const auto& child : children) {
@@ -148,7 +146,7 @@ TEST(Win32Timer, AFailingTickIsReportedAndTheTimerRunsOn) {
   });
   // The first tick blocks in the report's box (which pumps, so ticks go on under it).
   while (ticks < 3) Pump(10);
-  watcher.join();
+  watcher.Join();
   timer.SetEnabled(false);
   EXPECT_EQ(text, "Stream write error.");
   EXPECT_TRUE(hasIcon);

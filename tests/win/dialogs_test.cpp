@@ -15,6 +15,7 @@ namespace dorvane {
 namespace {
 
 using test::App;
+using test::BoxWatcher;
 using test::Child;
 using test::Children;
 using test::WaitForDialog;
@@ -53,9 +54,7 @@ TEST(Win32Prompts, ConfirmIsAPlainYesNoBoxAndReportsTheAnswer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
     std::vector<Child> children;
-    std::thread user([&] {
-      HWND box = WaitForDialog("退出");
-      if (!box) return;
+    BoxWatcher user("退出", [&](HWND box) {
       children = Children(box);
       if (c.message == WM_COMMAND) {
         PostMessageA(box, WM_COMMAND, c.id, 0);
@@ -69,7 +68,7 @@ TEST(Win32Prompts, ConfirmIsAPlainYesNoBoxAndReportsTheAnswer) {
     });
     Win32Prompts prompts;
     const Answer answer = prompts.Confirm("是否确定退出程序？", "退出");
-    user.join();
+    user.Join();
     EXPECT_EQ(answer, c.answer);
 
     std::vector<int> buttons;
@@ -103,9 +102,7 @@ TEST(Win32Prompts, WarnShowsItsTextInAStaticAndClosesOnEnterOrEscape) {
     std::vector<Child> children;
     RECT labelRect{}, boxRect{};
     bool closed = false;
-    std::thread user([&] {
-      HWND box = WaitForDialog(title);
-      if (!box) return;
+    BoxWatcher user(title, [&](HWND box) {
       children = Children(box);
       GetWindowRect(box, &boxRect);
       GetWindowRect(GetDlgItem(box, 0xFFFF), &labelRect);
@@ -117,7 +114,7 @@ TEST(Win32Prompts, WarnShowsItsTextInAStaticAndClosesOnEnterOrEscape) {
       if (!closed) EndDialog(box, IDOK);
     });
     Win32Prompts().Warn(text);
-    user.join();
+    user.Join();
     EXPECT_TRUE(closed);
 
     ASSERT_EQ(children.size(), 2u);
@@ -199,9 +196,7 @@ TEST(Win32Prompts, SaveDialogReturnsThePathAndFilterOrChangesNothing) {
     state.filterIndex = c.filterIndex;
     const SaveDialogState before = state;
 
-    std::thread user([&] {
-      HWND box = WaitForDialog("日志保存导出");
-      if (!box) return;
+    BoxWatcher user("日志保存导出", [&](HWND box) {
       if (c.typed) {
         SetWindowTextA(GetDlgItem(box, 0x47C), c.typed);
         PostMessageA(box, WM_COMMAND, IDOK, 0);
@@ -210,7 +205,7 @@ TEST(Win32Prompts, SaveDialogReturnsThePathAndFilterOrChangesNothing) {
       }
     });
     const bool confirmed = Win32Prompts().RunSaveDialog(state);
-    user.join();
+    user.Join();
 
     EXPECT_EQ(confirmed, c.typed != nullptr);
     if (c.result) {

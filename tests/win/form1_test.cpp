@@ -584,9 +584,7 @@ TEST_F(Form1Test, NoExitQuestionOverAnUnansweredErrorReport) {
 
   int questions = 0;
   bool markerSeen = false;
-  std::thread watcher([&] {
-    HWND report = test::WaitForDialog(app.Title());
-    if (!report) return;
+  test::BoxWatcher watcher(app.Title(), [&](HWND report) {
     DWORD_PTR ignored = 0;
     // The taskbar button's close, to the window that carries the button, then a close that
     // was already on its way to the main window, then a marker to know both were handled.
@@ -611,7 +609,7 @@ TEST_F(Form1Test, NoExitQuestionOverAnUnansweredErrorReport) {
     PostMessageA(report, WM_COMMAND, IDOK, 0);
   });
   app.ShowException(AppError("Stream write error"));
-  watcher.join();
+  watcher.Join();
   EXPECT_TRUE(markerSeen) << "the messages sent while the report was open were never handled";
   EXPECT_EQ(questions, 0) << "the exit question opened over the error report";
   EXPECT_TRUE(IsWindow(Form()));

@@ -5,7 +5,10 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "application.h"
@@ -195,5 +198,44 @@ inline bool WaitGone(HWND hwnd, DWORD timeout = 5000) {
   }
   return true;
 }
+
+// Answers a box of this process from a second thread while the test thread is blocked in it:
+// waits for the dialog titled `caption` and hands it to `answer`. A box that never shows (or
+// shows under another caption) would hold the test thread until ctest's time-out, minutes
+// later; so when the box is missed and the test thread has not come back by itself within the
+// same time, the watcher says so and ends the test program at once, as a failure.
+class BoxWatcher {
+ public:
+  BoxWatcher(std::string caption, std::function<void(HWND)> answer, DWORD timeout = 5000)
+      : returned_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+        thread_([this, caption, answer, timeout] {
+          if (HWND box = WaitForDialog(caption, timeout)) {
+            answer(box);
+            return;
+          }
+          if (WaitForSingleObject(returned_, timeout) == WAIT_OBJECT_0) return;
+          fprintf(stderr,
+                  "FAILED: no box titled \"%s\" within %lu ms, and the test thread is still "
+                  "blocked; ending the test program\n",
+                  caption.c_str(), static_cast<unsigned long>(timeout));
+          fflush(stderr);
+          TerminateProcess(GetCurrentProcess(), 3);
+        }) {}
+  ~BoxWatcher() { Join(); }
+  BoxWatcher(const BoxWatcher&) = delete;
+  BoxWatcher& operator=(const BoxWatcher&) = delete;
+
+  // Called by the test thread once the call that showed the box has returned.
+  void Join() {
+    if (!thread_.joinable()) return;
+    SetEvent(returned_);
+    thread_.join();
+    CloseHandle(returned_);
+  }
+
+ private:
+  HANDLE returned_;
+  std::thread thread_;
+};
 
 }  // namespace dorvane::test
