@@ -78,7 +78,11 @@ session_wine() {
   export DORVANE_WINEPREFIX=$session_prefix
   # The prefix's server, services and desktop start here, away from ctest's output pipes and
   # outside every measurement: whichever test started them would otherwise be held open by
-  # them until the whole run ends.
+  # them until the whole run ends. The server stays until session_end stops it: by itself it
+  # would end a few seconds after the last program, take the desktop with it, and the next
+  # test's program would start them again inside its own driver's job.
+  WINEPREFIX=$session_prefix "$dorvane_wine_dir/wineserver" -p </dev/null >/dev/null 2>&1 ||
+    return 1
   bash "$dorvane_root/scripts/wine-run.sh" rundll32.exe user32.dll,GetDesktopWindow \
     >/dev/null 2>&1 </dev/null
 }

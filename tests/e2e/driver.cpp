@@ -461,12 +461,16 @@ namespace {
 // Every program the driver starts belongs to this job, and the job's last handle is the
 // driver's: when the driver ends in any way, killed included, the system ends the programs it
 // left behind, so none stays on the shared desktop with a box in front of the next test's.
+// What those programs start themselves stays out of the job: under Wine the first program of a
+// prefix whose server had gone starts the desktop process and the services, and ending them with
+// one driver would pull the desktop from under every other test's window.
 HANDLE DriverJob() {
   static HANDLE job = [] {
     HANDLE h = CreateJobObjectW(nullptr, nullptr);
     Must(h != nullptr, "creating the driver's job");
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
     Must(SetInformationJobObject(h, JobObjectExtendedLimitInformation, &limits, sizeof limits) != 0,
          "setting the driver's job to end its programs");
     return h;
