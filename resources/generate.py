@@ -442,16 +442,131 @@ def sqlwait_art_32():
     return ["".join(row) for row in art]
 
 
+def covered(shape, size):
+    """The pixels of a `size` x `size` grid that `shape` covers at least half of."""
+    step = 1.0 / SAMPLES
+    grid = set()
+    for j in range(size):
+        for i in range(size):
+            hits = sum(1 for sj in range(SAMPLES) for si in range(SAMPLES)
+                       if shape(i + (si + 0.5) * step, j + (sj + 0.5) * step))
+            if hits * 2 >= SAMPLES * SAMPLES:
+                grid.add((i, j))
+    return grid
+
+
+def eroded(pixels, by):
+    """The pixels at least `by` steps (left, right, up or down) inside the set."""
+    for _ in range(by):
+        pixels = {(i, j) for (i, j) in pixels
+                  if all(p in pixels for p in ((i - 1, j), (i + 1, j), (i, j - 1), (i, j + 1)))}
+    return pixels
+
+
+def grown(pixels, by, size):
+    """The pixels within `by` steps of the set, in every direction, diagonals included."""
+    return {(i + dx, j + dy) for (i, j) in pixels for dx in range(-by, by + 1)
+            for dy in range(-by, by + 1) if 0 <= i + dx < size and 0 <= j + dy < size}
+
+
+# The letters' strokes on a 4 x 6 grid (the strokes' centre lines), drawn at each size with a
+# stroke of that size's width, so that the larger cursors get letters of their own.
+SQL_STROKES = {
+    "S": [[(4, 0.9), (3.1, 0), (0.9, 0), (0, 0.9), (0, 2.1), (0.9, 3), (3.1, 3), (4, 3.9),
+           (4, 5.1), (3.1, 6), (0.9, 6), (0, 5.1)]],
+    "Q": [[(0.9, 0), (3.1, 0), (4, 0.9), (4, 5.1), (3.1, 6), (0.9, 6), (0, 5.1), (0, 0.9),
+           (0.9, 0)], [(2.3, 4.3), (4.2, 6.2)]],
+    "L": [[(0, 0), (0, 6), (4, 6)]],
+}
+
+
+def sqlwait_art_drawn(size):
+    """The cursor drawn at `size` pixels (the larger displays' 48 and 64) from its shapes: the
+    outline, glass and sand of the hourglass and the letters' strokes are measured in pixels of
+    that size, the outlines a whole number of pixels thick."""
+    u = size / 32.0
+    line_width = max(1, int(u))  # black outlines
+    gap = max(1, int(u + 0.5))  # white between outline and sand, and inside the caps
+    half = int(7 * u)
+    width = 2 * half + 1  # odd, so the sand's stream has a middle column
+    height = int(20 * u)
+    cx, mid = width / 2.0, height / 2.0
+    cap = 2 * line_width + gap
+    black, white = set(), set()
+
+    # The glass: straight for a while under each cap, then narrowing to the waist.
+    inset, straight, waist, waist_half = gap, 3 * u, 2.5 * u, 1.0 * u
+    # It reaches into the caps by their outline, so that it opens onto their inner edge.
+    top, bottom = cap - line_width, height - cap + line_width
+    left = [(inset, top), (inset, top + straight), (cx - waist, mid - waist_half),
+            (cx - waist, mid + waist_half), (inset, bottom - straight), (inset, bottom)]
+    outline = left + [(width - x, y) for (x, y) in reversed(left)]
+    glass = covered(polygon(outline), size)
+    inside = eroded(glass, line_width)
+    black |= glass - inside
+    white |= inside
+    for y0 in (0, height - cap):  # the caps
+        outer = covered(rect(0, y0, width, y0 + cap), size)
+        inner = covered(rect(line_width, y0 + line_width, width - line_width,
+                             y0 + cap - line_width), size)
+        black |= outer - inner
+        white = (white - outer) | inner
+        black -= inner
+
+    # The sand: what is left in the top bulb, the stream through the waist and the pile below.
+    room = eroded(inside, gap) - covered(rect(0, 0, width, cap + gap), size) - covered(
+        rect(0, height - cap - gap, width, height), size)
+    stream_half = 0.5 if u < 2 else 1.5
+    upper = {(i, j) for (i, j) in room if j + 0.5 < mid - waist_half - u}
+    stream = covered(rect(cx - stream_half, mid - waist_half - u, cx + stream_half,
+                          bottom - 3 * u), size)
+    pile = covered(polygon([(cx - 1.5 * u, bottom - 3 * u), (cx + 1.5 * u, bottom - 3 * u),
+                            (width, bottom), (0, bottom)]), size) & room
+    sand = upper | (stream & inside) | pile
+    white -= sand
+    black |= sand
+
+    # The letters under it, black with a white rim so that they read on any background.
+    stroke = 1.35 * u
+    glyph_height = 7 * u
+    k = (glyph_height - stroke) / 6.0
+    advance = 4 * k + stroke + 1.5 * u
+    x0, y0 = u + stroke / 2.0, height + 2 * u + stroke / 2.0
+    letters = set()
+    for n, letter in enumerate("SQL"):
+        for points in SQL_STROKES[letter]:
+            placed = [(x0 + n * advance + x * k, y0 + y * k) for (x, y) in points]
+            letters |= covered(polyline(placed, stroke), size)
+    white |= grown(letters, 1, size) - black
+    black |= letters
+    white -= letters
+    # The letters' counters are white too, however wide: nothing inside the picture shows through.
+    outside = set()
+    todo = [(i, j) for i in range(size) for j in (0, size - 1)] + [
+        (i, j) for j in range(size) for i in (0, size - 1)]
+    while todo:
+        p = todo.pop()
+        if p in outside or p in black or p in white:
+            continue
+        if not (0 <= p[0] < size and 0 <= p[1] < size):
+            continue
+        outside.add(p)
+        i, j = p
+        todo += [(i - 1, j), (i + 1, j), (i, j - 1), (i, j + 1)]
+    white |= {(i, j) for i in range(size) for j in range(size)} - outside - black
+
+    art = [["."] * size for _ in range(size)]
+    for (i, j) in white:
+        art[j][i] = "o"
+    for (i, j) in black:
+        art[j][i] = "X"
+    return ["".join(row) for row in art]
+
+
 def sqlwait_art(size):
-    """The cursor at `size` pixels: each pixel takes the cell of the 32-pixel drawing that covers
-    most of it, so the outlines stay one colour and the sizes of larger displays (48 at 150 %,
-    64 at 200 %) keep the drawing's proportions."""
-    base = sqlwait_art_32()
-    if size == 32:
-        return base
-    f = 32.0 / size
-    return ["".join(base[min(31, int((j + 0.5) * f))][min(31, int((i + 0.5) * f))]
-                    for i in range(size)) for j in range(size)]
+    """The cursor at `size` pixels. The 32-pixel one, the 96-dpi display's, is the hand-set
+    pixel art; the larger ones are drawn at their own size."""
+    return sqlwait_art_32() if size == 32 else sqlwait_art_drawn(size)
 
 
 # ---------------------------------------------------------------------------------------------
