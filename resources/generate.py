@@ -283,13 +283,26 @@ def draw_about_icon(size=32):
     c.fill(minus(rect(1 * s, 14 * s, 25 * s, 23 * s), rect(2 * s, 15 * s, 24 * s, 22 * s)),
            (90, 92, 98))
     # Lights along the front.
+    small = size <= 20  # the caption's sizes: whole pixels, or the lights and the mark blur
     for i, colour in enumerate([(40, 220, 60), (40, 220, 60), (250, 200, 40)]):
-        c.fill(rect((4 + i * 3) * s, 18 * s, (6 + i * 3) * s, 20 * s), colour)
+        if small:
+            x, y, n = round((4 + i * 3) * s), round(18 * s), max(1, round(2 * s))
+            c.fill(rect(x, y, x + n, y + n), colour)
+        else:
+            c.fill(rect((4 + i * 3) * s, 18 * s, (6 + i * 3) * s, 20 * s), colour)
     # The badge over the lower right corner.
     bx, by, br = 24.5 * s, 24.5 * s, 7.3 * s
+    if small:
+        bx = by = math.floor(24.5 * s) + 0.5  # the mark's column is one pixel's middle
     c.fill(ellipse(bx, by, br), (140, 0, 0))
     c.fill(ellipse(bx, by, br - 1 * s), radial_light((225, 25, 25), bx, by, br))
     yellow = (255, 230, 0)
+    if small:
+        top = math.floor(by - br + 1 * s) + 1
+        dot = math.floor(by + br - 1 * s) - 1
+        c.fill(rect(bx - 0.5, top, bx + 0.5, dot - 1), yellow)
+        c.fill(rect(bx - 0.5, dot, bx + 0.5, dot + 1), yellow)
+        return c
     c.fill(polygon([(bx - 1.7 * s, by - 5 * s), (bx + 1.7 * s, by - 5 * s), (bx + 1 * s, by + 1.3 * s),
                     (bx - 1 * s, by + 1.3 * s)]), yellow)
     c.fill(ellipse(bx, by + 3.6 * s, 1.3 * s), yellow)
@@ -481,7 +494,7 @@ SQL_STROKES = {
 
 
 def sqlwait_art_drawn(size):
-    """The cursor drawn at `size` pixels (the larger displays' 48 and 64) from its shapes: the
+    """The cursor drawn at `size` pixels (the larger displays' 40, 48 and 64) from its shapes: the
     outline, glass and sand of the hourglass and the letters' strokes are measured in pixels of
     that size, the outlines a whole number of pixels thick."""
     u = size / 32.0
@@ -667,8 +680,9 @@ MAGENTA = (255, 0, 255)  # the toolbar's transparent colour
 
 # The sizes the display scales ask for: the small icons and the toolbar's pictures are 16 pixels
 # at 100 %, 20 at 125 %, 24 at 150 %, 32 at 200 %, 40 at 250 %, 48 at 300 %; the large icons
-# 32, 40, 48 and 64; the cursor 32, 48 and 64.
+# 32, 40, 48 and 64, and so does the cursor.
 SMALL_AND_LARGE = (16, 20, 24, 32, 40, 48, 64)
+CURSOR_SIZES = (32, 40, 48, 64)
 TOOLBAR_SIZES = (16, 20, 24, 32, 40, 48)
 
 
@@ -677,9 +691,9 @@ def main():
     files = {
         "app.ico": icon_file([draw_app_icon(n) for n in SMALL_AND_LARGE]),
         "globe.ico": icon_file([draw_globe(n) for n in SMALL_AND_LARGE]),
-        "about.ico": icon_file([draw_about_icon(n) for n in (32, 40, 48, 64)]),
+        "about.ico": icon_file([draw_about_icon(n) for n in SMALL_AND_LARGE]),
         "toolbar.bmp": bmp_file(toolbar_strip(16), MAGENTA),
-        "sqlwait.cur": cursor_file((32, 48, 64)),
+        "sqlwait.cur": cursor_file(CURSOR_SIZES),
     }
     for n in TOOLBAR_SIZES[1:]:
         files["toolbar%d.bmp" % n] = bmp_file(toolbar_strip(n), MAGENTA)
