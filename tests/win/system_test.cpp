@@ -566,7 +566,8 @@ TEST(Win32ScreenCursor, BusyCursorAtTheDisplayScale) {
       GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_SQLWAIT), IMAGE_CURSOR, size, size, 0));
   ASSERT_NE(drawn, nullptr);
   int drawnWidth = 0, drawnHeight = 0;
-  EXPECT_EQ(shownBits, maskBits(drawn, drawnWidth, drawnHeight))
+  // Compared whole: a dump of two masks says nothing a reader could use.
+  EXPECT_TRUE(shownBits == maskBits(drawn, drawnWidth, drawnHeight))
       << "not the picture drawn for " << size << " pixels";
   DestroyCursor(drawn);
 }
