@@ -94,7 +94,7 @@ def check(path, arch):
         problems.append("machine %#x, expected %s" % (machine, arch))
 
     scaled = [16, 20, 24, 32, 40, 48, 64]
-    for icon_id, sizes in ((1, scaled), (2, scaled), (3, [32, 40, 48, 64])):
+    for icon_id, sizes in ((1, scaled), (2, scaled), (3, scaled)):
         group = res.get(RT_GROUP_ICON, {}).get(icon_id)
         if group is None:
             problems.append("icon %d missing" % icon_id)
@@ -110,7 +110,10 @@ def check(path, arch):
         problems.append("busy cursor missing")
     else:
         count = struct.unpack_from("<H", cursor_group, 4)[0]
-        for i, size in enumerate([32, 48, 64]):
+        cursor_sizes = [32, 40, 48, 64]
+        if count != len(cursor_sizes):
+            problems.append("busy cursor has %d images, not %d" % (count, len(cursor_sizes)))
+        for i, size in enumerate(cursor_sizes):
             if i >= count:
                 problems.append("busy cursor has no %d-pixel image" % size)
                 continue

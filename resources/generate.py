@@ -283,13 +283,26 @@ def draw_about_icon(size=32):
     c.fill(minus(rect(1 * s, 14 * s, 25 * s, 23 * s), rect(2 * s, 15 * s, 24 * s, 22 * s)),
            (90, 92, 98))
     # Lights along the front.
+    small = size <= 20  # the caption's sizes: whole pixels, or the lights and the mark blur
     for i, colour in enumerate([(40, 220, 60), (40, 220, 60), (250, 200, 40)]):
-        c.fill(rect((4 + i * 3) * s, 18 * s, (6 + i * 3) * s, 20 * s), colour)
+        if small:
+            x, y, n = round((4 + i * 3) * s), round(18 * s), max(1, round(2 * s))
+            c.fill(rect(x, y, x + n, y + n), colour)
+        else:
+            c.fill(rect((4 + i * 3) * s, 18 * s, (6 + i * 3) * s, 20 * s), colour)
     # The badge over the lower right corner.
     bx, by, br = 24.5 * s, 24.5 * s, 7.3 * s
+    if small:
+        bx = by = math.floor(24.5 * s) + 0.5  # the mark's column is one pixel's middle
     c.fill(ellipse(bx, by, br), (140, 0, 0))
     c.fill(ellipse(bx, by, br - 1 * s), radial_light((225, 25, 25), bx, by, br))
     yellow = (255, 230, 0)
+    if small:
+        top = math.floor(by - br + 1 * s) + 1
+        dot = math.floor(by + br - 1 * s) - 1
+        c.fill(rect(bx - 0.5, top, bx + 0.5, dot - 1), yellow)
+        c.fill(rect(bx - 0.5, dot, bx + 0.5, dot + 1), yellow)
+        return c
     c.fill(polygon([(bx - 1.7 * s, by - 5 * s), (bx + 1.7 * s, by - 5 * s), (bx + 1 * s, by + 1.3 * s),
                     (bx - 1 * s, by + 1.3 * s)]), yellow)
     c.fill(ellipse(bx, by + 3.6 * s, 1.3 * s), yellow)
@@ -442,16 +455,131 @@ def sqlwait_art_32():
     return ["".join(row) for row in art]
 
 
+def covered(shape, size):
+    """The pixels of a `size` x `size` grid that `shape` covers at least half of."""
+    step = 1.0 / SAMPLES
+    grid = set()
+    for j in range(size):
+        for i in range(size):
+            hits = sum(1 for sj in range(SAMPLES) for si in range(SAMPLES)
+                       if shape(i + (si + 0.5) * step, j + (sj + 0.5) * step))
+            if hits * 2 >= SAMPLES * SAMPLES:
+                grid.add((i, j))
+    return grid
+
+
+def eroded(pixels, by):
+    """The pixels at least `by` steps (left, right, up or down) inside the set."""
+    for _ in range(by):
+        pixels = {(i, j) for (i, j) in pixels
+                  if all(p in pixels for p in ((i - 1, j), (i + 1, j), (i, j - 1), (i, j + 1)))}
+    return pixels
+
+
+def grown(pixels, by, size):
+    """The pixels within `by` steps of the set, in every direction, diagonals included."""
+    return {(i + dx, j + dy) for (i, j) in pixels for dx in range(-by, by + 1)
+            for dy in range(-by, by + 1) if 0 <= i + dx < size and 0 <= j + dy < size}
+
+
+# The letters' strokes on a 4 x 6 grid (the strokes' centre lines), drawn at each size with a
+# stroke of that size's width, so that the larger cursors get letters of their own.
+SQL_STROKES = {
+    "S": [[(4, 0.9), (3.1, 0), (0.9, 0), (0, 0.9), (0, 2.1), (0.9, 3), (3.1, 3), (4, 3.9),
+           (4, 5.1), (3.1, 6), (0.9, 6), (0, 5.1)]],
+    "Q": [[(0.9, 0), (3.1, 0), (4, 0.9), (4, 5.1), (3.1, 6), (0.9, 6), (0, 5.1), (0, 0.9),
+           (0.9, 0)], [(2.3, 4.3), (4.2, 6.2)]],
+    "L": [[(0, 0), (0, 6), (4, 6)]],
+}
+
+
+def sqlwait_art_drawn(size):
+    """The cursor drawn at `size` pixels (the larger displays' 40, 48 and 64) from its shapes: the
+    outline, glass and sand of the hourglass and the letters' strokes are measured in pixels of
+    that size, the outlines a whole number of pixels thick."""
+    u = size / 32.0
+    line_width = max(1, int(u))  # black outlines
+    gap = max(1, int(u + 0.5))  # white between outline and sand, and inside the caps
+    half = int(7 * u)
+    width = 2 * half + 1  # odd, so the sand's stream has a middle column
+    height = int(20 * u)
+    cx, mid = width / 2.0, height / 2.0
+    cap = 2 * line_width + gap
+    black, white = set(), set()
+
+    # The glass: straight for a while under each cap, then narrowing to the waist.
+    inset, straight, waist, waist_half = gap, 3 * u, 2.5 * u, 1.0 * u
+    # It reaches into the caps by their outline, so that it opens onto their inner edge.
+    top, bottom = cap - line_width, height - cap + line_width
+    left = [(inset, top), (inset, top + straight), (cx - waist, mid - waist_half),
+            (cx - waist, mid + waist_half), (inset, bottom - straight), (inset, bottom)]
+    outline = left + [(width - x, y) for (x, y) in reversed(left)]
+    glass = covered(polygon(outline), size)
+    inside = eroded(glass, line_width)
+    black |= glass - inside
+    white |= inside
+    for y0 in (0, height - cap):  # the caps
+        outer = covered(rect(0, y0, width, y0 + cap), size)
+        inner = covered(rect(line_width, y0 + line_width, width - line_width,
+                             y0 + cap - line_width), size)
+        black |= outer - inner
+        white = (white - outer) | inner
+        black -= inner
+
+    # The sand: what is left in the top bulb, the stream through the waist and the pile below.
+    room = eroded(inside, gap) - covered(rect(0, 0, width, cap + gap), size) - covered(
+        rect(0, height - cap - gap, width, height), size)
+    stream_half = 0.5 if u < 2 else 1.5
+    upper = {(i, j) for (i, j) in room if j + 0.5 < mid - waist_half - u}
+    stream = covered(rect(cx - stream_half, mid - waist_half - u, cx + stream_half,
+                          bottom - 3 * u), size)
+    pile = covered(polygon([(cx - 1.5 * u, bottom - 3 * u), (cx + 1.5 * u, bottom - 3 * u),
+                            (width, bottom), (0, bottom)]), size) & room
+    sand = upper | (stream & inside) | pile
+    white -= sand
+    black |= sand
+
+    # The letters under it, black with a white rim so that they read on any background.
+    stroke = 1.35 * u
+    glyph_height = 7 * u
+    k = (glyph_height - stroke) / 6.0
+    advance = 4 * k + stroke + 1.5 * u
+    x0, y0 = u + stroke / 2.0, height + 2 * u + stroke / 2.0
+    letters = set()
+    for n, letter in enumerate("SQL"):
+        for points in SQL_STROKES[letter]:
+            placed = [(x0 + n * advance + x * k, y0 + y * k) for (x, y) in points]
+            letters |= covered(polyline(placed, stroke), size)
+    white |= grown(letters, 1, size) - black
+    black |= letters
+    white -= letters
+    # The letters' counters are white too, however wide: nothing inside the picture shows through.
+    outside = set()
+    todo = [(i, j) for i in range(size) for j in (0, size - 1)] + [
+        (i, j) for j in range(size) for i in (0, size - 1)]
+    while todo:
+        p = todo.pop()
+        if p in outside or p in black or p in white:
+            continue
+        if not (0 <= p[0] < size and 0 <= p[1] < size):
+            continue
+        outside.add(p)
+        i, j = p
+        todo += [(i - 1, j), (i + 1, j), (i, j - 1), (i, j + 1)]
+    white |= {(i, j) for i in range(size) for j in range(size)} - outside - black
+
+    art = [["."] * size for _ in range(size)]
+    for (i, j) in white:
+        art[j][i] = "o"
+    for (i, j) in black:
+        art[j][i] = "X"
+    return ["".join(row) for row in art]
+
+
 def sqlwait_art(size):
-    """The cursor at `size` pixels: each pixel takes the cell of the 32-pixel drawing that covers
-    most of it, so the outlines stay one colour and the sizes of larger displays (48 at 150 %,
-    64 at 200 %) keep the drawing's proportions."""
-    base = sqlwait_art_32()
-    if size == 32:
-        return base
-    f = 32.0 / size
-    return ["".join(base[min(31, int((j + 0.5) * f))][min(31, int((i + 0.5) * f))]
-                    for i in range(size)) for j in range(size)]
+    """The cursor at `size` pixels. The 32-pixel one, the 96-dpi display's, is the hand-set
+    pixel art; the larger ones are drawn at their own size."""
+    return sqlwait_art_32() if size == 32 else sqlwait_art_drawn(size)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -552,8 +680,9 @@ MAGENTA = (255, 0, 255)  # the toolbar's transparent colour
 
 # The sizes the display scales ask for: the small icons and the toolbar's pictures are 16 pixels
 # at 100 %, 20 at 125 %, 24 at 150 %, 32 at 200 %, 40 at 250 %, 48 at 300 %; the large icons
-# 32, 40, 48 and 64; the cursor 32, 48 and 64.
+# 32, 40, 48 and 64, and so does the cursor.
 SMALL_AND_LARGE = (16, 20, 24, 32, 40, 48, 64)
+CURSOR_SIZES = (32, 40, 48, 64)
 TOOLBAR_SIZES = (16, 20, 24, 32, 40, 48)
 
 
@@ -562,9 +691,9 @@ def main():
     files = {
         "app.ico": icon_file([draw_app_icon(n) for n in SMALL_AND_LARGE]),
         "globe.ico": icon_file([draw_globe(n) for n in SMALL_AND_LARGE]),
-        "about.ico": icon_file([draw_about_icon(n) for n in (32, 40, 48, 64)]),
+        "about.ico": icon_file([draw_about_icon(n) for n in SMALL_AND_LARGE]),
         "toolbar.bmp": bmp_file(toolbar_strip(16), MAGENTA),
-        "sqlwait.cur": cursor_file((32, 48, 64)),
+        "sqlwait.cur": cursor_file(CURSOR_SIZES),
     }
     for n in TOOLBAR_SIZES[1:]:
         files["toolbar%d.bmp" % n] = bmp_file(toolbar_strip(n), MAGENTA)

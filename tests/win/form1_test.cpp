@@ -313,18 +313,9 @@ void ExpectLaidOutAt(HWND form, int dpi) {
   if (info.hbmColor) DeleteObject(info.hbmColor);
 }
 
-// The test program runs at the scale its Wine server was started with (LogPixels); the runs at
-// 120, 144 and 192 dpi say which one they expect, so a scale that did not take is not taken
-// for 96.
-int ExpectedSystemDpi() {
-  char value[16] = {};
-  if (GetEnvironmentVariableA("DORVANE_TEST_DPI", value, sizeof value) == 0) return 0;
-  return std::atoi(value);
-}
-
 TEST_F(Form1Test, LaidOutAtTheDisplayScale) {
   const int dpi = win::SystemDpi();
-  if (const int expected = ExpectedSystemDpi()) {
+  if (const int expected = test::ExpectedSystemDpi()) {
     ASSERT_EQ(dpi, expected) << "the run's display scale did not take";
   }
   EXPECT_EQ(form_->Dpi(), dpi);

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include "../../resources/resource_ids.h"
@@ -84,7 +85,7 @@ TEST(Resources, IconSizes) {
   } kIcons[] = {
       {IDI_APPLICATION_ICON, {16, 20, 24, 32, 40, 48, 64}},
       {IDI_MAIN_WINDOW, {16, 20, 24, 32, 40, 48, 64}},
-      {IDI_ABOUT_BOX, {32, 40, 48, 64}},
+      {IDI_ABOUT_BOX, {16, 20, 24, 32, 40, 48, 64}},
   };
 #pragma pack(push, 2)
   struct GroupEntry {
@@ -128,6 +129,32 @@ TEST(Resources, BusyCursorAndToolbarStrip) {
   EXPECT_EQ(mask.bmHeight, 64) << "monochrome: AND and XOR halves in one bitmap";
   EXPECT_EQ(info.hbmColor, nullptr);
   DeleteObject(info.hbmMask);
+
+  // A cursor drawn for each display scale's cursor size, each with its hot spot at the corner.
+#pragma pack(push, 2)
+  struct CursorEntry {
+    WORD width, height;  // the height counts both halves
+    WORD planes, bits;
+    DWORD bytes;
+    WORD id;
+  };
+#pragma pack(pop)
+  HRSRC group = FindResourceA(module, MAKEINTRESOURCEA(IDC_SQLWAIT), RT_GROUP_CURSOR);
+  ASSERT_NE(group, nullptr);
+  auto* dir = static_cast<const WORD*>(LockResource(LoadResource(module, group)));
+  static const int kCursorSizes[] = {32, 40, 48, 64};
+  ASSERT_EQ(dir[2], std::size(kCursorSizes));
+  auto* entries = reinterpret_cast<const CursorEntry*>(dir + 3);
+  for (size_t i = 0; i < std::size(kCursorSizes); ++i) {
+    const int size = kCursorSizes[i];
+    EXPECT_EQ(entries[i].width, size);
+    EXPECT_EQ(entries[i].height, 2 * size);
+    HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(entries[i].id), RT_CURSOR);
+    ASSERT_NE(image, nullptr) << size;
+    auto* hotspot = static_cast<const WORD*>(LockResource(LoadResource(module, image)));
+    EXPECT_EQ(hotspot[0], 0) << size;
+    EXPECT_EQ(hotspot[1], 0) << size;
+  }
 
   // One strip for each display scale's picture size.
   static const struct {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -237,5 +238,14 @@ class BoxWatcher {
   HANDLE returned_;
   std::thread thread_;
 };
+
+// The test program runs at the scale its Wine server was started with (LogPixels); the runs at
+// 120, 144 and 192 dpi say which one they expect, so a scale that did not take is not taken
+// for 96. 0 when the run names none.
+inline int ExpectedSystemDpi() {
+  char value[16] = {};
+  if (GetEnvironmentVariableA("DORVANE_TEST_DPI", value, sizeof value) == 0) return 0;
+  return std::atoi(value);
+}
 
 }  // namespace dorvane::test
