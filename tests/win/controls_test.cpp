@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <iterator>
 #include <string>
@@ -253,6 +254,19 @@ TEST_F(SpinEditTest, ArrowStepsOnReleaseNotOnPress) {
   EXPECT_EQ(spin.Text(), "50");
 }
 
+// What the thread's message loop handled, in its order: the field's steps (its new value) and
+// the ticks of reference timers (their delay, which is also their id).
+std::vector<std::string>* g_handled = nullptr;
+
+void CALLBACK ReferenceTick(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  KillTimer(hwnd, id);
+  g_handled->push_back(std::to_string(id) + " ms");
+}
+
+// Reference timers race the field's own on the same thread, so a loaded machine, which delays
+// both alike, cannot change their order, while a wrong delay or interval does: the first repeat
+// falls between reference ticks at 300 and 500 ms after the press, the next between ticks at
+// 50 and 150 ms after the first.
 TEST_F(SpinEditTest, HeldArrowRepeatsAfterDelay) {
   RECT rc;
   GetWindowRect(spin.Arrows(), &rc);
@@ -261,42 +275,46 @@ TEST_F(SpinEditTest, HeldArrowRepeatsAfterDelay) {
   ScreenToClient(spin.Arrows(), &upper);
   LPARAM at = MAKELPARAM(upper.x, upper.y);
   spin.SetValue(50);
-  // Timers never fire early but may fire late on a busy machine, so only the least times are
-  // checked; the waits themselves end on the value changing.
-  const DWORD pressed = GetTickCount();
-  SendMessageA(spin.Arrows(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-  auto waitFor = [&](int value) {
-    while (spin.Value() < value && GetTickCount() - pressed < 10000) test::Pump(5);
-    return GetTickCount() - pressed;
+  std::vector<std::string> handled;
+  g_handled = &handled;
+  const HWND hostWindow = host.Handle();
+  spin.onChange = [&] {
+    handled.push_back(std::to_string(spin.Value()));
+    if (spin.Value() == 51) {
+      SetTimer(hostWindow, 50, 50, ReferenceTick);
+      SetTimer(hostWindow, 150, 150, ReferenceTick);
+    }
   };
-  const DWORD firstRepeat = waitFor(51);
-  ASSERT_EQ(spin.Value(), 51) << "no repeat while held";
-  EXPECT_GE(firstRepeat, 390u) << "the first repeat came before 400 ms";
-  const DWORD fourthRepeat = waitFor(54);
-  ASSERT_EQ(spin.Value(), 54);
-  // Each repeat is timed from the one before it, so the fourth comes 400 + 3 x 100 ms after
-  // the press at the earliest; a reading taken late only adds to that.
-  EXPECT_GE(fourthRepeat, 690u) << "repeats came faster than every 100 ms";
+  SetTimer(hostWindow, 300, 300, ReferenceTick);
+  SetTimer(hostWindow, 500, 500, ReferenceTick);
+  SendMessageA(spin.Arrows(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  auto position = [&](const std::string& event) {
+    return std::find(handled.begin(), handled.end(), event) - handled.begin();
+  };
+  auto seen = [&](const std::string& event) {
+    return position(event) < static_cast<std::ptrdiff_t>(handled.size());
+  };
+  const DWORD pressed = GetTickCount();
+  while (!(seen("500 ms") && seen("150 ms") && seen("52")) && GetTickCount() - pressed < 10000) {
+    test::Pump(5);
+  }
+  const int held = spin.Value();
   SendMessageA(spin.Arrows(), WM_LBUTTONUP, 0, at);
-  EXPECT_EQ(spin.Value(), 55) << "the release steps once more";
+  g_handled = nullptr;
+  spin.onChange = nullptr;
+  std::string order;
+  for (const auto& event : handled) order += event + ", ";
+  ASSERT_TRUE(seen("51") && seen("52")) << "no repeat while held: " << order;
+  ASSERT_TRUE(seen("500 ms") && seen("150 ms")) << "a reference timer never ticked: " << order;
+  EXPECT_LT(position("300 ms"), position("51")) << "the first repeat came before 300 ms: " << order;
+  EXPECT_LT(position("51"), position("500 ms")) << "the first repeat came after 500 ms: " << order;
+  EXPECT_LT(position("50 ms"), position("52")) << "the next came within 50 ms: " << order;
+  EXPECT_LT(position("52"), position("150 ms")) << "the next came after 150 ms: " << order;
+  EXPECT_EQ(spin.Value(), held + 1) << "the release steps once more";
 }
 
 // ---------------------------------------------------------------------------------------------
 // Panel
-
-int PixelsOf(HWND window, COLORREF colour) {
-  RECT rc;
-  GetClientRect(window, &rc);
-  HDC dc = GetDC(window);
-  int count = 0;
-  for (int y = 0; y < rc.bottom; ++y) {
-    for (int x = 0; x < rc.right; ++x) {
-      if (GetPixel(dc, x, y) == colour) ++count;
-    }
-  }
-  ReleaseDC(window, dc);
-  return count;
-}
 
 // The banner's highlight colour is the system's at the time of painting, so a change of the
 // system colours while the program runs shows at once.
@@ -316,11 +334,13 @@ TEST(PanelTest, HighlightFollowsTheSystemColoursAsTheyChange) {
   const COLORREF original = GetSysColor(COLOR_HIGHLIGHT);
   const COLORREF changed =
       original == RGB(0x10, 0xA0, 0x30) ? RGB(0xA0, 0x10, 0x30) : RGB(0x10, 0xA0, 0x30);
-  ASSERT_GT(PixelsOf(panel.Handle(), original), 0) << "the text is not in the highlight colour";
+  ASSERT_GT(PixelsNear(ClientPixels(panel.Handle()), original), 0)
+      << "the text is not in the highlight colour";
   ASSERT_TRUE(SetSysColors(1, &element, &changed));
   int shown = 0;
   const DWORD start = GetTickCount();
-  while ((shown = PixelsOf(panel.Handle(), changed)) == 0 && GetTickCount() - start < 2000) {
+  while ((shown = PixelsNear(ClientPixels(panel.Handle()), changed)) == 0 &&
+         GetTickCount() - start < 2000) {
     test::Pump(20);
   }
   SetSysColors(1, &element, &original);
