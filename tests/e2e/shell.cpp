@@ -378,7 +378,14 @@ struct Tip {
     HWND shown = Shown();
     return shown ? App::Text(shown) : std::wstring();
   }
-  bool Shows(const std::wstring& text) const { return Visible() && Text() == text; }
+  bool Shows(const std::wstring& text) const {
+    if (!Visible()) return false;
+    lastSeen = Text();
+    return lastSeen == text;
+  }
+  // The last text Shows saw, for a failure message: by the time a wait gives up, the hint it
+  // saw may be gone.
+  mutable std::wstring lastSeen;
   RECT Rect() const {
     RECT r{};
     if (HWND shown = Shown()) GetWindowRect(shown, &r);
@@ -453,7 +460,7 @@ ULONGLONG MillisecondsUntil(ULONGLONG start, const std::function<bool()>& done,
                             const std::string& what, DWORD timeoutMs,
                             const std::function<std::string()>& state) {
   if (!WaitUntil(done, timeoutMs))
-    throw DriverError("timed out waiting for " + what + "; " + state());
+    throw DriverError("timed out waiting for " + Show(FromAnsi(what)) + "; " + state());
   return GetTickCount64() - start;
 }
 
@@ -510,11 +517,13 @@ TEST_ALONE(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHal
   ASSERT_FALSE(app.Enabled(ids::Button1)) << "Apply starts disabled";
   ASSERT_NE(FindProcessWindow(app.Pid(), L"tooltips_class32"), nullptr)
       << "the program has no hint window";
-  Tip tip{app.Pid()};
+  Tip tip{app.Pid(), {}};
   // Every hinted control has this one hint; another tooltip of the program (or a stale text)
   // is not it.
   const std::wstring hint = FromAnsi("更改后点击‘应用’保存设置");
-  auto state = [&] { return PointerState(app) + "; the hint shown: \"" + Show(tip.Text()) + "\""; };
+  auto state = [&] {
+    return PointerState(app) + "; the last hint seen: \"" + Show(tip.lastSeen) + "\"";
+  };
   // A place on the page with no hint: the hint window sees the pointer leave every hinted
   // control.
   const HWND away = app.Control(ids::Label4);
