@@ -255,18 +255,29 @@ TEST_F(SpinEditTest, ArrowStepsOnReleaseNotOnPress) {
 }
 
 // What the thread's message loop handled, in its order: the field's steps (its new value) and
-// the ticks of reference timers (their delay, which is also their id).
-std::vector<std::string>* g_handled = nullptr;
+// the ticks of reference timers (their delay, which is also their id), and how late the latest
+// reference tick came after it was due.
+struct Handled {
+  std::vector<std::string> order;
+  DWORD referenceSetAt[2] = {};  // when the timers of the press and of the first repeat were set
+  long latestLateness = 0;
+};
+Handled* g_handled = nullptr;
 
 void CALLBACK ReferenceTick(HWND hwnd, UINT, UINT_PTR id, DWORD) {
   KillTimer(hwnd, id);
-  g_handled->push_back(std::to_string(id) + " ms");
+  const DWORD setAt = g_handled->referenceSetAt[id >= 300 ? 0 : 1];
+  const long late = static_cast<long>(GetTickCount() - setAt) - static_cast<long>(id);
+  g_handled->latestLateness = std::max(g_handled->latestLateness, late);
+  g_handled->order.push_back(std::to_string(id) + " ms");
 }
 
-// Reference timers race the field's own on the same thread, so a loaded machine, which delays
-// both alike, cannot change their order, while a wrong delay or interval does: the first repeat
-// falls between reference ticks at 300 and 500 ms after the press, the next between ticks at
-// 50 and 150 ms after the first.
+// Reference timers race the field's own on the same thread: the first repeat falls between
+// reference ticks at 300 and 500 ms after the press, the next between ticks at 50 and 150 ms
+// after the first. Their order proves something only while the thread's loop keeps up: Wine
+// hands out timers that fell due together newest first, so a loop held up past two of them
+// reverses them. A try whose reference ticks came more than 40 ms late (less than the
+// 50 ms between a reference tick and a repeat) is made again.
 TEST_F(SpinEditTest, HeldArrowRepeatsAfterDelay) {
   RECT rc;
   GetWindowRect(spin.Arrows(), &rc);
@@ -274,43 +285,58 @@ TEST_F(SpinEditTest, HeldArrowRepeatsAfterDelay) {
   SetCursorPos(upper.x, upper.y);
   ScreenToClient(spin.Arrows(), &upper);
   LPARAM at = MAKELPARAM(upper.x, upper.y);
-  spin.SetValue(50);
-  std::vector<std::string> handled;
-  g_handled = &handled;
   const HWND hostWindow = host.Handle();
-  spin.onChange = [&] {
-    handled.push_back(std::to_string(spin.Value()));
-    if (spin.Value() == 51) {
-      SetTimer(hostWindow, 50, 50, ReferenceTick);
-      SetTimer(hostWindow, 150, 150, ReferenceTick);
-    }
-  };
-  SetTimer(hostWindow, 300, 300, ReferenceTick);
-  SetTimer(hostWindow, 500, 500, ReferenceTick);
-  SendMessageA(spin.Arrows(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  Handled handled;
   auto position = [&](const std::string& event) {
-    return std::find(handled.begin(), handled.end(), event) - handled.begin();
+    return std::find(handled.order.begin(), handled.order.end(), event) - handled.order.begin();
   };
   auto seen = [&](const std::string& event) {
-    return position(event) < static_cast<std::ptrdiff_t>(handled.size());
+    return position(event) < static_cast<std::ptrdiff_t>(handled.order.size());
   };
-  const DWORD pressed = GetTickCount();
-  while (!(seen("500 ms") && seen("150 ms") && seen("52")) && GetTickCount() - pressed < 10000) {
-    test::Pump(5);
+  std::string tries;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    spin.SetValue(50);
+    handled = Handled{};
+    g_handled = &handled;
+    spin.onChange = [&] {
+      handled.order.push_back(std::to_string(spin.Value()));
+      if (spin.Value() == 51) {
+        handled.referenceSetAt[1] = GetTickCount();
+        SetTimer(hostWindow, 50, 50, ReferenceTick);
+        SetTimer(hostWindow, 150, 150, ReferenceTick);
+      }
+    };
+    handled.referenceSetAt[0] = GetTickCount();
+    SetTimer(hostWindow, 300, 300, ReferenceTick);
+    SetTimer(hostWindow, 500, 500, ReferenceTick);
+    SendMessageA(spin.Arrows(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    const DWORD pressed = GetTickCount();
+    while (!(seen("500 ms") && seen("150 ms") && seen("52")) && GetTickCount() - pressed < 10000) {
+      test::Pump(5);
+    }
+    const int held = spin.Value();
+    SendMessageA(spin.Arrows(), WM_LBUTTONUP, 0, at);
+    g_handled = nullptr;
+    spin.onChange = nullptr;
+    for (UINT_PTR id : {50, 150, 300, 500}) KillTimer(hostWindow, id);
+    std::string order;
+    for (const auto& event : handled.order) order += event + ", ";
+    ASSERT_TRUE(seen("51") && seen("52")) << "no repeat while held: " << order;
+    ASSERT_TRUE(seen("500 ms") && seen("150 ms")) << "a reference timer never ticked: " << order;
+    EXPECT_EQ(spin.Value(), held + 1) << "the release steps once more";
+    if (handled.latestLateness > 40) {
+      tries += order + "a reference tick " + std::to_string(handled.latestLateness) + " ms late; ";
+      continue;
+    }
+    EXPECT_LT(position("300 ms"), position("51"))
+        << "the first repeat came before 300 ms: " << order;
+    EXPECT_LT(position("51"), position("500 ms"))
+        << "the first repeat came after 500 ms: " << order;
+    EXPECT_LT(position("50 ms"), position("52")) << "the next came within 50 ms: " << order;
+    EXPECT_LT(position("52"), position("150 ms")) << "the next came after 150 ms: " << order;
+    return;
   }
-  const int held = spin.Value();
-  SendMessageA(spin.Arrows(), WM_LBUTTONUP, 0, at);
-  g_handled = nullptr;
-  spin.onChange = nullptr;
-  std::string order;
-  for (const auto& event : handled) order += event + ", ";
-  ASSERT_TRUE(seen("51") && seen("52")) << "no repeat while held: " << order;
-  ASSERT_TRUE(seen("500 ms") && seen("150 ms")) << "a reference timer never ticked: " << order;
-  EXPECT_LT(position("300 ms"), position("51")) << "the first repeat came before 300 ms: " << order;
-  EXPECT_LT(position("51"), position("500 ms")) << "the first repeat came after 500 ms: " << order;
-  EXPECT_LT(position("50 ms"), position("52")) << "the next came within 50 ms: " << order;
-  EXPECT_LT(position("52"), position("150 ms")) << "the next came after 150 ms: " << order;
-  EXPECT_EQ(spin.Value(), held + 1) << "the release steps once more";
+  FAIL() << "the message loop never kept up with the reference timers: " << tries;
 }
 
 // ---------------------------------------------------------------------------------------------
