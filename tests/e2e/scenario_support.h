@@ -60,7 +60,8 @@ class HeldOpen {
 
 // A scenario that needs the desktop to itself: which window is in front, where the keyboard
 // focus is and the user's regional settings are shared by every program on it. The build finds
-// these by this name in the source and gives ctest the label e2e-<build>-alone and RUN_SERIAL for them.
+// these by this name in the source and gives ctest the label e2e-<build>-alone and RUN_SERIAL
+// for them.
 #define TEST_ALONE(suite, name) TEST(suite, name)
 
 // The folder for this test (and case), named after it so a failed run can be looked at.
