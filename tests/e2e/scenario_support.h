@@ -58,6 +58,12 @@ class HeldOpen {
   HANDLE h_;
 };
 
+// A scenario that needs the desktop to itself: which window is in front, where the keyboard
+// focus is and the user's regional settings are shared by every program on it. The build finds
+// these by this name in the source and gives ctest the label e2e-<build>-alone and RUN_SERIAL
+// for them.
+#define TEST_ALONE(suite, name) TEST(suite, name)
+
 // The folder for this test (and case), named after it so a failed run can be looked at.
 inline std::string RunName(const std::string& suffix = "") {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();

@@ -158,26 +158,45 @@ TEST(Scenario, FirstRunShowsDefaultsAndExitSavesBothFiles) {
   EXPECT_FALSE(folder.Exists("SetUp.ini")) << "only Apply writes the settings file";
 }
 
-TEST(Scenario, ExitAnsweredNoKeepsRunningAndTheCloseBoxAsksAgain) {
-  ScenarioFolder folder(g_runs, RunName());
-  const std::vector<std::string> urls = {ClosedLoopbackUrl()};
-  folder.Write("UrlList.dat", JoinCrLf(urls));
-  App app(g_exe, folder);
-  const auto log = Log(app);
+// The exit question, asked from the toolbar or from the close box: No keeps the program, its
+// window, its icon and its log as they were and writes nothing; a Yes asked the same way
+// afterwards still ends it, saves both files and takes the icon away.
+TEST(Scenario, ExitAnsweredNoKeepsRunningAndALaterYesEndsIt) {
+  static const struct {
+    const char* name;
+    bool closeBox;
+  } kWays[] = {{"toolbar", false}, {"close box", true}};
+  for (const auto& w : kWays) {
+    Case(w.name, [&] {
+      ScenarioFolder folder(g_runs, RunName(w.name));
+      const std::vector<std::string> urls = {ClosedLoopbackUrl()};
+      folder.Write("UrlList.dat", JoinCrLf(urls));
+      App app(g_exe, folder);
+      ASSERT_TRUE(app.TrayIconPresent());
+      const auto log = Log(app);
+      auto askExit = [&] {
+        if (w.closeBox)
+          app.Close();
+        else
+          app.Command(ids::ToolButton6);
+      };
 
-  app.Command(ids::ToolButton6);
-  AnswerExit(app, IDNO);
-  app.Settle();
-  EXPECT_TRUE(app.Running());
-  EXPECT_TRUE(app.MainVisible());
-  EXPECT_TRUE(app.Boxes().empty());
-  EXPECT_EQ(Log(app), log) << "answering No changed the log";
-  EXPECT_TRUE(app.TrayIconPresent()) << "answering No removed the icon";
-  EXPECT_FALSE(folder.Exists("LogList.dat"));
+      askExit();
+      AnswerExit(app, IDNO);
+      app.Settle();
+      EXPECT_TRUE(app.Running());
+      EXPECT_TRUE(app.MainVisible());
+      EXPECT_TRUE(app.Boxes().empty());
+      EXPECT_EQ(Log(app), log) << "answering No changed the log";
+      EXPECT_TRUE(app.TrayIconPresent()) << "answering No removed the icon";
+      EXPECT_FALSE(folder.Exists("LogList.dat"));
 
-  app.Close();
-  AnswerExit(app, IDYES);
-  ExpectSavedAtExit(app, folder, urls, log);
+      askExit();
+      AnswerExit(app, IDYES);
+      ExpectSavedAtExit(app, folder, urls, log);
+      EXPECT_FALSE(app.TrayIconPresent()) << "the icon outlived the program";
+    });
+  }
 }
 
 // Windows asks the window whether it may end the session; the program asks the user.
@@ -327,11 +346,11 @@ TEST(Scenario, StatusFollowsReachabilityAndLogsOnlyChanges) {
 }
 
 // The notification-area icon: a left press hides the window, a right press shows it, every
-// other mouse message is ignored; passes go on while the window is hidden.
+// other mouse message is ignored. (A pass while the window is hidden:
+// Shell.StatusChangeWhileHiddenLeavesTheWindowHidden.)
 TEST(Scenario, TrayIconHidesAndShowsTheWindow) {
-  HttpResponder http;
   ScenarioFolder folder(g_runs, RunName());
-  folder.Write("UrlList.dat", JoinCrLf({http.Url()}));
+  folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
   App app(g_exe, folder);
 
   static const struct {
@@ -350,11 +369,6 @@ TEST(Scenario, TrayIconHidesAndShowsTheWindow) {
     EXPECT_EQ(app.MainVisible(), s.visible);
   }
   EXPECT_TRUE(app.TrayIconPresent());
-
-  app.Tray(WM_LBUTTONDOWN);
-  CheckNow(app);
-  EXPECT_EQ(Show(app.Text(ids::Panel2)), Show(kBannerUp)) << "no pass while hidden";
-  EXPECT_FALSE(app.MainVisible()) << "a status change showed the window";
   EXPECT_TRUE(app.Boxes().empty());
   EXPECT_TRUE(app.Running());
 }

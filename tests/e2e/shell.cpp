@@ -152,7 +152,7 @@ class ShortDateKept {
 // The user changes the short date format to yyyy-MM-dd while the program runs. Lines logged
 // before Windows announces the change keep the format read at start; once WM_SETTINGCHANGE has
 // come, the next line has the new one.
-TEST(RegionalSettings, AChangeWhileRunningReachesTheNextLogLine) {
+TEST_ALONE(RegionalSettings, AChangeWhileRunningReachesTheNextLogLine) {
   ShortDateKept kept;
   HttpResponder http;
   ScenarioFolder folder(g_runs, RunName());
@@ -192,7 +192,7 @@ TEST(RegionalSettings, AChangeWhileRunningReachesTheNextLogLine) {
 
 // Hiding and showing many times keeps the one icon, keyed by the main window and identifier 1,
 // and takes the taskbar button away and back with the window; the confirmed exit removes it.
-TEST(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
+TEST_ALONE(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
   HttpResponder http;
   ScenarioFolder folder(g_runs, RunName());
   folder.Write("UrlList.dat", JoinCrLf({http.Url()}));
@@ -281,44 +281,12 @@ TEST(Shell, StatusChangeWhileHiddenLeavesTheWindowHidden) {
   }
 }
 
-// No to the exit question, from the toolbar and from the close box, keeps the icon and the
-// window; a later Yes still ends the program and removes the icon.
-TEST(Shell, ExitAnsweredNoKeepsTheIcon) {
-  ScenarioFolder folder(g_runs, RunName());
-  folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
-  App app(g_exe, folder);
-  ASSERT_TRUE(app.TrayIconPresent());
-
-  static const struct {
-    const char* name;
-    bool closeBox;
-  } kWays[] = {{"toolbar", false}, {"close box", true}};
-  for (const auto& w : kWays) {
-    SCOPED_TRACE(w.name);
-    if (w.closeBox)
-      app.Close();
-    else
-      app.Command(ids::ToolButton6);
-    AnswerExit(app, IDNO);
-    app.Settle();
-    EXPECT_TRUE(app.Running());
-    EXPECT_TRUE(app.MainVisible());
-    EXPECT_TRUE(app.TrayIconPresent()) << "No removed the icon";
-    EXPECT_TRUE(app.Boxes().empty());
-  }
-
-  app.Command(ids::ToolButton6);
-  AnswerExit(app, IDYES);
-  ASSERT_TRUE(app.WaitExit());
-  EXPECT_FALSE(app.TrayIconPresent());
-}
-
 // ---------------------------------------------------------------------------------------------
 // Interval field
 
 // What reaches the field, typed key by key into the selected text or pasted over it, and what
 // the field shows once the focus has moved to Apply; Apply stores and logs the value it read.
-TEST(ShellFocus, IntervalFieldIsCorrectedAsTheFocusLeavesAndApplyUsesItsValue) {
+TEST_ALONE(ShellFocus, IntervalFieldIsCorrectedAsTheFocusLeavesAndApplyUsesItsValue) {
   static const struct {
     const char* name;
     bool typed;           // typed as characters; otherwise pasted over the whole text
@@ -404,6 +372,20 @@ struct Tip {
     return search.visible;
   }
   bool Visible() const { return Shown() != nullptr; }
+  // The text of the hint shown now, as the hint window itself answers for it; none when no
+  // hint shows.
+  std::wstring Text() const {
+    HWND shown = Shown();
+    return shown ? App::Text(shown) : std::wstring();
+  }
+  bool Shows(const std::wstring& text) const {
+    if (!Visible()) return false;
+    lastSeen = Text();
+    return lastSeen == text;
+  }
+  // The last text Shows saw, for a failure message: by the time a wait gives up, the hint it
+  // saw may be gone.
+  mutable std::wstring lastSeen;
   RECT Rect() const {
     RECT r{};
     if (HWND shown = Shown()) GetWindowRect(shown, &r);
@@ -478,7 +460,7 @@ ULONGLONG MillisecondsUntil(ULONGLONG start, const std::function<bool()>& done,
                             const std::string& what, DWORD timeoutMs,
                             const std::function<std::string()>& state) {
   if (!WaitUntil(done, timeoutMs))
-    throw DriverError("timed out waiting for " + what + "; " + state());
+    throw DriverError("timed out waiting for " + Show(FromAnsi(what)) + "; " + state());
   return GetTickCount64() - start;
 }
 
@@ -517,7 +499,7 @@ bool SameRect(const RECT& a, const RECT& b) {
 // The hinted controls' hint comes after the pointer rests half a second, goes after two and a
 // half, comes at once when the pointer moves straight from one hinted control to another, and
 // shows over the disabled Apply button too.
-TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
+TEST_ALONE(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   ScenarioFolder folder(g_runs, RunName());
   folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
   App app(g_exe, folder);
@@ -535,8 +517,13 @@ TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   ASSERT_FALSE(app.Enabled(ids::Button1)) << "Apply starts disabled";
   ASSERT_NE(FindProcessWindow(app.Pid(), L"tooltips_class32"), nullptr)
       << "the program has no hint window";
-  Tip tip{app.Pid()};
-  auto state = [&] { return PointerState(app); };
+  Tip tip{app.Pid(), {}};
+  // Every hinted control has this one hint; another tooltip of the program (or a stale text)
+  // is not it.
+  const std::wstring hint = FromAnsi("更改后点击‘应用’保存设置");
+  auto state = [&] {
+    return PointerState(app) + "; the last hint seen: \"" + Show(tip.lastSeen) + "\"";
+  };
   // A place on the page with no hint: the hint window sees the pointer leave every hinted
   // control.
   const HWND away = app.Control(ids::Label4);
@@ -551,7 +538,7 @@ TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   restAway();
   const ULONGLONG onLabel = pointAt(app.Control(ids::Label2));
   const ULONGLONG shownAfter = MillisecondsUntil(
-      onLabel, [&] { return tip.Visible(); }, "the hint over 检测间隔", 5000, state);
+      onLabel, [&] { return tip.Shows(hint); }, "the hint over 检测间隔", 5000, state);
   const ULONGLONG shownAt = GetTickCount64();
   const ULONGLONG hiddenAfter = MillisecondsUntil(
       shownAt, [&] { return !tip.Visible(); }, "the hint to go by itself", 8000, state);
@@ -565,11 +552,11 @@ TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   restAway();
   const ULONGLONG onField = pointAt(app.Control(ids::SpinEdit1));
   const ULONGLONG firstAfter = MillisecondsUntil(
-      onField, [&] { return tip.Visible(); }, "the hint over the field", 5000, state);
+      onField, [&] { return tip.Shows(hint); }, "the hint over the field", 5000, state);
   const RECT first = tip.Rect();
   const ULONGLONG onUnit = pointAt(app.Control(ids::Label3));
   const ULONGLONG switchedAfter = MillisecondsUntil(
-      onUnit, [&] { return tip.Visible() && !SameRect(tip.Rect(), first); },
+      onUnit, [&] { return tip.Shows(hint) && !SameRect(tip.Rect(), first); },
       "the hint over 秒(10 - 600)", 5000, state);
   // "At once" against the first delay of the same run, so a slow machine slows both alike.
   EXPECT_LT(switchedAfter * 2, firstAfter)
@@ -584,7 +571,7 @@ TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   restAway();
   const ULONGLONG onApply = pointAt(app.Control(ids::Button1));
   const ULONGLONG applyAfter = MillisecondsUntil(
-      onApply, [&] { return tip.Visible(); }, "the hint over the disabled Apply", 5000, state);
+      onApply, [&] { return tip.Shows(hint); }, "the hint over the disabled Apply", 5000, state);
   EXPECT_GE(applyAfter, 400u);
   EXPECT_LE(applyAfter, Deadline(1200));
   EXPECT_FALSE(app.Enabled(ids::Button1));

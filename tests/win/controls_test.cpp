@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <iterator>
 #include <string>
@@ -253,6 +254,30 @@ TEST_F(SpinEditTest, ArrowStepsOnReleaseNotOnPress) {
   EXPECT_EQ(spin.Text(), "50");
 }
 
+// What the thread's message loop handled, in its order: the field's steps (its new value) and
+// the ticks of reference timers (their delay, which is also their id), and how late the latest
+// reference tick came after it was due.
+struct Handled {
+  std::vector<std::string> order;
+  DWORD referenceSetAt[2] = {};  // when the timers of the press and of the first repeat were set
+  long latestLateness = 0;
+};
+Handled* g_handled = nullptr;
+
+void CALLBACK ReferenceTick(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  KillTimer(hwnd, id);
+  const DWORD setAt = g_handled->referenceSetAt[id >= 300 ? 0 : 1];
+  const long late = static_cast<long>(GetTickCount() - setAt) - static_cast<long>(id);
+  g_handled->latestLateness = std::max(g_handled->latestLateness, late);
+  g_handled->order.push_back(std::to_string(id) + " ms");
+}
+
+// Reference timers race the field's own on the same thread: the first repeat falls between
+// reference ticks at 300 and 500 ms after the press, the next between ticks at 50 and 150 ms
+// after the first. Their order proves something only while the thread's loop keeps up: Wine
+// hands out timers that fell due together newest first, so a loop held up past two of them
+// reverses them. A try whose reference ticks came more than 40 ms late (less than the
+// 50 ms between a reference tick and a repeat) is made again.
 TEST_F(SpinEditTest, HeldArrowRepeatsAfterDelay) {
   RECT rc;
   GetWindowRect(spin.Arrows(), &rc);
@@ -260,43 +285,62 @@ TEST_F(SpinEditTest, HeldArrowRepeatsAfterDelay) {
   SetCursorPos(upper.x, upper.y);
   ScreenToClient(spin.Arrows(), &upper);
   LPARAM at = MAKELPARAM(upper.x, upper.y);
-  spin.SetValue(50);
-  // Timers never fire early but may fire late on a busy machine, so only the least times are
-  // checked; the waits themselves end on the value changing.
-  const DWORD pressed = GetTickCount();
-  SendMessageA(spin.Arrows(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-  auto waitFor = [&](int value) {
-    while (spin.Value() < value && GetTickCount() - pressed < 10000) test::Pump(5);
-    return GetTickCount() - pressed;
+  const HWND hostWindow = host.Handle();
+  Handled handled;
+  auto position = [&](const std::string& event) {
+    return std::find(handled.order.begin(), handled.order.end(), event) - handled.order.begin();
   };
-  const DWORD firstRepeat = waitFor(51);
-  ASSERT_EQ(spin.Value(), 51) << "no repeat while held";
-  EXPECT_GE(firstRepeat, 390u) << "the first repeat came before 400 ms";
-  const DWORD fourthRepeat = waitFor(54);
-  ASSERT_EQ(spin.Value(), 54);
-  // Each repeat is timed from the one before it, so the fourth comes 400 + 3 x 100 ms after
-  // the press at the earliest; a reading taken late only adds to that.
-  EXPECT_GE(fourthRepeat, 690u) << "repeats came faster than every 100 ms";
-  SendMessageA(spin.Arrows(), WM_LBUTTONUP, 0, at);
-  EXPECT_EQ(spin.Value(), 55) << "the release steps once more";
+  auto seen = [&](const std::string& event) {
+    return position(event) < static_cast<std::ptrdiff_t>(handled.order.size());
+  };
+  std::string tries;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    spin.SetValue(50);
+    handled = Handled{};
+    g_handled = &handled;
+    spin.onChange = [&] {
+      handled.order.push_back(std::to_string(spin.Value()));
+      if (spin.Value() == 51) {
+        handled.referenceSetAt[1] = GetTickCount();
+        SetTimer(hostWindow, 50, 50, ReferenceTick);
+        SetTimer(hostWindow, 150, 150, ReferenceTick);
+      }
+    };
+    handled.referenceSetAt[0] = GetTickCount();
+    SetTimer(hostWindow, 300, 300, ReferenceTick);
+    SetTimer(hostWindow, 500, 500, ReferenceTick);
+    SendMessageA(spin.Arrows(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    const DWORD pressed = GetTickCount();
+    while (!(seen("500 ms") && seen("150 ms") && seen("52")) && GetTickCount() - pressed < 10000) {
+      test::Pump(5);
+    }
+    const int held = spin.Value();
+    SendMessageA(spin.Arrows(), WM_LBUTTONUP, 0, at);
+    g_handled = nullptr;
+    spin.onChange = nullptr;
+    for (UINT_PTR id : {50, 150, 300, 500}) KillTimer(hostWindow, id);
+    std::string order;
+    for (const auto& event : handled.order) order += event + ", ";
+    ASSERT_TRUE(seen("51") && seen("52")) << "no repeat while held: " << order;
+    ASSERT_TRUE(seen("500 ms") && seen("150 ms")) << "a reference timer never ticked: " << order;
+    EXPECT_EQ(spin.Value(), held + 1) << "the release steps once more";
+    if (handled.latestLateness > 40) {
+      tries += order + "a reference tick " + std::to_string(handled.latestLateness) + " ms late; ";
+      continue;
+    }
+    EXPECT_LT(position("300 ms"), position("51"))
+        << "the first repeat came before 300 ms: " << order;
+    EXPECT_LT(position("51"), position("500 ms"))
+        << "the first repeat came after 500 ms: " << order;
+    EXPECT_LT(position("50 ms"), position("52")) << "the next came within 50 ms: " << order;
+    EXPECT_LT(position("52"), position("150 ms")) << "the next came after 150 ms: " << order;
+    return;
+  }
+  FAIL() << "the message loop never kept up with the reference timers: " << tries;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Panel
-
-int PixelsOf(HWND window, COLORREF colour) {
-  RECT rc;
-  GetClientRect(window, &rc);
-  HDC dc = GetDC(window);
-  int count = 0;
-  for (int y = 0; y < rc.bottom; ++y) {
-    for (int x = 0; x < rc.right; ++x) {
-      if (GetPixel(dc, x, y) == colour) ++count;
-    }
-  }
-  ReleaseDC(window, dc);
-  return count;
-}
 
 // The banner's highlight colour is the system's at the time of painting, so a change of the
 // system colours while the program runs shows at once.
@@ -316,11 +360,13 @@ TEST(PanelTest, HighlightFollowsTheSystemColoursAsTheyChange) {
   const COLORREF original = GetSysColor(COLOR_HIGHLIGHT);
   const COLORREF changed =
       original == RGB(0x10, 0xA0, 0x30) ? RGB(0xA0, 0x10, 0x30) : RGB(0x10, 0xA0, 0x30);
-  ASSERT_GT(PixelsOf(panel.Handle(), original), 0) << "the text is not in the highlight colour";
+  ASSERT_GT(PixelsNear(ClientPixels(panel.Handle()), original), 0)
+      << "the text is not in the highlight colour";
   ASSERT_TRUE(SetSysColors(1, &element, &changed));
   int shown = 0;
   const DWORD start = GetTickCount();
-  while ((shown = PixelsOf(panel.Handle(), changed)) == 0 && GetTickCount() - start < 2000) {
+  while ((shown = PixelsNear(ClientPixels(panel.Handle()), changed)) == 0 &&
+         GetTickCount() - start < 2000) {
     test::Pump(20);
   }
   SetSysColors(1, &element, &original);
