@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <new>
+#include <functional>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -415,6 +416,47 @@ TEST_F(ListBoxTest, AssignReplacesEverythingWithALongListQuickly) {
   EXPECT_LE(took, 5 * baseline + 100) << took << " ms against " << baseline << " ms";
   list.Assign({});
   EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(ListBoxTest, HeldRedrawPaintsOnlyWhenTheLastHoldIsLetGo) {
+  // Each step runs on a list with nothing left to paint; then the list either asked to be
+  // painted or did not.
+  const struct {
+    const char* step;
+    std::function<void()> run;
+    bool paints;
+  } steps[] = {
+      {"a row added, nothing held", [&] { list.Append("a"); }, true},
+      {"held", [&] { list.HoldRedraw(); }, false},
+      {"a row added while held", [&] { list.Append("b"); }, false},
+      {"held again", [&] { list.HoldRedraw(); }, false},
+      {"a load while held twice",
+       [&] {
+         list.Assign(TextLines::FromEntries({"c", "d"}));
+       },
+       false},
+      {"emptied while held", [&] { list.Clear(); }, false},
+      {"a row added after the clear", [&] { list.Append("e"); }, false},
+      {"the inner hold let go", [&] { list.ReleaseRedraw(); }, false},
+      {"the outer hold let go", [&] { list.ReleaseRedraw(); }, true},
+      {"a row added after both", [&] { list.Append("f"); }, true},
+      {"a release with nothing held", [&] { list.ReleaseRedraw(); }, false},
+      {"held after that", [&] { list.HoldRedraw(); }, false},
+      {"a row added while held once more", [&] { list.Append("g"); }, false},
+      {"let go", [&] { list.ReleaseRedraw(); }, true},
+  };
+  for (const auto& s : steps) {
+    UpdateWindow(list.Handle());
+    ValidateRect(list.Handle(), nullptr);
+    s.run();
+    RECT dirty{};
+    EXPECT_EQ(GetUpdateRect(list.Handle(), &dirty, FALSE) != FALSE, s.paints) << s.step;
+  }
+  EXPECT_EQ(list.FileBytes(), "e\r\nf\r\ng\r\n");
+  ASSERT_EQ(SendMessageA(list.Handle(), LB_GETCOUNT, 0, 0), 3);
+  char row[8] = {};
+  SendMessageA(list.Handle(), LB_GETTEXT, 2, reinterpret_cast<LPARAM>(row));
+  EXPECT_STREQ(row, "g");
 }
 
 TEST_F(ListBoxTest, RowChangesFromOutsideAreRefusedSoTheRowsStayTheCopy) {
