@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "bench_util.h"
 #include "driver.h"
@@ -266,7 +267,7 @@ class PlatformFloor {
       std::string bytes = files.ReadAll(file);
       parts.read = Now() - t0;
       t0 = Now();
-      TextLines lines = TextLines::FromFileBytes(bytes);
+      TextLines lines = TextLines::FromFileBytes(std::move(bytes));
       parts.copy = Now() - t0;
       t0 = Now();
       list.Assign(std::move(lines));
@@ -381,8 +382,9 @@ void StartBench(const ProgramBenchArgs& args) {
     double ours, floor;
   } parts[] = {
       {"read the file whole", Median(reads), floorRead},
-      {"the program's copy of the lines (the floor splits the read bytes in place)", Median(copies),
-       0},
+      {"the program's copy of the lines (the offsets of its lines; the floor splits the bytes in "
+       "place)",
+       Median(copies), 0},
       {"the list box's rows", Median(rows), floorRows},
       {"the log list's first paint (the floor's list is never shown)", Median(paints), 0},
   };
