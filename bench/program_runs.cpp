@@ -382,8 +382,7 @@ void StartBench(const ProgramBenchArgs& args) {
     double ours, floor;
   } parts[] = {
       {"read the file whole", Median(reads), floorRead},
-      {"the program's copy of the lines (the offsets of its lines; the floor splits the bytes in "
-       "place)",
+      {"the program's copy: its lines' offsets (the floor splits the bytes in place)",
        Median(copies), 0},
       {"the list box's rows", Median(rows), floorRows},
       {"the log list's first paint (the floor's list is never shown)", Median(paints), 0},
