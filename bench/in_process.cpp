@@ -74,10 +74,15 @@ class NoWindow : public WindowHooks {
 // A hidden top-level window holding list boxes made exactly as the main window makes them.
 class ListHost {
  public:
-  ListHost() {
-    hwnd_ = CreateWindowExA(0, "STATIC", "bench", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
-                            GetModuleHandleA(nullptr), nullptr);
+  // A shown host makes its lists paint, and move their scroll bars, as the main window's do.
+  explicit ListHost(bool shown) {
+    hwnd_ = CreateWindowExA(WS_EX_NOACTIVATE, "STATIC", "bench", WS_POPUP, 0, 0, 400, 300, nullptr,
+                            nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!hwnd_) throw std::runtime_error("cannot create the list host window");
+    if (shown) {
+      ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+      UpdateWindow(hwnd_);
+    }
   }
   ~ListHost() { DestroyWindow(hwnd_); }
   ListHost(const ListHost&) = delete;
@@ -112,8 +117,9 @@ struct Rig {
   NoWindow window;
   Monitor monitor;
 
-  explicit Rig(const std::string& directory)
-      : monitor(MonitorParts{addresses, statuses, log, banner, probe, ScreenCursorInstance(), timer,
+  explicit Rig(const std::string& directory, bool shown = false)
+      : host(shown),
+        monitor(MonitorParts{addresses, statuses, log, banner, probe, ScreenCursorInstance(), timer,
                              clock, prompts, profile, files, field, interval, window, directory}) {
     host.Make(addresses, 104);
     host.Make(statuses, 105);
@@ -147,7 +153,7 @@ void CheckPassBench(const std::string& directory, int rounds) {
     ports.push_back(closed[static_cast<size_t>(i)]);
   }
 
-  Rig rig(directory);
+  Rig rig(directory, true);
   std::vector<std::string> urls;
   for (unsigned short port : ports) urls.push_back(LoopbackUrl(port));
   rig.addresses.Assign(TextLines::FromEntries(urls));
@@ -179,7 +185,12 @@ void CheckPassBench(const std::string& directory, int rounds) {
   // on all of them alike: the pass, the probes alone, the plain connects, and the rest of a
   // pass without the probes (the busy cursor on and off, the status column emptied and
   // refilled).
-  std::vector<double> ours, plain, probesOnly, cursorOnly, listsOnly, ownWork;
+  std::vector<double> ours, plain, probesOnly, cursorOnly, listsOnly, rowByRow, reads, paints,
+      ownWork;
+  auto refill = [&] {
+    rig.statuses.Clear();
+    for (int i = 0; i < 100; ++i) rig.statuses.Append(i % 2 ? "地址连接断开！" : "地址通路");
+  };
   for (int r = 0; r < rounds; ++r) {
     // Whichever of the two ran first in a round measured about 20 ms slower here, the pass or
     // the probes alone alike, so they take turns at going first.
@@ -200,10 +211,26 @@ void CheckPassBench(const std::string& directory, int rounds) {
     ScreenCursorInstance().Set(crSQLWait);
     ScreenCursorInstance().Set(crDefault);
     cursorOnly.push_back(Now() - t0);
+    // The status column as the pass refills it, redraw held, and as it did before, row by row
+    // with the list painting itself at each.
     t0 = Now();
-    rig.statuses.Clear();
-    for (int i = 0; i < 100; ++i) rig.statuses.Append(i % 2 ? "地址连接断开！" : "地址通路");
+    {
+      HeldRedraw held(rig.statuses);
+      refill();
+    }
     listsOnly.push_back(Now() - t0);
+    t0 = Now();
+    refill();
+    rowByRow.push_back(Now() - t0);
+    // The paint the pass leaves behind, which the message loop does after the pass.
+    t0 = Now();
+    UpdateWindow(rig.statuses.Handle());
+    paints.push_back(Now() - t0);
+    t0 = Now();
+    std::size_t bytes = 0;
+    for (int i = 0; i < rig.addresses.Count(); ++i) bytes += rig.addresses.Get(i).size();
+    reads.push_back(Now() - t0);
+    if (bytes == 0) throw std::runtime_error("no addresses read");
     ownWork.push_back(ours.back() - probesOnly.back());
   }
   PrintRow({"check pass, 100 loopback addresses (50 open, 50 closed) vs the probes alone",
@@ -220,9 +247,16 @@ void CheckPassBench(const std::string& directory, int rounds) {
   Note(text);
   std::snprintf(text, sizeof text,
                 "check pass: of our own work, busy cursor on and off %.2f ms, status column "
-                "emptied and refilled %.2f ms, the rest (address reads, status rules) %.2f ms",
-                Median(cursorOnly) * 1000, Median(listsOnly) * 1000,
-                (Median(ownWork) - Median(cursorOnly) - Median(listsOnly)) * 1000);
+                "emptied and refilled with redraw held %.2f ms, the 100 addresses read %.2f ms, "
+                "the rest (status rules, banner, timer) %.2f ms",
+                Median(cursorOnly) * 1000, Median(listsOnly) * 1000, Median(reads) * 1000,
+                (Median(ownWork) - Median(cursorOnly) - Median(listsOnly) - Median(reads)) * 1000);
+  Note(text);
+  std::snprintf(text, sizeof text,
+                "check pass: after the pass, the status column's one paint %.2f ms (in the "
+                "message loop, outside the pass); refilled row by row, painting at each row, "
+                "the column took %.2f ms instead of %.2f ms",
+                Median(paints) * 1000, Median(rowByRow) * 1000, Median(listsOnly) * 1000);
   Note(text);
 }
 

@@ -11,10 +11,13 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "bench_util.h"
 #include "driver.h"
 #include "linux_side.h"
+#include "listbox.h"
+#include "system.h"
 #include "text_lines.h"
 #include "text_list_file.h"
 #include "ui/control_ids.h"
@@ -185,8 +188,9 @@ class PlatformFloor {
   PlatformFloor(const PlatformFloor&) = delete;
   PlatformFloor& operator=(const PlatformFloor&) = delete;
 
-  // Seconds to read `file` and fill a fresh list box with its lines (CR LF ends).
-  double Load(const std::wstring& file, int expectedLines) {
+  // Seconds to read `file` and fill a fresh list box with its lines (CR LF ends); `readSeconds`
+  // gets the read's share when given.
+  double Load(const std::wstring& file, int expectedLines, double* readSeconds = nullptr) {
     ULONG_PTR cookie = 0;
     ActivateActCtx(context_, &cookie);
     HWND list =
@@ -207,6 +211,7 @@ class PlatformFloor {
     const bool read = ReadFile(h, bytes.get(), size, &got, nullptr) && got == size;
     CloseHandle(h);
     if (!read) throw std::runtime_error("floor: cannot read the log");
+    if (readSeconds) *readSeconds = Now() - t0;
     char* const end = bytes.get() + size;
     WPARAM lines = 0;
     for (const char* p = bytes.get(); (p = static_cast<const char*>(std::memchr(p, '\n', end - p)));
@@ -230,6 +235,51 @@ class PlatformFloor {
     return seconds;
   }
   const std::string& ListModule() const { return module_; }
+
+  struct StartParts {
+    double read = 0, copy = 0, rows = 0, paint = 0;
+  };
+  // The start's own load of the log, through the program's code, in its parts: the file read
+  // whole, the program's copy of its lines, the list box's rows, and the list's first paint
+  // in a shown window.
+  StartParts LoadAsTheStartDoes(const std::string& file, int expectedLines) {
+    ULONG_PTR cookie = 0;
+    ActivateActCtx(context_, &cookie);
+    HWND shown = CreateWindowExW(WS_EX_NOACTIVATE, L"STATIC", L"start", WS_POPUP, 0, 0, 400, 300,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    StartParts parts;
+    {
+      win::ListBox list;
+      win::CreateArgs create;
+      create.parent = shown;
+      create.id = kLogList;
+      create.x = 3;
+      create.y = 2;
+      create.width = 297;
+      create.height = 161;
+      list.Create(create, 12);
+      DeactivateActCtx(0, cookie);
+      ShowWindow(shown, SW_SHOWNOACTIVATE);
+      UpdateWindow(shown);
+
+      Win32FileSystem files;
+      double t0 = Now();
+      std::string bytes = files.ReadAll(file);
+      parts.read = Now() - t0;
+      t0 = Now();
+      TextLines lines = TextLines::FromFileBytes(std::move(bytes));
+      parts.copy = Now() - t0;
+      t0 = Now();
+      list.Assign(std::move(lines));
+      parts.rows = Now() - t0;
+      t0 = Now();
+      UpdateWindow(list.Handle());
+      parts.paint = Now() - t0;
+      if (list.Count() != expectedLines) throw std::runtime_error("the start's load missed lines");
+    }
+    DestroyWindow(shown);
+    return parts;
+  }
 
  private:
   static std::string ModuleOf(HWND list) {
@@ -275,8 +325,8 @@ void StartBench(const ProgramBenchArgs& args) {
   PlatformFloor floor(args.exe);
   const std::wstring logFile = withLog->Path("LogList.dat");
 
-  std::vector<double> longStarts, emptyStarts, floors, longPeak, emptyPeak, longPagefile,
-      emptyPagefile;
+  std::vector<double> longStarts, emptyStarts, floors, floorReads, longPeak, emptyPeak,
+      longPagefile, emptyPagefile, reads, copies, rows, paints;
   auto measure = [&](const ScenarioFolder& folder, int lines, std::vector<double>& starts,
                      std::vector<double>& peak, std::vector<double>& pagefile) {
     // The start line is added to whatever the file held.
@@ -293,7 +343,14 @@ void StartBench(const ProgramBenchArgs& args) {
   for (int i = 0; i < args.starts; ++i) {
     measure(*withLog, args.logLines, longStarts, longPeak, longPagefile);
     measure(*empty, 0, emptyStarts, emptyPeak, emptyPagefile);
-    floors.push_back(floor.Load(logFile, args.logLines));
+    double floorRead = 0;
+    floors.push_back(floor.Load(logFile, args.logLines, &floorRead));
+    floorReads.push_back(floorRead);
+    const auto parts = floor.LoadAsTheStartDoes(e2e::ToAnsi(logFile), args.logLines);
+    reads.push_back(parts.read);
+    copies.push_back(parts.copy);
+    rows.push_back(parts.rows);
+    paints.push_back(parts.paint);
   }
 
   const std::string lines = std::to_string(args.logLines);
@@ -317,6 +374,33 @@ void StartBench(const ProgramBenchArgs& args) {
                 *fewest * 1000, *most * 1000, paired.size(), *lowest, *highest,
                 Median(pairedRatios), (Median(longStarts) - Median(emptyStarts)) * 1000);
   Note(spread);
+  // Where the extra goes, each part against the floor's own share of it where it has one.
+  const double floorRead = Median(floorReads), floorRows = Median(floors) - floorRead;
+  const double partsSum = Median(reads) + Median(copies) + Median(rows) + Median(paints);
+  const struct {
+    const char* part;
+    double ours, floor;
+  } parts[] = {
+      {"read the file whole", Median(reads), floorRead},
+      {"the program's copy: its lines' offsets (the floor splits the bytes in place)",
+       Median(copies), 0},
+      {"the list box's rows", Median(rows), floorRows},
+      {"the log list's first paint (the floor's list is never shown)", Median(paints), 0},
+  };
+  for (const auto& p : parts) {
+    char line[300];
+    std::snprintf(line, sizeof line, "start, where the extra goes: %-76s %8.1f ms, floor %8.1f ms",
+                  p.part, p.ours * 1000, p.floor * 1000);
+    Note(line);
+  }
+  char where[400];
+  std::snprintf(where, sizeof where,
+                "start: the parts (through the program's own code, in this process, medians of "
+                "%d) add up to %.0f ms of the paired extra's %.0f ms; the other %.0f ms is the "
+                "started program's alone (its larger memory and the load beside it)",
+                args.starts, partsSum * 1000, Median(paired) * 1000,
+                (Median(paired) - partsSum) * 1000);
+  Note(where);
   PrintRow({"start to window shown, " + lines + "-line log vs empty log", Median(longStarts) * 1000,
             Median(emptyStarts) * 1000, "ms", 0, true});
   PrintRow({"peak working set, " + lines + "-line log vs empty log", Median(longPeak),

@@ -44,6 +44,10 @@ Monitor::Monitor(MonitorParts parts) : p_(std::move(parts)) {
 
 bool Monitor::CheckAllAddresses() {
   BusyCursor busy(p_.cursor);
+  // The column is emptied and refilled a row at a time; painting it and its scroll bar at
+  // every row cost more than the rest of our part of the pass, and nobody sees the rows in
+  // between, since the probes hold the window's thread.
+  HeldRedraw held(p_.statuses);
   bool reachable = false;
   p_.timer.SetEnabled(true);
   p_.statuses.Clear();

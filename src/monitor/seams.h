@@ -49,6 +49,22 @@ class TextList {
   virtual void Assign(TextLines lines) = 0;
   // Every entry followed by CR LF: what a save writes.
   virtual std::string_view FileBytes() const = 0;
+  // Between these two the list may leave its rows unpainted and show them once at the end;
+  // pairs may nest. A list with nothing to paint has nothing to do.
+  virtual void HoldRedraw() {}
+  virtual void ReleaseRedraw() {}
+};
+
+// Holds a list's redraw for a scope, and lets it go however the scope ends.
+class HeldRedraw {
+ public:
+  explicit HeldRedraw(TextList& list) : list_(list) { list_.HoldRedraw(); }
+  ~HeldRedraw() { list_.ReleaseRedraw(); }
+  HeldRedraw(const HeldRedraw&) = delete;
+  HeldRedraw& operator=(const HeldRedraw&) = delete;
+
+ private:
+  TextList& list_;
 };
 
 enum class BannerColour { Black, Highlight, Red };

@@ -119,7 +119,7 @@ void ListBox::Select(int index) {
 void ListBox::Assign(TextLines lines) {
   // One redraw for the whole batch, and the storage reserved up front: a long log file loads
   // in one go instead of repainting and growing the list once per line.
-  SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
+  HeldRedraw held(*this);
   Change(LB_RESETCONTENT, 0, 0);
   lines_ = std::move(lines);
   bool added = true;
@@ -139,8 +139,6 @@ void ListBox::Assign(TextLines lines) {
     EndFailedAssign();
     throw NoRoom();
   }
-  SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void ListBox::EndFailedAssign() {
@@ -148,6 +146,14 @@ void ListBox::EndFailedAssign() {
   // the copy's memory goes back, so that what comes next (the start's own log line) has room.
   Change(LB_RESETCONTENT, 0, 0);
   lines_.Clear();
+}
+
+void ListBox::HoldRedraw() {
+  if (redrawHeld_++ == 0) SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
+}
+
+void ListBox::ReleaseRedraw() {
+  if (redrawHeld_ == 0 || --redrawHeld_ > 0) return;
   SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(hwnd_, nullptr, TRUE);
 }

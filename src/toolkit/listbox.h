@@ -38,6 +38,9 @@ class ListBox : public TextList {
   void Assign(TextLines lines) override;
   std::string_view FileBytes() const override { return lines_.FileBytes(); }
   const TextLines& Lines() const { return lines_; }
+  void HoldRedraw() override;
+  // The last release turns redraw back on and repaints the list whole.
+  void ReleaseRedraw() override;
 
   // A row shows at most this many bytes of its entry (cut at a character's end, then "…").
   // No row of these lists is wide enough to show more, and the list box measures and paints a
@@ -62,12 +65,13 @@ class ListBox : public TextList {
   LRESULT Change(UINT msg, WPARAM wParam, LPARAM lParam);
   // Adds the row for an entry; false when the list box had no room for it.
   bool AddRow(const char* text, std::size_t length);
-  // Empties the rows and the copy of an Assign that could not add every row, redraw back on.
+  // Empties the rows and the copy of an Assign that could not add every row.
   void EndFailedAssign();
 
   HWND hwnd_ = nullptr;
   WNDPROC listProc_ = nullptr;
   bool changing_ = false;
+  int redrawHeld_ = 0;
   TextLines lines_;
 };
 

@@ -32,14 +32,19 @@ class FakeList : public TextList {
   std::vector<std::string> items;
   int selected = -1;
   std::vector<int> selectRequests;
+  // Redraw holds still open, and for every row change whether a hold was open at the time.
+  int redrawHeld = 0;
+  std::vector<bool> changesHeld;
 
   int Count() const override { return static_cast<int>(items.size()); }
   std::string Get(int index) const override { return items.at(Checked(index)); }
   void Append(const std::string& text) override {
+    changesHeld.push_back(redrawHeld > 0);
     journal_.push_back(name_ + ".append " + text);
     items.push_back(text);
   }
   void Delete(int index) override {
+    changesHeld.push_back(redrawHeld > 0);
     journal_.push_back(name_ + ".delete " + std::to_string(index));
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(Checked(index)));
     if (selected == index) {
@@ -49,6 +54,7 @@ class FakeList : public TextList {
     }
   }
   void Clear() override {
+    changesHeld.push_back(redrawHeld > 0);
     journal_.push_back(name_ + ".clear");
     items.clear();
     selected = -1;
@@ -60,6 +66,7 @@ class FakeList : public TextList {
     selected = (index >= 0 && index < Count()) ? index : -1;
   }
   void Assign(TextLines lines) override {
+    changesHeld.push_back(redrawHeld > 0);
     journal_.push_back(name_ + ".assign");
     items = lines.ToVector();
     selected = -1;
@@ -67,6 +74,11 @@ class FakeList : public TextList {
   std::string_view FileBytes() const override {
     joined_ = JoinTextList(items);
     return joined_;
+  }
+  void HoldRedraw() override { ++redrawHeld; }
+  void ReleaseRedraw() override {
+    if (redrawHeld == 0) ADD_FAILURE() << name_ << ": redraw released more often than held";
+    --redrawHeld;
   }
 
  private:

@@ -62,6 +62,9 @@ TEST(CheckPass, ProbesEveryAddressAndRebuildsTheStatusColumn) {
     EXPECT_EQ(rig.monitor.CheckAllAddresses(), c.reachable) << c.name;
     EXPECT_EQ(rig.probe.asked, c.addresses) << c.name;
     EXPECT_EQ(rig.statuses.items, c.rows) << c.name;
+    // The column repaints once, after its last row, not at every row.
+    EXPECT_EQ(rig.statuses.changesHeld, std::vector<bool>(c.rows.size() + 1, true)) << c.name;
+    EXPECT_EQ(rig.statuses.redrawHeld, 0) << c.name;
     EXPECT_EQ(rig.cursor.set, (std::vector<int>{crSQLWait, crDefault})) << c.name;
     EXPECT_TRUE(rig.timer.enabled) << c.name;
     EXPECT_EQ(rig.timer.enableCalls, 1) << c.name;
@@ -81,7 +84,7 @@ TEST(CheckPass, TakesTheCountOnceBeforeProbing) {
   EXPECT_EQ(rig.statuses.items.size(), 2u);
 }
 
-TEST(CheckPass, RestoresTheCursorWhenAProbeThrows) {
+TEST(CheckPass, RestoresTheCursorAndTheStatusColumnsRedrawWhenAProbeThrows) {
   Rig rig;
   rig.addresses.items = {"http://a", "http://b"};
   rig.probe.during = [](const std::string& url) {
@@ -89,6 +92,8 @@ TEST(CheckPass, RestoresTheCursorWhenAProbeThrows) {
   };
   EXPECT_THROW(rig.monitor.CheckAllAddresses(), AppError);
   EXPECT_EQ(rig.cursor.set, (std::vector<int>{crSQLWait, crDefault}));
+  EXPECT_EQ(rig.statuses.items, (Lines{"地址连接断开！"})) << "the probe of b never ran";
+  EXPECT_EQ(rig.statuses.redrawHeld, 0);
 }
 
 TEST(StatusRules, LogAndNotifyOnlyWhenTheBannerChanges) {

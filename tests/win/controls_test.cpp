@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <new>
+#include <functional>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -461,6 +462,55 @@ TEST_F(ListBoxTest, AssignReplacesEverythingWithALongListQuickly) {
   EXPECT_LE(took, 5 * baseline + 100) << took << " ms against " << baseline << " ms";
   list.Assign({});
   EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(ListBoxTest, HeldRedrawPaintsOnlyWhenTheLastHoldIsLetGo) {
+  // Each step runs on a list with nothing left to paint; then the list either asked to be
+  // painted or did not. Emptying the rows may ask for a paint even with redraw off (Wine's list
+  // box does), which is the list box's own affair: what matters is that no row added after it
+  // paints until the last hold is let go.
+  enum Paint { kPaints, kQuiet, kListBoxDecides };
+  const struct {
+    const char* step;
+    std::function<void()> run;
+    Paint paint;
+  } steps[] = {
+      {"a row added, nothing held", [&] { list.Append("a"); }, kPaints},
+      {"held", [&] { list.HoldRedraw(); }, kQuiet},
+      {"a row added while held", [&] { list.Append("b"); }, kQuiet},
+      {"held again", [&] { list.HoldRedraw(); }, kQuiet},
+      {"a load while held twice",
+       [&] {
+         list.Assign(TextLines::FromEntries({"c", "d"}));
+       },
+       kListBoxDecides},
+      {"a row added after the load", [&] { list.Append("x"); }, kQuiet},
+      {"emptied while held", [&] { list.Clear(); }, kListBoxDecides},
+      {"a row added after the clear", [&] { list.Append("e"); }, kQuiet},
+      {"the inner hold let go", [&] { list.ReleaseRedraw(); }, kQuiet},
+      {"a row added inside the outer hold", [&] { list.Append("f"); }, kQuiet},
+      {"the outer hold let go", [&] { list.ReleaseRedraw(); }, kPaints},
+      {"a row added after both", [&] { list.Append("g"); }, kPaints},
+      {"a release with nothing held", [&] { list.ReleaseRedraw(); }, kQuiet},
+      {"held after that", [&] { list.HoldRedraw(); }, kQuiet},
+      {"a row added while held once more", [&] { list.Append("h"); }, kQuiet},
+      {"let go", [&] { list.ReleaseRedraw(); }, kPaints},
+  };
+  for (const auto& s : steps) {
+    UpdateWindow(list.Handle());
+    ValidateRect(list.Handle(), nullptr);
+    s.run();
+    RECT dirty{};
+    const bool painted = GetUpdateRect(list.Handle(), &dirty, FALSE) != FALSE;
+    if (s.paint != kListBoxDecides) {
+      EXPECT_EQ(painted, s.paint == kPaints) << s.step;
+    }
+  }
+  EXPECT_EQ(list.FileBytes(), "e\r\nf\r\ng\r\nh\r\n");
+  ASSERT_EQ(SendMessageA(list.Handle(), LB_GETCOUNT, 0, 0), 4);
+  char row[8] = {};
+  SendMessageA(list.Handle(), LB_GETTEXT, 3, reinterpret_cast<LPARAM>(row));
+  EXPECT_STREQ(row, "h");
 }
 
 TEST_F(ListBoxTest, RowChangesFromOutsideAreRefusedSoTheRowsStayTheCopy) {
