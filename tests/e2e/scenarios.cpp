@@ -347,7 +347,7 @@ TEST(Scenario, StatusFollowsReachabilityAndLogsOnlyChanges) {
 
 // The notification-area icon: a left press hides the window, a right press shows it, every
 // other mouse message is ignored. (A pass while the window is hidden:
-// Shell.StatusChangeWhileHiddenLeavesTheWindowHidden.)
+// ShellFocus.StatusChangeWhileHiddenLeavesTheWindowHidden.)
 TEST(Scenario, TrayIconHidesAndShowsTheWindow) {
   ScenarioFolder folder(g_runs, RunName());
   folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));

@@ -239,7 +239,10 @@ TEST_ALONE(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
 
 // A pass that changes the status while the window is put away refreshes the icon only: the
 // window stays hidden, inactive and out of the foreground, and the log and banner follow.
-TEST(Shell, StatusChangeWhileHiddenLeavesTheWindowHidden) {
+// Alone: another program that hides or closes its window hands the activation on to the next
+// visible window, which may be ours; Wine carries out that request in our thread when it gets
+// to it, after our window has hidden, and makes the hidden window the active one.
+TEST_ALONE(ShellFocus, StatusChangeWhileHiddenLeavesTheWindowHidden) {
   HttpResponder http;
   http.Stop();
   ScenarioFolder folder(g_runs, RunName());
@@ -250,6 +253,9 @@ TEST(Shell, StatusChangeWhileHiddenLeavesTheWindowHidden) {
 
   app.Tray(WM_LBUTTONDOWN);
   ASSERT_FALSE(app.MainVisible());
+  // The same state before the passes as after them: what follows checks that they kept it.
+  ASSERT_NE(ThreadState(app).hwndActive, app.Main()) << "the hide left the window active";
+  ASSERT_NE(GetForegroundWindow(), app.Main()) << "the hide left the window in front";
 
   static const struct {
     bool serving;
