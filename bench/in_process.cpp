@@ -185,11 +185,19 @@ void CheckPassBench(const std::string& directory, int rounds) {
   // on all of them alike: the pass, the probes alone, the plain connects, and the rest of a
   // pass without the probes (the busy cursor on and off, the status column emptied and
   // refilled).
-  std::vector<double> ours, plain, probesOnly, cursorOnly, listsOnly, rowByRow, reads, paints,
-      ownWork;
-  auto refill = [&] {
+  std::vector<double> ours, plain, probesOnly, cursorOnly, listsOnly, listsFlipped, scrollBar,
+      rowByRow, reads, paints, ownWork;
+  // The rows as the pass leaves them (every other address open), or with every status the other
+  // way round, as a pass on a flapping network finds them.
+  auto refill = [&](bool flipped) {
     rig.statuses.Clear();
-    for (int i = 0; i < 100; ++i) rig.statuses.Append(i % 2 ? "地址连接断开！" : "地址通路");
+    for (int i = 0; i < 100; ++i) {
+      rig.statuses.Append((i % 2 == 0) != flipped ? "地址通路" : "地址连接断开！");
+    }
+  };
+  auto heldRefill = [&](bool flipped) {
+    HeldRedraw held(rig.statuses);
+    refill(flipped);
   };
   for (int r = 0; r < rounds; ++r) {
     // Whichever of the two ran first in a round measured about 20 ms slower here, the pass or
@@ -211,21 +219,31 @@ void CheckPassBench(const std::string& directory, int rounds) {
     ScreenCursorInstance().Set(crSQLWait);
     ScreenCursorInstance().Set(crDefault);
     cursorOnly.push_back(Now() - t0);
-    // The status column as the pass refills it, redraw held, and as it did before, row by row
-    // with the list painting itself at each.
+    // The status column as the pass refills it, redraw held: with the statuses as they were
+    // (what the pass above did), and with every one of them changed and back again.
     t0 = Now();
-    {
-      HeldRedraw held(rig.statuses);
-      refill();
-    }
+    heldRefill(false);
     listsOnly.push_back(Now() - t0);
     t0 = Now();
-    refill();
-    rowByRow.push_back(Now() - t0);
-    // The paint the pass leaves behind, which the message loop does after the pass.
+    heldRefill(true);
+    heldRefill(false);
+    listsFlipped.push_back((Now() - t0) / 2);
+    // The paint a changed column leaves behind, which the message loop does after the pass.
     t0 = Now();
     UpdateWindow(rig.statuses.Handle());
     paints.push_back(Now() - t0);
+    // What turning a list box's redraw back on costs at the least: its scroll bar set to what
+    // it already shows, and repainted.
+    SCROLLINFO bar{sizeof bar, SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(rig.statuses.Handle(), SB_VERT, &bar);
+    t0 = Now();
+    SetScrollInfo(rig.statuses.Handle(), SB_VERT, &bar, TRUE);
+    scrollBar.push_back(Now() - t0);
+    // And as the column was once refilled, row by row with the list painting itself at each.
+    t0 = Now();
+    refill(false);
+    rowByRow.push_back(Now() - t0);
+    UpdateWindow(rig.statuses.Handle());
     t0 = Now();
     std::size_t bytes = 0;
     for (int i = 0; i < rig.addresses.Count(); ++i) bytes += rig.addresses.Get(i).size();
@@ -253,10 +271,19 @@ void CheckPassBench(const std::string& directory, int rounds) {
                 (Median(ownWork) - Median(cursorOnly) - Median(listsOnly) - Median(reads)) * 1000);
   Note(text);
   std::snprintf(text, sizeof text,
-                "check pass: after the pass, the status column's one paint %.2f ms (in the "
+                "check pass: with every status changed (a flapping network) the column's refill "
+                "takes %.2f ms, of which the list box's scroll bar, repainted once as its redraw "
+                "comes back on, %.2f ms; our own work would then be %.2f ms, %.2fx the probes",
+                Median(listsFlipped) * 1000, Median(scrollBar) * 1000,
+                (Median(ownWork) - Median(listsOnly) + Median(listsFlipped)) * 1000,
+                (Median(probesOnly) + Median(ownWork) - Median(listsOnly) + Median(listsFlipped)) /
+                    Median(probesOnly));
+  Note(text);
+  std::snprintf(text, sizeof text,
+                "check pass: after a pass that changed the column, its one paint %.2f ms (in the "
                 "message loop, outside the pass); refilled row by row, painting at each row, "
                 "the column took %.2f ms instead of %.2f ms",
-                Median(paints) * 1000, Median(rowByRow) * 1000, Median(listsOnly) * 1000);
+                Median(paints) * 1000, Median(rowByRow) * 1000, Median(listsFlipped) * 1000);
   Note(text);
 }
 

@@ -44,9 +44,10 @@ Monitor::Monitor(MonitorParts parts) : p_(std::move(parts)) {
 
 bool Monitor::CheckAllAddresses() {
   BusyCursor busy(p_.cursor);
-  // The column is emptied and refilled a row at a time; painting it and its scroll bar at
-  // every row cost more than the rest of our part of the pass, and nobody sees the rows in
-  // between, since the probes hold the window's thread.
+  // The column is emptied and refilled a row at a time with its redraw held: painting it and
+  // its scroll bar at every row cost more than the rest of our part of the pass, and nobody
+  // sees the rows in between, since the probes hold the window's thread. The list keeps the
+  // rows that come back the same, so a pass that changes no status paints nothing.
   HeldRedraw held(p_.statuses);
   bool reachable = false;
   p_.timer.SetEnabled(true);

@@ -66,6 +66,10 @@ std::string ListBox::Get(int index) const {
 }
 
 LRESULT ListBox::Change(UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Painting stops at the first row that changes while redraw is held, not at the hold: turning
+  // it back on repaints the scroll bar whether or not anything moved (about 4 ms under Wine, the
+  // better part of a check pass's own work), which a pass that changes no row need not pay.
+  if (redrawHeld_ > 0) SuspendPaint();
   const bool outer = changing_;
   changing_ = true;
   const LRESULT result = SendMessageA(hwnd_, msg, wParam, lParam);
@@ -73,23 +77,46 @@ LRESULT ListBox::Change(UINT msg, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
-bool ListBox::AddRow(const char* text, std::size_t length) {
+void ListBox::SuspendPaint() {
+  if (paintSuspended_) return;
+  SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
+  paintSuspended_ = true;
+}
+
+bool ListBox::AddRow(const char* text, std::size_t length, int at) {
+  const UINT msg = at < 0 ? LB_ADDSTRING : LB_INSERTSTRING;
+  const WPARAM where = at < 0 ? 0 : static_cast<WPARAM>(at);
   if (length <= kLongestRow) {
-    return Change(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)) >= 0;
+    return Change(msg, where, reinterpret_cast<LPARAM>(text)) >= 0;
   }
   std::size_t cut = 0;
   while (cut < kLongestRow) cut += AnsiLeadByte(static_cast<unsigned char>(text[cut])) ? 2 : 1;
   if (cut > kLongestRow) cut -= 2;  // a double-byte character across the limit stays out whole
   const std::string row = std::string(text, cut) + "…";
-  return Change(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str())) >= 0;
+  return Change(msg, where, reinterpret_cast<LPARAM>(row.c_str())) >= 0;
 }
 
 void ListBox::Append(const std::string& text) {
+  const std::size_t at = lines_.Count();
   lines_.Append(text);
-  if (!AddRow(text.c_str(), text.size())) {
-    lines_.Erase(lines_.Count() - 1);
-    throw NoRoom();
+  if (leftover_ == 0) {
+    if (!AddRow(text.c_str(), text.size(), -1)) {
+      lines_.Erase(at);
+      throw NoRoom();
+    }
+    return;
   }
+  // A row kept from a held Clear stands where this entry goes: one that already says the same
+  // stays as it is; another is replaced, the new row going in before the old one goes out, so
+  // that a list box with no room for it keeps every row it had.
+  if (stale_.At(at) != text) {
+    if (!AddRow(text.c_str(), text.size(), static_cast<int>(at))) {
+      lines_.Erase(at);
+      throw NoRoom();
+    }
+    Change(LB_DELETESTRING, at + 1, 0);
+  }
+  --leftover_;
 }
 
 void ListBox::Delete(int index) {
@@ -98,11 +125,40 @@ void ListBox::Delete(int index) {
   }
   Change(LB_DELETESTRING, static_cast<WPARAM>(index), 0);
   lines_.Erase(static_cast<std::size_t>(index));
+  // The kept rows after it move up a place, and what they say with them.
+  if (static_cast<std::size_t>(index) < stale_.Count())
+    stale_.Erase(static_cast<std::size_t>(index));
 }
 
 void ListBox::Clear() {
-  Change(LB_RESETCONTENT, 0, 0);
-  lines_.Clear();
+  if (redrawHeld_ == 0) {
+    Change(LB_RESETCONTENT, 0, 0);
+    lines_.Clear();
+    return;
+  }
+  // Emptied while redraw is held, the list is most often refilled with much the same rows
+  // before the hold ends (the status column at every check pass): the rows stay for the
+  // Appends that follow to reuse, and what is left of them goes when the hold ends. The copy,
+  // which is what every read and save sees, is empty at once.
+  const std::size_t rows = lines_.Count() + leftover_;
+  for (std::size_t i = lines_.Count(); i < rows; ++i) lines_.Append(stale_.At(i));
+  stale_.Clear();
+  std::swap(stale_, lines_);
+  leftover_ = stale_.Count();
+  clearedWhileHeld_ = true;
+  // An emptied list has no selection; the kept rows must not show one either.
+  if (SendMessageA(hwnd_, LB_GETCURSEL, 0, 0) != LB_ERR) {
+    SendMessageA(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  }
+}
+
+void ListBox::DropKeptRows() {
+  if (leftover_ > 0) SuspendPaint();
+  while (leftover_ > 0) {
+    --leftover_;
+    Change(LB_DELETESTRING, lines_.Count() + leftover_, 0);
+  }
+  stale_.Clear();
 }
 
 int ListBox::SelectedIndex() const {
@@ -121,6 +177,8 @@ void ListBox::Assign(TextLines lines) {
   // in one go instead of repainting and growing the list once per line.
   HeldRedraw held(*this);
   Change(LB_RESETCONTENT, 0, 0);
+  leftover_ = 0;
+  stale_.Clear();
   lines_ = std::move(lines);
   bool added = true;
   try {
@@ -128,7 +186,7 @@ void ListBox::Assign(TextLines lines) {
     const std::size_t bytes = std::min(lines_.FileBytes().size(), rows * (kLongestRow + 4));
     Change(LB_INITSTORAGE, rows, static_cast<LPARAM>(bytes));
     lines_.ForEachCString(0, [&](const char* text, std::size_t length) {
-      if (added) added = AddRow(text, length);
+      if (added) added = AddRow(text, length, -1);
     });
   } catch (...) {
     // A row's own memory ran out: as with no room in the list box, below.
@@ -146,16 +204,25 @@ void ListBox::EndFailedAssign() {
   // the copy's memory goes back, so that what comes next (the start's own log line) has room.
   Change(LB_RESETCONTENT, 0, 0);
   lines_.Clear();
+  leftover_ = 0;
+  stale_.Clear();
 }
 
-void ListBox::HoldRedraw() {
-  if (redrawHeld_++ == 0) SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
-}
+void ListBox::HoldRedraw() { ++redrawHeld_; }
 
 void ListBox::ReleaseRedraw() {
   if (redrawHeld_ == 0 || --redrawHeld_ > 0) return;
-  SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(hwnd_, nullptr, TRUE);
+  DropKeptRows();
+  if (paintSuspended_) {
+    paintSuspended_ = false;
+    SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+  if (clearedWhileHeld_) {
+    // Where an emptied and refilled list would stand: scrolled to its first row.
+    clearedWhileHeld_ = false;
+    if (SendMessageA(hwnd_, LB_GETTOPINDEX, 0, 0) > 0) SendMessageA(hwnd_, LB_SETTOPINDEX, 0, 0);
+  }
 }
 
 int ListBox::RowHeight() const {

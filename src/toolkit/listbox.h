@@ -39,7 +39,7 @@ class ListBox : public TextList {
   std::string_view FileBytes() const override { return lines_.FileBytes(); }
   const TextLines& Lines() const { return lines_; }
   void HoldRedraw() override;
-  // The last release turns redraw back on and repaints the list whole.
+  // The last release turns redraw back on and repaints the list whole, if a row changed.
   void ReleaseRedraw() override;
 
   // A row shows at most this many bytes of its entry (cut at a character's end, then "…").
@@ -63,8 +63,13 @@ class ListBox : public TextList {
   static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
   // Sends a message that changes the rows; the list box takes those only from here.
   LRESULT Change(UINT msg, WPARAM wParam, LPARAM lParam);
-  // Adds the row for an entry; false when the list box had no room for it.
-  bool AddRow(const char* text, std::size_t length);
+  // Adds the row for an entry at row `at` (-1: at the end); false when the list box had no room
+  // for it.
+  bool AddRow(const char* text, std::size_t length, int at);
+  // Turns WM_SETREDRAW off, once, until the last hold is let go.
+  void SuspendPaint();
+  // Removes the rows a held Clear kept that no Append reused.
+  void DropKeptRows();
   // Empties the rows and the copy of an Assign that could not add every row.
   void EndFailedAssign();
 
@@ -72,7 +77,14 @@ class ListBox : public TextList {
   WNDPROC listProc_ = nullptr;
   bool changing_ = false;
   int redrawHeld_ = 0;
+  // WM_SETREDRAW is off: a row changed while redraw was held.
+  bool paintSuspended_ = false;
   TextLines lines_;
+  // After a Clear while redraw is held: the rows from lines_.Count() on are `leftover_` rows
+  // kept from before it, and stale_.At(i) is what row i says.
+  TextLines stale_;
+  std::size_t leftover_ = 0;
+  bool clearedWhileHeld_ = false;
 };
 
 }  // namespace dorvane::win

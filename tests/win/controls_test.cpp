@@ -513,6 +513,90 @@ TEST_F(ListBoxTest, HeldRedrawPaintsOnlyWhenTheLastHoldIsLetGo) {
   EXPECT_STREQ(row, "h");
 }
 
+// What the list box shows, row by row, read by message as an outside reader would.
+std::vector<std::string> Rows(HWND list) {
+  std::vector<std::string> rows;
+  const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    std::string row(static_cast<std::size_t>(SendMessageA(list, LB_GETTEXTLEN, i, 0)) + 1, '\0');
+    row.resize(static_cast<std::size_t>(
+        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(row.data()))));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A check pass empties the status column and refills it with its redraw held. The list reuses
+// the rows that come back the same; once the hold ends it must stand exactly as an emptied and
+// refilled list would (the rows, no selection, scrolled to the top), and it repaints only when
+// something it shows changed.
+TEST_F(ListBoxTest, AHeldClearAndRefillEndsAsAFreshListAndPaintsOnlyForAChange) {
+  using Entries = std::vector<std::string>;
+  Entries thirty;
+  for (int i = 0; i < 30; ++i) thirty.push_back("row " + std::to_string(i));
+  Entries thirtyChanged = thirty;
+  thirtyChanged[29] = "changed";
+  const struct {
+    const char* name;
+    Entries before;
+    int selected;  // selected before the pass, -1 for none
+    int top;       // the first row shown before the pass
+    Entries after;
+    bool paints;
+  } cases[] = {
+      {"the same rows", {"up", "down", "up"}, -1, 0, {"up", "down", "up"}, false},
+      {"one row changed", {"up", "down", "up"}, -1, 0, {"up", "up", "up"}, true},
+      {"every row changed", {"up", "down"}, -1, 0, {"down", "up"}, true},
+      {"rows fewer (a pass cut short)", {"up", "down", "up"}, -1, 0, {"up"}, true},
+      {"rows more", {"up"}, -1, 0, {"up", "down", "down"}, true},
+      {"emptied", {"up", "down"}, -1, 0, {}, true},
+      {"from empty", {}, -1, 0, {"down"}, true},
+      // The list box draws a selection's removal itself, at once.
+      {"the same rows, one selected", {"up", "down"}, 1, 0, {"up", "down"}, false},
+      {"the same rows, scrolled down", thirty, -1, 15, thirty, true},
+      {"the last of many changed, scrolled", thirty, 25, 10, thirtyChanged, true},
+  };
+  for (const auto& c : cases) {
+    list.Assign(TextLines::FromEntries(c.before));
+    list.Select(c.selected);
+    SendMessageA(list.Handle(), LB_SETTOPINDEX, static_cast<WPARAM>(c.top), 0);
+    ASSERT_EQ(SendMessageA(list.Handle(), LB_GETTOPINDEX, 0, 0), c.top) << c.name;
+    UpdateWindow(list.Handle());
+    ValidateRect(list.Handle(), nullptr);
+
+    {
+      HeldRedraw held(list);
+      list.Clear();
+      EXPECT_EQ(list.Count(), 0) << c.name << ": the copy empties at once";
+      for (const auto& row : c.after) list.Append(row);
+    }
+
+    RECT dirty{};
+    EXPECT_EQ(GetUpdateRect(list.Handle(), &dirty, FALSE) != FALSE, c.paints) << c.name;
+    EXPECT_EQ(Rows(list.Handle()), c.after) << c.name;
+    EXPECT_EQ(list.FileBytes(), JoinTextList(c.after)) << c.name;
+    EXPECT_EQ(list.SelectedIndex(), -1) << c.name;
+    EXPECT_EQ(SendMessageA(list.Handle(), LB_GETTOPINDEX, 0, 0), 0) << c.name;
+  }
+}
+
+// Emptied twice under one hold, with a row removed in between: the rows kept from the first
+// clear still line up with what they say.
+TEST_F(ListBoxTest, TwoHeldClearsAndADeleteKeepTheRowsInStep) {
+  list.Assign(TextLines::FromEntries({"a", "b", "c", "d"}));
+  {
+    HeldRedraw held(list);
+    list.Clear();
+    list.Append("a");
+    list.Append("x");
+    list.Delete(0);  // rows: x, then c and d kept
+    list.Clear();
+    for (const char* row : {"x", "c", "y"}) list.Append(row);
+  }
+  EXPECT_EQ(Rows(list.Handle()), (std::vector<std::string>{"x", "c", "y"}));
+  EXPECT_EQ(list.FileBytes(), "x\r\nc\r\ny\r\n");
+}
+
 TEST_F(ListBoxTest, RowChangesFromOutsideAreRefusedSoTheRowsStayTheCopy) {
   list.Assign(TextLines::FromEntries({"a", "b"}));
   const wchar_t text[] = L"outside";
