@@ -33,7 +33,8 @@ cmake --build "$build/win32" --target Dorvane bench_idle_window dorvane_bench ||
 status=0
 
 rows=$(mktemp)
-trap 'session_end; rm -f "$rows"' EXIT
+load_seen=$(mktemp)
+trap 'session_end; rm -f "$rows" "$load_seen"; [ -z "${load_watch:-}" ] || kill "$load_watch" 2>/dev/null' EXIT
 trap 'exit 130' INT TERM
 
 if wants size; then
@@ -54,6 +55,11 @@ fi
 run_names=()
 for n in check start save exit scale idle; do wants "$n" && run_names+=("$n"); done
 named soak && run_names+=(soak)
+# How loaded the machine was while the benchmarks ran: the one-minute load average every 5 s.
+start_time=$(date +%s)
+(while :; do cut -d' ' -f1 /proc/loadavg >>"$load_seen"; sleep 5; done) &
+load_watch=$!
+
 if [ ${#run_names[@]} -gt 0 ]; then
   session_display || exit 1
   session_wine || exit 1
@@ -88,7 +94,11 @@ if [ ${#run_names[@]} -gt 0 ]; then
   done
 fi
 
+kill "$load_watch" 2>/dev/null
+load_watch=
 echo
+sort -n "$load_seen" | awk -v took=$(($(date +%s) - start_time)) -v cores="$(nproc)" '
+  { v[NR] = $1 } END { if (NR) printf "load: the run took %d s; one-minute load average %.2f to %.2f, median %.2f, on %d cores\n", took, v[1], v[NR], v[int((NR + 1) / 2)], cores }'
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $("$dorvane_wine_dir/wine64" --version)"
 {
   printf 'benchmark\tours\tbaseline\tratio\ttarget\tresult\n'
