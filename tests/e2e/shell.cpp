@@ -54,6 +54,44 @@ HWND FrontWindow() {
   return nullptr;
 }
 
+// Another program's window in front, the one the user works in: a visible top-level window on a
+// thread of this process with a message loop of its own, so it answers its activation.
+class OtherWindow {
+ public:
+  OtherWindow() {
+    HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, made] {
+      hwnd_ =
+          CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20,
+                          20, 300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+      threadId_ = GetCurrentThreadId();
+      SetEvent(made);
+      MSG msg;
+      while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+      if (hwnd_) DestroyWindow(hwnd_);
+    });
+    WaitForSingleObject(made, INFINITE);
+    CloseHandle(made);
+    if (!hwnd_) {
+      End();
+      throw DriverError("cannot create the other program's window");
+    }
+  }
+  ~OtherWindow() { End(); }
+  OtherWindow(const OtherWindow&) = delete;
+  OtherWindow& operator=(const OtherWindow&) = delete;
+  HWND Handle() const { return hwnd_; }
+
+ private:
+  void End() {
+    PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    if (thread_.joinable()) thread_.join();
+  }
+  std::thread thread_;
+  HWND hwnd_ = nullptr;
+  DWORD threadId_ = 0;
+};
+
 HWND DialogItem(HWND dialog, int id) {
   HWND item = nullptr;
   Expect(
@@ -238,10 +276,12 @@ TEST_ALONE(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
 }
 
 // A pass that changes the status while the window is put away refreshes the icon only: the
-// window stays hidden, inactive and out of the foreground, and the log and banner follow.
-// Alone: another program that hides or closes its window hands the activation on to the next
-// visible window, which may be ours; Wine carries out that request in our thread when it gets
-// to it, after our window has hidden, and makes the hidden window the active one.
+// window stays hidden, inactive and out of the foreground while the user works in another
+// program, and the log and banner follow.
+// Alone, and with that other program's window brought to the front first: under Wine, what
+// becomes of the activation once our window hides depends on the X display's focus as other
+// programs left it (after a Wine session of another prefix on the same display, our hidden
+// window was made active again within 50 ms, with no pass run at all).
 TEST_ALONE(ShellFocus, StatusChangeWhileHiddenLeavesTheWindowHidden) {
   HttpResponder http;
   http.Stop();
@@ -253,9 +293,12 @@ TEST_ALONE(ShellFocus, StatusChangeWhileHiddenLeavesTheWindowHidden) {
 
   app.Tray(WM_LBUTTONDOWN);
   ASSERT_FALSE(app.MainVisible());
+  OtherWindow other;
+  SetForegroundWindow(other.Handle());
   // The same state before the passes as after them: what follows checks that they kept it.
-  ASSERT_NE(ThreadState(app).hwndActive, app.Main()) << "the hide left the window active";
-  ASSERT_NE(GetForegroundWindow(), app.Main()) << "the hide left the window in front";
+  ASSERT_TRUE(WaitUntil([&] {
+    return GetForegroundWindow() == other.Handle() && ThreadState(app).hwndActive != app.Main();
+  })) << "the other program's window did not come to the front";
 
   static const struct {
     bool serving;
@@ -280,7 +323,7 @@ TEST_ALONE(ShellFocus, StatusChangeWhileHiddenLeavesTheWindowHidden) {
 
     EXPECT_FALSE(app.MainVisible()) << "the status change showed the window";
     EXPECT_FALSE(IsWindowVisible(owner)) << "the status change brought the taskbar button back";
-    EXPECT_NE(GetForegroundWindow(), app.Main()) << "the hidden window took the foreground";
+    EXPECT_EQ(GetForegroundWindow(), other.Handle()) << "the status change took the foreground";
     EXPECT_NE(ThreadState(app).hwndActive, app.Main()) << "the hidden window was activated";
     EXPECT_TRUE(app.TrayIconPresent());
     EXPECT_TRUE(app.Boxes().empty());
