@@ -251,8 +251,12 @@ void CheckPassBench(const std::string& directory, int rounds) {
     if (bytes == 0) throw std::runtime_error("no addresses read");
     ownWork.push_back(ours.back() - probesOnly.back());
   }
-  PrintRow({"check pass, 100 loopback addresses (50 open, 50 closed) vs the probes alone",
-            Median(ours) * 1000, Median(probesOnly) * 1000, "ms", 1.05, true});
+  // Paired, as the start's row is: the probes plus the median of each round's pass minus the
+  // probes beside it. Under load the medians of the two series drift apart by more than our
+  // whole part (1.09x from them in a run whose paired figure was 1.04x).
+  PrintRow({"check pass, 100 loopback addresses (50 open, 50 closed) vs the probes alone, paired",
+            (Median(probesOnly) + Median(ownWork)) * 1000, Median(probesOnly) * 1000, "ms", 1.05,
+            true});
   PrintRow({"check pass, 100 loopback addresses vs 100 plain connects", Median(ours) * 1000,
             Median(plain) * 1000, "ms", 0, true});
   const auto [least, most] = std::minmax_element(ownWork.begin(), ownWork.end());

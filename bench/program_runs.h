@@ -13,7 +13,9 @@ struct ProgramBenchArgs {
   std::wstring runs;
   int logLines = 100000;
   int scaleLines = 1000000;
-  int starts = 7;
+  // Pairs of starts: single pairs spread over a hundred milliseconds on a quiet machine and over
+  // a second under load, and the median of 7 moved by a third of the floor between runs.
+  int starts = 15;
   int idleSeconds = 60;
 };
 
