@@ -12,19 +12,6 @@ namespace dorvane::bench {
 
 namespace {
 
-// A file of /proc, whole. Its size reads as 0, so it is read until the end.
-std::string ReadProcFile(const std::wstring& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  std::string bytes;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-  CloseHandle(h);
-  return bytes;
-}
-
 template <typename Visit>
 void EachNumberedEntry(const std::wstring& dir, Visit&& visit) {
   WIN32_FIND_DATAW found;
@@ -45,7 +32,7 @@ unsigned long UnixPidOf(const std::wstring& exePath) {
   unsigned long pid = 0;
   EachNumberedEntry(L"Z:\\proc", [&](const std::wstring& name) {
     if (pid) return;
-    std::string commandLine = ReadProcFile(L"Z:\\proc\\" + name + L"\\cmdline");
+    std::string commandLine = e2e::ReadWholeFile(L"Z:\\proc\\" + name + L"\\cmdline").value_or("");
     for (auto& c : commandLine)
       if (c == '\0') c = ' ';
     // Wine writes the path as it was given; Windows paths ignore case, so the match does too.
@@ -61,7 +48,7 @@ double LinuxCpuMs(unsigned long pid) {
   double nanoseconds = 0;
   bool any = false;
   EachNumberedEntry(tasks, [&](const std::wstring& task) {
-    const std::string line = ReadProcFile(tasks + L"\\" + task + L"\\schedstat");
+    const std::string line = e2e::ReadWholeFile(tasks + L"\\" + task + L"\\schedstat").value_or("");
     if (line.empty()) return;
     nanoseconds += std::strtod(line.c_str(), nullptr);
     any = true;

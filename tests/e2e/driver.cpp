@@ -351,9 +351,9 @@ void ScenarioFolder::Write(const std::string& name, const std::string& bytes) co
   Must(ok, "writing " + name);
 }
 
-std::optional<std::string> ScenarioFolder::Read(const std::string& name) const {
-  HANDLE h = CreateFileW(Path(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+std::optional<std::string> ReadWholeFile(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string bytes;
   char buffer[65536];
@@ -361,6 +361,10 @@ std::optional<std::string> ScenarioFolder::Read(const std::string& name) const {
   while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
   CloseHandle(h);
   return bytes;
+}
+
+std::optional<std::string> ScenarioFolder::Read(const std::string& name) const {
+  return ReadWholeFile(Path(name));
 }
 
 bool ScenarioFolder::Exists(const std::string& name) const {
@@ -796,6 +800,28 @@ void App::SaveAs(const Box& dialog, const std::wstring& path) const {
        "confirming the save dialog");
   Expect([&] { return !IsWindow(dialog.hwnd) || !IsWindowVisible(dialog.hwnd); },
          "the save dialog to close");
+}
+
+void LoadIntoProgram(const App& app, const std::wstring& loader, const std::wstring& library) {
+  std::wstring commandLine =
+      L"\"" + loader + L"\" " + std::to_wstring(app.Pid()) + L" \"" + library + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(loader.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &process))
+    throw DriverError("cannot start " + ToUtf8(loader) + ", error " +
+                      std::to_string(GetLastError()));
+  DWORD code = STILL_ACTIVE;
+  if (WaitForSingleObject(process.hProcess, Deadline(60000)) == WAIT_OBJECT_0)
+    GetExitCodeProcess(process.hProcess, &code);
+  else
+    TerminateProcess(process.hProcess, 99);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  if (code != 0)
+    throw DriverError("the program did not load " + ToUtf8(library) + " (loader code " +
+                      std::to_string(code) + ")");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -101,6 +101,10 @@ std::vector<unsigned short> ClosedLoopbackPorts(int count);
 unsigned short ClosedLoopbackPort();
 std::string ClosedLoopbackUrl();
 
+// A file's bytes, read to its end (files of /proc report a size of 0); nullopt when it cannot be
+// opened.
+std::optional<std::string> ReadWholeFile(const std::wstring& path);
+
 // A fresh, empty folder for one scenario run; emptied again if it is already there.
 class ScenarioFolder {
  public:
@@ -204,6 +208,11 @@ class App {
   DWORD pid_ = 0;
   HWND main_ = nullptr;
 };
+
+// Loads `library` into the running program with `loader` (e2e_load_library.exe of the program's
+// width: a thread it starts there runs LoadLibraryW, whose address only a process of that width
+// knows). Throws unless the library is loaded.
+void LoadIntoProgram(const App& app, const std::wstring& loader, const std::wstring& library);
 
 // Wide texts the program shows, for comparisons with what the list boxes hold.
 inline constexpr const wchar_t* kAppTitle = L"Dorvane呢网络通行检查软件";

@@ -128,37 +128,12 @@ std::wstring DialogFilePath(const App& app, HWND dialog) {
   return FromAnsi(path);
 }
 
-// The folder this program runs from; its helper library is built beside it.
+// The folder this program runs from; its helper library and the loader are built beside it.
 std::wstring OwnFolder() {
   wchar_t path[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   std::wstring folder = path;
   return folder.substr(0, folder.find_last_of(L"\\/"));
-}
-
-// Loads `library` into the running program: a thread started there runs LoadLibraryW, whose
-// address is the same in every process of the prefix.
-void LoadInto(const App& app, const std::wstring& library) {
-  HANDLE process = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION |
-                                   PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_VM_READ,
-                               FALSE, app.Pid());
-  if (!process) throw DriverError("cannot open the program's process");
-  const SIZE_T size = (library.size() + 1) * sizeof(wchar_t);
-  void* remote = VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
-  DWORD loaded = 0;
-  if (remote && WriteProcessMemory(process, remote, library.c_str(), size, nullptr)) {
-    auto start = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
-    HANDLE thread = CreateRemoteThread(process, nullptr, 0, start, remote, 0, nullptr);
-    if (thread) {
-      WaitForSingleObject(thread, 30000);
-      GetExitCodeThread(thread, &loaded);
-      CloseHandle(thread);
-    }
-  }
-  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-  CloseHandle(process);
-  if (!loaded) throw DriverError("the program did not load " + ToUtf8(library));
 }
 
 // The user's short date format in the prefix, put back as it was when the scope ends: every
@@ -197,7 +172,8 @@ TEST_ALONE(RegionalSettings, AChangeWhileRunningReachesTheNextLogLine) {
   folder.Write("UrlList.dat", JoinCrLf({http.Url()}));
   folder.Write("SetUp.ini", "[TimeSet]\r\ntime=600\r\n");
   App app(g_exe, folder);
-  LoadInto(app, OwnFolder() + L"\\e2e_regional_change.dll");
+  LoadIntoProgram(app, OwnFolder() + L"\\e2e_load_library.exe",
+                  OwnFolder() + L"\\e2e_regional_change.dll");
 
   app.Send(ids::ToolButton1);
   auto log = Log(app);

@@ -96,27 +96,7 @@ OutsideMemory ReadOutsideMemory(DWORD pid) {
 // ---------------------------------------------------------------------------------------------
 
 ObjectCounter::ObjectCounter(const App& app, const std::wstring& helpers) {
-  const std::wstring loader = helpers + L"\\e2e_load_library.exe";
-  const std::wstring library = helpers + L"\\e2e_object_counter.dll";
-  std::wstring commandLine =
-      L"\"" + loader + L"\" " + std::to_wstring(app.Pid()) + L" \"" + library + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(loader.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process))
-    throw DriverError("cannot start " + ToUtf8(loader) + ", error " +
-                      std::to_string(GetLastError()));
-  DWORD code = STILL_ACTIVE;
-  if (WaitForSingleObject(process.hProcess, Deadline(60000)) == WAIT_OBJECT_0)
-    GetExitCodeProcess(process.hProcess, &code);
-  else
-    TerminateProcess(process.hProcess, 99);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  if (code != 0)
-    throw DriverError("the object counter was not loaded into the program (loader code " +
-                      std::to_string(code) + ")");
+  LoadIntoProgram(app, helpers + L"\\e2e_load_library.exe", helpers + L"\\e2e_object_counter.dll");
   const DWORD pid = app.Pid();
   section_ = OpenFileMappingW(FILE_MAP_READ, FALSE, ObjectCountsName(L"Section", pid).c_str());
   ask_ = OpenEventW(EVENT_MODIFY_STATE, FALSE, ObjectCountsName(L"Ask", pid).c_str());
