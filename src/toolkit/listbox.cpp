@@ -84,16 +84,32 @@ void ListBox::SuspendPaint() {
 }
 
 bool ListBox::AddRow(const char* text, std::size_t length, int at) {
+  if (redrawHeld_ > 0) SuspendPaint();
+  std::size_t shown = length;
+  if (length > kLongestRow) {
+    shown = 0;
+    while (shown < kLongestRow)
+      shown += AnsiLeadByte(static_cast<unsigned char>(text[shown])) ? 2 : 1;
+    if (shown > kLongestRow)
+      shown -= 2;  // a double-byte character across the limit stays out whole
+  }
+  // The row goes to the list box's own procedure in UTF-16, converted here: a 100,000-line log
+  // is as many rows, and under Wine the way through SendMessageA (its hooks check, its own
+  // conversion, and this wrapper's subclass, which has nothing to guard against rows added
+  // here) cost a tenth more than the list box's own work. A double-byte code page never gives
+  // more UTF-16 units than it had bytes.
+  if (wide_.size() < shown + 2) wide_.resize(shown + 2);
+  int units = 0;
+  if (shown > 0) {
+    units = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(shown), wide_.data(),
+                                static_cast<int>(shown));
+    if (units == 0) return false;
+  }
+  if (shown < length) wide_[static_cast<std::size_t>(units++)] = L'\u2026';
+  wide_[static_cast<std::size_t>(units)] = L'\0';
   const UINT msg = at < 0 ? LB_ADDSTRING : LB_INSERTSTRING;
   const WPARAM where = at < 0 ? 0 : static_cast<WPARAM>(at);
-  if (length <= kLongestRow) {
-    return Change(msg, where, reinterpret_cast<LPARAM>(text)) >= 0;
-  }
-  std::size_t cut = 0;
-  while (cut < kLongestRow) cut += AnsiLeadByte(static_cast<unsigned char>(text[cut])) ? 2 : 1;
-  if (cut > kLongestRow) cut -= 2;  // a double-byte character across the limit stays out whole
-  const std::string row = std::string(text, cut) + "…";
-  return Change(msg, where, reinterpret_cast<LPARAM>(row.c_str())) >= 0;
+  return CallWindowProcW(listProc_, hwnd_, msg, where, reinterpret_cast<LPARAM>(wide_.data())) >= 0;
 }
 
 void ListBox::Append(const std::string& text) {

@@ -75,6 +75,8 @@ class ListBox : public TextList {
 
   HWND hwnd_ = nullptr;
   WNDPROC listProc_ = nullptr;
+  // A row's text in UTF-16, kept between rows so a long load allocates it once.
+  std::wstring wide_;
   bool changing_ = false;
   int redrawHeld_ = 0;
   // WM_SETREDRAW is off: a row changed while redraw was held.

@@ -677,29 +677,37 @@ TEST_F(ListBoxTest, ALongEntryIsShownCutAtACharacterAndKeptWhole) {
 // copy end up both empty, not half filled or holding a NUL in place of a line end, the list
 // draws again, and the start's own line still goes in afterwards.
 TEST_F(ListBoxTest, ALoadThatRunsOutOfMemoryHalfWayLeavesOneEmptyListThatStillDraws) {
-  // Rows longer than a row shows are cut into a string of their own: each takes memory.
-  std::vector<std::string> entries;
-  for (char c = 'a'; c < 'g'; ++c)
-    entries.push_back(std::string(win::ListBox::kLongestRow + 10, c));
-  for (long failAt : {0L, 1L, 5L}) {
-    SCOPED_TRACE("allocation " + std::to_string(failAt) + " fails");
-    list.Assign(TextLines::FromEntries({"earlier"}));
+  // Each entry is more than twice as long as the one before it, so its row's UTF-16 text needs
+  // a larger buffer than any row before it: allocation k is row k's. The last two rows come
+  // after the failing one and never go in.
+  const std::vector<std::string> entries = {std::string(100, 'a'), std::string(1000, 'b'),
+                                            std::string(win::ListBox::kLongestRow + 10, 'c'), "d",
+                                            "e"};
+  for (long failAt : {0L, 1L, 2L}) {
+    SCOPED_TRACE("row " + std::to_string(failAt) + "'s allocation fails");
+    // A list of its own for each case, so no earlier case's buffer is there to reuse.
+    win::ListBox fresh;
+    CreateArgs args = host.At(2 + static_cast<int>(failAt), 10, 170, 200, 100);
+    args.font = font;
+    fresh.Create(args, 12);
+    fresh.Assign(TextLines::FromEntries({"earlier"}));
     TextLines lines = TextLines::FromEntries(entries);
     {
       test::FailingAllocation failing(failAt);
-      EXPECT_THROW(list.Assign(std::move(lines)), std::bad_alloc);
+      EXPECT_THROW(fresh.Assign(std::move(lines)), std::bad_alloc);
       EXPECT_TRUE(failing.Failed());
     }
-    EXPECT_EQ(list.Count(), 0);
-    EXPECT_EQ(SendMessageA(list.Handle(), LB_GETCOUNT, 0, 0), 0);
-    EXPECT_EQ(list.FileBytes(), "");
+    EXPECT_EQ(fresh.Count(), 0);
+    EXPECT_EQ(SendMessageA(fresh.Handle(), LB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(fresh.FileBytes(), "");
 
-    ValidateRect(list.Handle(), nullptr);
-    list.Append("2024/1/1 0:00:00: 启动软件");
-    EXPECT_EQ(list.FileBytes(), "2024/1/1 0:00:00: 启动软件\r\n");
-    EXPECT_EQ(SendMessageA(list.Handle(), LB_GETCOUNT, 0, 0), 1);
+    ValidateRect(fresh.Handle(), nullptr);
+    fresh.Append("2024/1/1 0:00:00: 启动软件");
+    EXPECT_EQ(fresh.FileBytes(), "2024/1/1 0:00:00: 启动软件\r\n");
+    EXPECT_EQ(SendMessageA(fresh.Handle(), LB_GETCOUNT, 0, 0), 1);
     RECT dirty{};
-    EXPECT_TRUE(GetUpdateRect(list.Handle(), &dirty, FALSE)) << "the list no longer draws";
+    EXPECT_TRUE(GetUpdateRect(fresh.Handle(), &dirty, FALSE)) << "the list no longer draws";
+    DestroyWindow(fresh.Handle());
   }
 }
 
