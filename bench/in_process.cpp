@@ -324,16 +324,26 @@ void SaveBench(const std::string& directory, int lines, int rounds) {
     plain.push_back(timed(plainSave));
     exports.push_back(timed(exportLog));
   }
+  // Each save against the plain write beside it, as the check pass's rounds: a flush's cost
+  // moves with the disk from one moment to the next, and the exit save and the export, which
+  // run the same code, came out at 1.64x and 1.36x as medians of their own in one run.
+  auto paired = [&](const std::vector<double>& ours) {
+    std::vector<double> extra;
+    for (std::size_t r = 0; r < ours.size(); ++r) extra.push_back(ours[r] - plain[r]);
+    return Median(plain) + Median(extra);
+  };
   const std::string n = std::to_string(lines);
-  PrintRow({"exit save of " + n + " log lines vs a plain write and flush", Median(saves) * 1000,
-            Median(plain) * 1000, "ms", 1.5, true});
-  PrintRow({"export of " + n + " log lines vs a plain write and flush", Median(exports) * 1000,
-            Median(plain) * 1000, "ms", 1.5, true});
-  char text[240];
+  PrintRow({"exit save of " + n + " log lines vs a plain write and flush, paired",
+            paired(saves) * 1000, Median(plain) * 1000, "ms", 1.5, true});
+  PrintRow({"export of " + n + " log lines vs a plain write and flush, paired",
+            paired(exports) * 1000, Median(plain) * 1000, "ms", 1.5, true});
+  char text[320];
   std::snprintf(text, sizeof text,
-                "exit save and export: median of %d, alternating with the plain write; %.2f MiB "
-                "written each; the list's copy holds %.2f MiB for its %s lines",
-                rounds, static_cast<double>(bytes.size()) / (1 << 20),
+                "exit save and export: %d rounds, each beside the plain write; medians of their "
+                "own %.2f ms and %.2f ms vs %.2f ms; %.2f MiB written each; the list's copy "
+                "holds %.2f MiB for its %s lines",
+                rounds, Median(saves) * 1000, Median(exports) * 1000, Median(plain) * 1000,
+                static_cast<double>(bytes.size()) / (1 << 20),
                 static_cast<double>(rig.log.Lines().MemoryBytes()) / (1 << 20), n.c_str());
   Note(text);
 }
