@@ -65,9 +65,17 @@ if [ ${#run_names[@]} -gt 0 ]; then
   session_wine || exit 1
 
   # Where the kernel runs no 32-bit code, setup.sh registered qemu for it: the i686 rows are then
-  # emulated, printed for what they show, and judged against no target.
+  # emulated, printed for what they show, and judged against no target. Any enabled handler that
+  # hands i386 programs to qemu counts, whoever registered it and under whatever name (setup.sh's
+  # own is dorvane-i386; its earlier versions named theirs qemu-i386).
   emulated=0
-  grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null && emulated=1
+  if grep -qx enabled /proc/sys/fs/binfmt_misc/status 2>/dev/null; then
+    for handler in /proc/sys/fs/binfmt_misc/*; do
+      case ${handler##*/} in status | register) continue ;; esac
+      grep -qx enabled "$handler" 2>/dev/null && grep -q '^interpreter .*qemu-i386' "$handler" &&
+        emulated=1
+    done
+  fi
   runs=$build/bench-runs
   mkdir -p "$runs"
   for t in "${builds[@]}"; do
