@@ -107,24 +107,15 @@ HWND DialogItem(HWND dialog, int id) {
 // answer is written into the program's memory, so the buffer is made there.
 std::wstring DialogFilePath(const App& app, HWND dialog) {
   constexpr SIZE_T kSize = 4096;
-  HANDLE process =
-      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, app.Pid());
-  if (!process) throw DriverError("cannot open the program's process");
-  void* remote = VirtualAllocEx(process, nullptr, kSize, MEM_COMMIT, PAGE_READWRITE);
+  RemoteBuffer remote(app.Pid(), kSize);
   std::string path;
-  if (remote) {
-    DWORD_PTR length = 0;
-    // The program asked with the ANSI call, so the dialog answers in code page 936.
-    if (SendMessageTimeoutW(dialog, CDM_GETFILEPATH, kSize, reinterpret_cast<LPARAM>(remote),
-                            SMTO_NORMAL, 5000, &length)) {
-      char buffer[kSize] = {};
-      SIZE_T got = 0;
-      if (ReadProcessMemory(process, remote, buffer, kSize - 1, &got)) path = buffer;
-    }
-    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  DWORD_PTR length = 0;
+  // The program asked with the ANSI call, so the dialog answers in code page 936.
+  if (SendMessageTimeoutW(dialog, CDM_GETFILEPATH, kSize,
+                          reinterpret_cast<LPARAM>(remote.Address()), SMTO_NORMAL, 5000, &length)) {
+    char buffer[kSize] = {};
+    if (remote.Read(buffer, kSize - 1)) path = buffer;
   }
-  CloseHandle(process);
-  if (!remote) throw DriverError("cannot allocate in the program's process");
   return FromAnsi(path);
 }
 
