@@ -3,8 +3,8 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <regex>
 
 namespace dorvane::e2e {

@@ -140,7 +140,6 @@ struct Box {
 };
 Box DescribeBox(HWND hwnd);
 
-// The program under test, started from a copy of the executable in the scenario's folder.
 // A block of memory in a program's own address space, for messages whose answer goes into the
 // caller's buffer. Under Wine a request into another process's memory (VirtualAllocEx,
 // VirtualFreeEx) waits with no time limit until that process has run it, and a test built on
@@ -165,6 +164,7 @@ class RemoteBuffer {
   void* address_ = nullptr;
 };
 
+// The program under test, started from a copy of the executable in the scenario's folder.
 class App {
  public:
   // Waits up to `startTimeoutMs` for the main window to show.
