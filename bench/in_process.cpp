@@ -10,7 +10,11 @@
 #include "bench_util.h"
 #include "listbox.h"
 #include "monitor.h"
-#include "system.h"
+#include "cursor.h"
+#include "files.h"
+#include "probe.h"
+#include "profile.h"
+#include "regional.h"
 #include "text_list_file.h"
 
 namespace dorvane::bench {
@@ -88,8 +92,8 @@ class ListHost {
   ListHost(const ListHost&) = delete;
   ListHost& operator=(const ListHost&) = delete;
 
-  void Make(win::ListBox& list, int id) {
-    win::CreateArgs args;
+  void Make(ListBox& list, int id) {
+    CreateArgs args;
     args.parent = hwnd_;
     args.id = id;
     args.width = 297;
@@ -104,7 +108,7 @@ class ListHost {
 // Everything a Monitor needs, with the real probe, cursor, clock and file access.
 struct Rig {
   ListHost host;
-  win::ListBox addresses, statuses, log;
+  ListBox addresses, statuses, log;
   QuietBanner banner;
   Win32Probe probe;
   IdleTimer timer;

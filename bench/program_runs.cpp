@@ -17,7 +17,7 @@
 #include "driver.h"
 #include "linux_side.h"
 #include "listbox.h"
-#include "system.h"
+#include "files.h"
 #include "text_lines.h"
 #include "text_list_file.h"
 #include "ui/control_ids.h"
@@ -249,8 +249,8 @@ class PlatformFloor {
                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     StartParts parts;
     {
-      win::ListBox list;
-      win::CreateArgs create;
+      ListBox list;
+      CreateArgs create;
       create.parent = shown;
       create.id = kLogList;
       create.x = 3;

@@ -14,7 +14,7 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // Before the first window: a window takes its awareness from the process when it is made.
-  dorvane::win::DeclareDpiAwareness();
+  dorvane::DeclareDpiAwareness();
   dorvane::Application& app = dorvane::Application::Instance();
   app.Initialize(instance);
 

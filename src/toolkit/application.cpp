@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "resource_ids.h"
-#include "system.h"
+#include "system_error.h"
 
 namespace dorvane {
 

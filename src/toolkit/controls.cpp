@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "system.h"
+#include "system_error.h"
 
-namespace dorvane::win {
+namespace dorvane {
 
 namespace {
 
@@ -245,4 +245,4 @@ LRESULT CALLBACK Edit::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
   return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace dorvane::win
+}  // namespace dorvane

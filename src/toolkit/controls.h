@@ -10,7 +10,7 @@
 
 #include "seams.h"
 
-namespace dorvane::win {
+namespace dorvane {
 
 struct CreateArgs {
   HWND parent = nullptr;
@@ -118,4 +118,4 @@ class Edit : public TextField {
   HWND hwnd_ = nullptr;
 };
 
-}  // namespace dorvane::win
+}  // namespace dorvane

@@ -34,7 +34,7 @@ struct WarningState {
 // system's when that monitor has another scale.
 HFONT CreateMessageFont(HWND owner) {
   LOGFONTW font{};
-  if (win::MessageFontAt(win::DpiOfWindow(owner), font)) return CreateFontIndirectW(&font);
+  if (MessageFontAt(DpiOfWindow(owner), font)) return CreateFontIndirectW(&font);
   NONCLIENTMETRICSA metrics{};
   metrics.cbSize = sizeof metrics;
   if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {

@@ -2,7 +2,7 @@
 
 // https://learn.microsoft.com/windows/win32/hidpi/high-dpi-desktop-application-development-on-windows
 
-namespace dorvane::win {
+namespace dorvane {
 
 namespace {
 
@@ -88,4 +88,4 @@ bool MessageFontAt(int dpi, LOGFONTW& font) {
   return true;
 }
 
-}  // namespace dorvane::win
+}  // namespace dorvane

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-namespace dorvane::win {
+namespace dorvane {
 
 inline constexpr int kDesignDpi = 96;
 
@@ -30,4 +30,4 @@ RECT FrameAround(RECT client, DWORD style, DWORD exStyle, int dpi);
 // only the system dpi's is known: false, and the caller asks SPI_GETNONCLIENTMETRICS.
 bool MessageFontAt(int dpi, LOGFONTW& font);
 
-}  // namespace dorvane::win
+}  // namespace dorvane

@@ -3,11 +3,11 @@
 #include <commctrl.h>
 
 #include "controls.h"
-#include "system.h"
+#include "system_error.h"
 
 // https://learn.microsoft.com/windows/win32/controls/tooltip-control-reference
 
-namespace dorvane::win {
+namespace dorvane {
 
 void Hints::Create(HWND owner, UINT showMs, UINT hideMs) {
   tip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
@@ -40,4 +40,4 @@ void Hints::Add(HWND control, const std::string& text) {
   SendMessageA(tip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-}  // namespace dorvane::win
+}  // namespace dorvane

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace dorvane::win {
+namespace dorvane {
 
 class Hints {
  public:
@@ -20,4 +20,4 @@ class Hints {
   UINT_PTR nextRectId_ = 1;
 };
 
-}  // namespace dorvane::win
+}  // namespace dorvane

@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
-#include "system.h"
+#include "regional.h"
+#include "system_error.h"
 
 // https://learn.microsoft.com/windows/win32/controls/bumper-list-box-control-reference-messages
 
-namespace dorvane::win {
+namespace dorvane {
 
 namespace {
 
@@ -297,4 +298,4 @@ LRESULT CALLBACK ListBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   return CallWindowProcW(list, hwnd, msg, wParam, lParam);
 }
 
-}  // namespace dorvane::win
+}  // namespace dorvane

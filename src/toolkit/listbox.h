@@ -14,7 +14,7 @@
 #include "seams.h"
 #include "text_lines.h"
 
-namespace dorvane::win {
+namespace dorvane {
 
 class ListBox : public TextList {
  public:
@@ -89,4 +89,4 @@ class ListBox : public TextList {
   bool clearedWhileHeld_ = false;
 };
 
-}  // namespace dorvane::win
+}  // namespace dorvane

@@ -5,11 +5,11 @@
 #include <unordered_map>
 
 #include "dpi.h"
-#include "system.h"
+#include "system_error.h"
 
 // https://learn.microsoft.com/windows/win32/controls/tab-control-reference
 
-namespace dorvane::win {
+namespace dorvane {
 
 namespace {
 
@@ -211,4 +211,4 @@ LRESULT CALLBACK PageControl::KeysProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
   return next();
 }
 
-}  // namespace dorvane::win
+}  // namespace dorvane

@@ -10,7 +10,7 @@
 
 #include "controls.h"
 
-namespace dorvane::win {
+namespace dorvane {
 
 struct PageArgs {
   int id = 0;
@@ -49,4 +49,4 @@ class PageControl {
   bool padded_ = false;  // the tabs' padding was set for a dpi
 };
 
-}  // namespace dorvane::win
+}  // namespace dorvane

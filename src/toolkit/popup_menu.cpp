@@ -1,9 +1,9 @@
 #include "popup_menu.h"
 
 #include "controls.h"
-#include "system.h"
+#include "system_error.h"
 
-namespace dorvane::win {
+namespace dorvane {
 
 PopupMenu::~PopupMenu() {
   if (menu_) DestroyMenu(menu_);
@@ -27,4 +27,4 @@ void PopupMenu::Popup(HWND owner, POINT screen) const {
                  owner, nullptr);
 }
 
-}  // namespace dorvane::win
+}  // namespace dorvane

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace dorvane::win {
+namespace dorvane {
 
 struct MenuItemArgs {
   int id = 0;
@@ -30,4 +30,4 @@ class PopupMenu {
   HMENU menu_ = nullptr;
 };
 
-}  // namespace dorvane::win
+}  // namespace dorvane

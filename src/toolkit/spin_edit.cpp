@@ -7,7 +7,7 @@
 #include "dpi.h"
 #include "interval.h"
 
-namespace dorvane::win {
+namespace dorvane {
 
 namespace {
 constexpr UINT_PTR kRepeatTimer = 1;
@@ -182,4 +182,4 @@ LRESULT CALLBACK TSpinEdit::ArrowsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
   return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace dorvane::win
+}  // namespace dorvane

@@ -9,7 +9,7 @@
 #include "controls.h"
 #include "seams.h"
 
-namespace dorvane::win {
+namespace dorvane {
 
 class TSpinEdit : public IntervalField {
  public:
@@ -52,4 +52,4 @@ class TSpinEdit : public IntervalField {
   int pressed_ = 0;  // the arrow held down, 0 when none
 };
 
-}  // namespace dorvane::win
+}  // namespace dorvane

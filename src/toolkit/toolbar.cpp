@@ -4,7 +4,7 @@
 
 // https://learn.microsoft.com/windows/win32/controls/bumper-toolbar-control-reference
 
-namespace dorvane::win {
+namespace dorvane {
 
 ToolBar::~ToolBar() {
   // The toolbar does not own its image lists.
@@ -135,4 +135,4 @@ LRESULT CALLBACK ToolBar::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
   return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace dorvane::win
+}  // namespace dorvane

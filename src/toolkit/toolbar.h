@@ -12,7 +12,7 @@
 
 #include "controls.h"
 
-namespace dorvane::win {
+namespace dorvane {
 
 struct ToolButtonArgs {
   enum Kind { Button, DropDown, Separator };
@@ -75,4 +75,4 @@ class ToolBar {
   int arrowWidth_ = 0;
 };
 
-}  // namespace dorvane::win
+}  // namespace dorvane

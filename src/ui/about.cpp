@@ -40,9 +40,9 @@ constexpr DesignPlace kDesign[] = {
 RECT PlaceAt(int id, int dpi) {
   for (const auto& place : kDesign) {
     if (place.id == id) {
-      const int x = win::Scale(place.x, dpi);
-      const int y = win::Scale(place.y, dpi);
-      return RECT{x, y, x + win::Scale(place.width, dpi), y + win::Scale(place.height, dpi)};
+      const int x = Scale(place.x, dpi);
+      const int y = Scale(place.y, dpi);
+      return RECT{x, y, x + Scale(place.width, dpi), y + Scale(place.height, dpi)};
     }
   }
   return RECT{};
@@ -145,10 +145,10 @@ TAboutBox::TAboutBox() : impl_(std::make_unique<Impl>()) {
     wc.lpszClassName = ids::kAboutBoxClass;
     RegisterClassExA(&wc);
   }
-  impl_->dpi = win::SystemDpi();
-  const RECT frame = win::FrameAround(
-      RECT{0, 0, win::Scale(kClientWidth, impl_->dpi), win::Scale(kClientHeight, impl_->dpi)},
-      kStyle, kExStyle, impl_->dpi);
+  impl_->dpi = SystemDpi();
+  const RECT frame =
+      FrameAround(RECT{0, 0, Scale(kClientWidth, impl_->dpi), Scale(kClientHeight, impl_->dpi)},
+                  kStyle, kExStyle, impl_->dpi);
   hwnd_ = CreateWindowExA(kExStyle, ids::kAboutBoxClass, "About", kStyle, 0, 0,
                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                           module, impl_.get());
@@ -259,9 +259,8 @@ LRESULT TAboutBox::Impl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void TAboutBox::Impl::MakeFonts() {
-  font = MakeFont(win::Scale(kFontHeight, dpi), FW_NORMAL, GB2312_CHARSET, "宋体");
-  titleFont =
-      MakeFont(win::Scale(kTitleFontHeight, dpi), FW_NORMAL, DEFAULT_CHARSET, "Arial Black");
+  font = MakeFont(Scale(kFontHeight, dpi), FW_NORMAL, GB2312_CHARSET, "宋体");
+  titleFont = MakeFont(Scale(kTitleFontHeight, dpi), FW_NORMAL, DEFAULT_CHARSET, "Arial Black");
   SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 

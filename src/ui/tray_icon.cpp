@@ -36,8 +36,8 @@ int g_dpi = 0;
 // pick, rather than the large one shrunk by the shell.
 // Each size is loaded once and kept: LR_SHARED would hand back the first size loaded.
 HICON ApplicationIcon() {
-  const int dpi = g_dpi ? g_dpi : win::SystemDpi();
-  const int size = win::SystemMetricAt(SM_CXSMICON, dpi);
+  const int dpi = g_dpi ? g_dpi : SystemDpi();
+  const int size = SystemMetricAt(SM_CXSMICON, dpi);
   static std::vector<std::pair<int, HICON>> loaded;
   for (const auto& icon : loaded) {
     if (icon.first == size) return icon.second;

@@ -8,7 +8,9 @@
 #include "control_ids.h"
 #include "dpi.h"
 #include "interval.h"
+#include "program_folder.h"
 #include "resource_ids.h"
+#include "system_error.h"
 #include "tray_icon.h"
 
 namespace dorvane {
@@ -57,15 +59,15 @@ void DeleteFont(HFONT font) {
 }
 
 // The control `id` at its design place, scaled to `dpi`.
-win::CreateArgs At(HWND parent, int id, int dpi, HFONT font, std::string text = {}) {
+CreateArgs At(HWND parent, int id, int dpi, HFONT font, std::string text = {}) {
   const DesignPlace& place = *DesignOf(id);
-  win::CreateArgs args;
+  CreateArgs args;
   args.parent = parent;
   args.id = id;
-  args.x = win::Scale(place.x, dpi);
-  args.y = win::Scale(place.y, dpi);
-  args.width = win::Scale(place.width, dpi);
-  args.height = win::Scale(place.height, dpi);
+  args.x = Scale(place.x, dpi);
+  args.y = Scale(place.y, dpi);
+  args.width = Scale(place.width, dpi);
+  args.height = Scale(place.height, dpi);
   args.font = font;
   args.text = std::move(text);
   return args;
@@ -107,10 +109,9 @@ TForm1::TForm1(Application& app)
   RegisterFormClass(instance, WindowProc);
   // Made on the primary monitor, at the system's dpi; a window that turns out to be on a
   // monitor of another scale is told so with WM_DPICHANGED.
-  dpi_ = win::SystemDpi();
-  const RECT frame =
-      win::FrameAround(RECT{0, 0, win::Scale(kClientWidth, dpi_), win::Scale(kClientHeight, dpi_)},
-                       kFormStyle, kFormExStyle, dpi_);
+  dpi_ = SystemDpi();
+  const RECT frame = FrameAround(RECT{0, 0, Scale(kClientWidth, dpi_), Scale(kClientHeight, dpi_)},
+                                 kFormStyle, kFormExStyle, dpi_);
   int width = frame.right - frame.left;
   int height = frame.bottom - frame.top;
   // Centred once, here; afterwards the window stays where the user leaves it.
@@ -146,8 +147,8 @@ TForm1::~TForm1() {
 void TForm1::SetFormIcons() {
   // The icons drawn for the window's scale: the caption's small one, the Alt+Tab large one.
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  HICON big = LoadFormIcon(instance, win::SystemMetricAt(SM_CXICON, dpi_));
-  HICON small = LoadFormIcon(instance, win::SystemMetricAt(SM_CXSMICON, dpi_));
+  HICON big = LoadFormIcon(instance, SystemMetricAt(SM_CXICON, dpi_));
+  HICON small = LoadFormIcon(instance, SystemMetricAt(SM_CXSMICON, dpi_));
   // The icons they replace were loaded here for the scale before; the system's own stand-in is
   // shared and stays.
   const HICON stock = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
@@ -159,13 +160,13 @@ void TForm1::SetFormIcons() {
 }
 
 void TForm1::CreateControls() {
-  font_ = MakeFont(win::Scale(kFontHeight, dpi_), FW_NORMAL);
-  bannerFont_ = MakeFont(win::Scale(kBannerFontHeight, dpi_), FW_BOLD);
+  font_ = MakeFont(Scale(kFontHeight, dpi_), FW_NORMAL);
+  bannerFont_ = MakeFont(Scale(kBannerFontHeight, dpi_), FW_BOLD);
   SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
 
   // Creation order is the tab order: toolbar, page control, banner, group box.
-  using TB = win::ToolButtonArgs;
-  win::ToolBarArgs bar{31, 35, 16, 8, IDB_TOOLBAR, RGB(255, 0, 255), 14, {}};
+  using TB = ToolButtonArgs;
+  ToolBarArgs bar{31, 35, 16, 8, IDB_TOOLBAR, RGB(255, 0, 255), 14, {}};
   bar.largerImages = {{20, IDB_TOOLBAR_20},
                       {24, IDB_TOOLBAR_24},
                       {32, IDB_TOOLBAR_32},
@@ -191,7 +192,7 @@ void TForm1::CreateControls() {
   PageControl1.ScaleTo(dpi_);
   HWND settings = PageControl1.Page(0);
   HWND log = PageControl1.Page(1);
-  const int rowHeight = win::Scale(kRowHeight, dpi_);
+  const int rowHeight = Scale(kRowHeight, dpi_);
   Label4.Create(At(settings, ids::Label4, dpi_, font_, "Http://"));
   Edit1.Create(At(settings, ids::Edit1, dpi_, font_));
   Button2.Create(At(settings, ids::Button2, dpi_, font_, "添加"));
@@ -234,8 +235,8 @@ void TForm1::LayOut(int dpi) {
   dpi_ = dpi;
   HFONT oldFont = font_;
   HFONT oldBannerFont = bannerFont_;
-  font_ = MakeFont(win::Scale(kFontHeight, dpi_), FW_NORMAL);
-  bannerFont_ = MakeFont(win::Scale(kBannerFontHeight, dpi_), FW_BOLD);
+  font_ = MakeFont(Scale(kFontHeight, dpi_), FW_NORMAL);
+  bannerFont_ = MakeFont(Scale(kBannerFontHeight, dpi_), FW_BOLD);
   SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
 
   struct Pass {
@@ -244,9 +245,9 @@ void TForm1::LayOut(int dpi) {
       TForm1& f = *reinterpret_cast<Pass*>(self)->form;
       const DesignPlace* place = DesignOf(GetDlgCtrlID(child));
       if (!place || !IsChild(f.hwnd_, child)) return TRUE;
-      win::HwndSetFont(child, place->id == ids::Panel2 ? f.bannerFont_ : f.font_);
-      MoveWindow(child, win::Scale(place->x, f.dpi_), win::Scale(place->y, f.dpi_),
-                 win::Scale(place->width, f.dpi_), win::Scale(place->height, f.dpi_), TRUE);
+      HwndSetFont(child, place->id == ids::Panel2 ? f.bannerFont_ : f.font_);
+      MoveWindow(child, Scale(place->x, f.dpi_), Scale(place->y, f.dpi_),
+                 Scale(place->width, f.dpi_), Scale(place->height, f.dpi_), TRUE);
       return TRUE;
     }
   } pass{this};
@@ -257,8 +258,8 @@ void TForm1::LayOut(int dpi) {
   ToolBar1.ScaleTo(dpi_);
   PageControl1.ScaleTo(dpi_);
   SpinEdit1.ScaleTo(dpi_);
-  for (win::ListBox* list : {&ListBox1, &ListBox2, &ListBox3}) {
-    list->SetRowHeight(win::Scale(kRowHeight, dpi_));
+  for (ListBox* list : {&ListBox1, &ListBox2, &ListBox3}) {
+    list->SetRowHeight(Scale(kRowHeight, dpi_));
   }
   SetFormIcons();
   DeleteFont(oldFont);
@@ -300,13 +301,13 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_COMMAND: {
       LRESULT result = 0;
-      if (win::ReflectToControl(msg, wParam, lParam, result)) return result;
+      if (ReflectToControl(msg, wParam, lParam, result)) return result;
       OnCommand(LOWORD(wParam), HIWORD(wParam));
       return 0;
     }
     case WM_NOTIFY: {
       LRESULT result = 0;
-      if (win::ReflectToControl(msg, wParam, lParam, result)) return result;
+      if (ReflectToControl(msg, wParam, lParam, result)) return result;
       auto* header = reinterpret_cast<const NMHDR*>(lParam);
       if (header->hwndFrom == ToolBar1.Handle() && header->code == TBN_DROPDOWN &&
           reinterpret_cast<const NMTOOLBARA*>(lParam)->iItem == ids::ToolButton9) {

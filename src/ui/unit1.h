@@ -14,7 +14,11 @@
 #include "page_control.h"
 #include "popup_menu.h"
 #include "spin_edit.h"
-#include "system.h"
+#include "cursor.h"
+#include "files.h"
+#include "probe.h"
+#include "profile.h"
+#include "regional.h"
 #include "timer.h"
 #include "toolbar.h"
 
@@ -92,23 +96,23 @@ class TForm1 : public WindowHooks {
   HFONT font_ = nullptr;
   HFONT bannerFont_ = nullptr;
 
-  win::ToolBar ToolBar1;
-  win::Panel Panel2;
-  win::GroupBox GroupBox1;
-  win::ListBox ListBox1;
-  win::ListBox ListBox2;
-  win::PageControl PageControl1;
-  win::Label Label4;
-  win::Edit Edit1;
-  win::Button Button2;
-  win::Label Label1;
-  win::Label Label2;
-  win::TSpinEdit SpinEdit1;
-  win::Label Label3;
-  win::Button Button1;
-  win::ListBox ListBox3;
-  win::PopupMenu PopupMenu1;
-  win::Hints hints_;
+  ToolBar ToolBar1;
+  Panel Panel2;
+  GroupBox GroupBox1;
+  ListBox ListBox1;
+  ListBox ListBox2;
+  PageControl PageControl1;
+  Label Label4;
+  Edit Edit1;
+  Button Button2;
+  Label Label1;
+  Label Label2;
+  TSpinEdit SpinEdit1;
+  Label Label3;
+  Button Button1;
+  ListBox ListBox3;
+  PopupMenu PopupMenu1;
+  Hints hints_;
 
   Win32Probe probe_;
   Win32Clock clock_;

@@ -260,7 +260,7 @@ std::string ManyLines(int count, const std::string& stem) {
   return bytes;
 }
 
-// The most of an entry a list box row shows (win::ListBox::kLongestRow).
+// The most of an entry a list box row shows (ListBox::kLongestRow).
 constexpr LRESULT kLongestRow = 4096;
 
 // A huge log loads whole and the exit writes it back with the run's lines. (The address list

@@ -186,7 +186,7 @@ void ExpectBoxLaidOutAt(const TAboutBox& about, int dpi) {
 
 TEST_F(AboutBoxTest, LaidOutAtTheDisplayScale) {
   TAboutBox about;
-  ExpectBoxLaidOutAt(about, win::SystemDpi());
+  ExpectBoxLaidOutAt(about, SystemDpi());
 }
 
 // Windows sends WM_DPICHANGED when the box moves to a monitor of another scale; Wine never

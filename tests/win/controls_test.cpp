@@ -23,8 +23,6 @@
 namespace dorvane {
 namespace {
 
-using win::CreateArgs;
-
 // A visible top-level window that hands its children's notifications back to them, as the
 // program's own containers do, and counts the tab control's page-change notifications.
 class Host {
@@ -74,7 +72,7 @@ class Host {
       if (code == TCN_SELCHANGE || code == TCN_SELCHANGING) ++self->pageNotifications;
     }
     LRESULT result = 0;
-    if (win::ReflectToControl(msg, wParam, lParam, result)) return result;
+    if (ReflectToControl(msg, wParam, lParam, result)) return result;
     return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
   HWND hwnd_ = nullptr;
@@ -123,7 +121,7 @@ void Type(HWND edit, const std::string& chars) {
 }
 
 void SetTextCaretAtEnd(HWND edit, const std::string& text) {
-  win::HwndSetText(edit, text);
+  HwndSetText(edit, text);
   SendMessageA(edit, EM_SETSEL, text.size(), static_cast<LPARAM>(text.size()));
 }
 
@@ -138,8 +136,8 @@ class SpinEditTest : public ::testing::Test {
     spin.onChange = [this] { ++changes; };
   }
   Host host;
-  win::TSpinEdit spin;
-  win::Button other;
+  TSpinEdit spin;
+  Button other;
   int changes = 0;
 };
 
@@ -188,7 +186,7 @@ TEST_F(SpinEditTest, UpAndDownKeysStepOnceAndClamp) {
       {"abc", VK_UP, "11"}, {"5", VK_UP, "10"},    {"700", VK_DOWN, "600"},
   };
   for (const auto& c : cases) {
-    win::HwndSetText(spin.Handle(), c.before);
+    HwndSetText(spin.Handle(), c.before);
     SendMessageA(spin.Handle(), WM_KEYDOWN, c.key, 1);
     EXPECT_EQ(spin.Text(), c.after) << c.before << " key " << c.key;
   }
@@ -204,7 +202,7 @@ TEST_F(SpinEditTest, LosingFocusClampsOnlyNumbersOutOfRange) {
   };
   for (const auto& c : cases) {
     SetFocus(spin.Handle());
-    win::HwndSetText(spin.Handle(), c.typed);
+    HwndSetText(spin.Handle(), c.typed);
     SetFocus(other.Handle());
     EXPECT_EQ(spin.Text(), c.after) << c.typed;
   }
@@ -213,18 +211,18 @@ TEST_F(SpinEditTest, LosingFocusClampsOnlyNumbersOutOfRange) {
 TEST_F(SpinEditTest, ChangeEventOnlyOnRealChange) {
   static const struct {
     const char* name;
-    void (*act)(win::TSpinEdit&);
+    void (*act)(TSpinEdit&);
     int changes;
   } cases[] = {
-      {"same value", [](win::TSpinEdit& s) { s.SetValue(10); }, 0},
-      {"new value", [](win::TSpinEdit& s) { s.SetValue(11); }, 1},
-      {"clamped to the same", [](win::TSpinEdit& s) { s.SetValue(5); }, 0},
-      {"pasted text", [](win::TSpinEdit& s) { win::HwndSetText(s.Handle(), "abc"); }, 1},
-      {"refused char", [](win::TSpinEdit& s) { Type(s.Handle(), "a"); }, 0},
-      {"typed digit", [](win::TSpinEdit& s) { Type(s.Handle(), "7"); }, 1},
+      {"same value", [](TSpinEdit& s) { s.SetValue(10); }, 0},
+      {"new value", [](TSpinEdit& s) { s.SetValue(11); }, 1},
+      {"clamped to the same", [](TSpinEdit& s) { s.SetValue(5); }, 0},
+      {"pasted text", [](TSpinEdit& s) { HwndSetText(s.Handle(), "abc"); }, 1},
+      {"refused char", [](TSpinEdit& s) { Type(s.Handle(), "a"); }, 0},
+      {"typed digit", [](TSpinEdit& s) { Type(s.Handle(), "7"); }, 1},
       {"down key at the minimum",
-       [](win::TSpinEdit& s) { SendMessageA(s.Handle(), WM_KEYDOWN, VK_DOWN, 1); }, 0},
-      {"up key", [](win::TSpinEdit& s) { SendMessageA(s.Handle(), WM_KEYDOWN, VK_UP, 1); }, 1},
+       [](TSpinEdit& s) { SendMessageA(s.Handle(), WM_KEYDOWN, VK_DOWN, 1); }, 0},
+      {"up key", [](TSpinEdit& s) { SendMessageA(s.Handle(), WM_KEYDOWN, VK_UP, 1); }, 1},
   };
   for (const auto& c : cases) {
     spin.SetValue(10);
@@ -351,7 +349,7 @@ TEST(PanelTest, HighlightFollowsTheSystemColoursAsTheyChange) {
   CreateArgs args = host.At(1, 0, 0, 327, 30);
   args.font = font;
   args.text = "网络通路";
-  win::Panel panel;
+  Panel panel;
   panel.Create(args);
   panel.SetColour(BannerColour::Highlight);
   UpdateWindow(panel.Handle());
@@ -391,7 +389,7 @@ class ListBoxTest : public ::testing::Test {
   void TearDown() override { DeleteObject(font); }
   Host host;
   HFONT font = nullptr;
-  win::ListBox list;
+  ListBox list;
 };
 
 TEST_F(ListBoxTest, KeepsOrderAndTextsReadableByMessage) {
@@ -414,9 +412,9 @@ TEST_F(ListBoxTest, KeepsOrderAndTextsReadableByMessage) {
 TEST_F(ListBoxTest, RowsStayTwelvePixelsAfterAFontChange) {
   EXPECT_EQ(list.RowHeight(), 12);
   HFONT big = CreateFontA(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
-  win::HwndSetFont(list.Handle(), big);
+  HwndSetFont(list.Handle(), big);
   EXPECT_EQ(list.RowHeight(), 12);
-  win::HwndSetFont(list.Handle(), font);
+  HwndSetFont(list.Handle(), font);
   DeleteObject(big);
 }
 
@@ -634,7 +632,7 @@ std::wstring Wide(const std::string& ansi) {
 }
 
 TEST_F(ListBoxTest, ALongEntryIsShownCutAtACharacterAndKeptWhole) {
-  const std::size_t limit = win::ListBox::kLongestRow;
+  const std::size_t limit = ListBox::kLongestRow;
   const std::string x(limit, 'x');
   static const std::string ellipsis = "…";
   const struct {
@@ -681,12 +679,11 @@ TEST_F(ListBoxTest, ALoadThatRunsOutOfMemoryHalfWayLeavesOneEmptyListThatStillDr
   // a larger buffer than any row before it: allocation k is row k's. The last two rows come
   // after the failing one and never go in.
   const std::vector<std::string> entries = {std::string(100, 'a'), std::string(1000, 'b'),
-                                            std::string(win::ListBox::kLongestRow + 10, 'c'), "d",
-                                            "e"};
+                                            std::string(ListBox::kLongestRow + 10, 'c'), "d", "e"};
   for (long failAt : {0L, 1L, 2L}) {
     SCOPED_TRACE("row " + std::to_string(failAt) + "'s allocation fails");
     // A list of its own for each case, so no earlier case's buffer is there to reuse.
-    win::ListBox fresh;
+    ListBox fresh;
     CreateArgs args = host.At(2 + static_cast<int>(failAt), 10, 170, 200, 100);
     args.font = font;
     fresh.Create(args, 12);
@@ -779,11 +776,11 @@ class PageControlTest : public ::testing::Test {
     pages.SelectPage(0);
   }
   Host host;
-  win::PageControl pages;
-  win::Edit first;
-  win::Button second;
-  win::ListBox logList;
-  win::Button outside;
+  PageControl pages;
+  Edit first;
+  Button second;
+  ListBox logList;
+  Button outside;
 };
 
 TEST_F(PageControlTest, SelectPageShowsItAndSendsNoNotification) {
@@ -850,7 +847,7 @@ TEST_F(PageControlTest, CtrlTabSwitchesPagesFromInsideThem) {
 
 TEST(EditTest, EnterReachesTheKeyPressHandlerAndTheEdit) {
   Host host;
-  win::Edit edit;
+  Edit edit;
   edit.Create(host.At(1, 10, 10, 100, 20));
   std::string keys;
   edit.onKeyPress = [&](char key) { keys += key; };
@@ -867,7 +864,7 @@ TEST(EditTest, EnterReachesTheKeyPressHandlerAndTheEdit) {
 // the system's highlight colour when it is up, black before the first pass.
 TEST(PanelTest, TheBannerDrawsItsTextInTheStatusColour) {
   Host host;
-  win::Panel panel;
+  Panel panel;
   panel.Create(host.At(1, 10, 10, 327, 30));
   panel.SetText("网络连接中断");
   const struct {

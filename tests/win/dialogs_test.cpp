@@ -147,7 +147,7 @@ TEST(Win32Prompts, WarningAtTheDisplayScale) {
   NONCLIENTMETRICSW at96{};
   at96.cbSize = sizeof at96;
   ASSERT_TRUE(forDpi(SPI_GETNONCLIENTMETRICS, sizeof at96, &at96, 0, 96));
-  const int dpi = win::SystemDpi();
+  const int dpi = SystemDpi();
 
   int labelFont = 0, buttonFont = 0;
   std::thread user([&] {

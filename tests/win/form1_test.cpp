@@ -18,7 +18,7 @@
 #include "control_ids.h"
 #include "../../resources/resource_ids.h"
 #include "dpi.h"
-#include "system.h"
+#include "program_folder.h"
 #include "tray_icon.h"
 #include "tray_icon_record.h"
 #include "test_support.h"
@@ -110,7 +110,7 @@ TEST_F(Form1Test, EveryControlAtItsPlace) {
     HWND hwnd = Item(c.parent, c.id);
     ASSERT_TRUE(hwnd) << c.id;
     EXPECT_EQ(test::ClassName(hwnd), c.className) << c.id;
-    RECT rc = win::HwndRectInParent(hwnd);
+    RECT rc = HwndRectInParent(hwnd);
     EXPECT_EQ(rc.left, c.x) << c.id;
     EXPECT_EQ(rc.top, c.y) << c.id;
     EXPECT_EQ(rc.right - rc.left, c.width) << c.id;
@@ -267,7 +267,7 @@ void ExpectLaidOutAt(HWND form, int dpi) {
   for (const auto& c : kControls) {
     HWND hwnd = item(c.parent, c.id);
     ASSERT_TRUE(hwnd) << c.id;
-    const RECT rc = win::HwndRectInParent(hwnd);
+    const RECT rc = HwndRectInParent(hwnd);
     const std::string name = "control " + std::to_string(c.id);
     ExpectScaled(rc.left, c.x, dpi, name + " left");
     ExpectScaled(rc.top, c.y, dpi, name + " top");
@@ -281,7 +281,7 @@ void ExpectLaidOutAt(HWND form, int dpi) {
                  "rows of list " + std::to_string(id));
   }
   HWND arrows = GetDlgItem(item(ids::TabSheet1, ids::SpinEdit1), ids::SpinEdit1Arrows);
-  ExpectScaled(win::HwndRectInParent(arrows).right - win::HwndRectInParent(arrows).left, 15, dpi,
+  ExpectScaled(HwndRectInParent(arrows).right - HwndRectInParent(arrows).left, 15, dpi,
                "spin arrows' width");
 
   HWND bar = GetDlgItem(form, ids::ToolBar1);
@@ -314,7 +314,7 @@ void ExpectLaidOutAt(HWND form, int dpi) {
 }
 
 TEST_F(Form1Test, LaidOutAtTheDisplayScale) {
-  const int dpi = win::SystemDpi();
+  const int dpi = SystemDpi();
   if (const int expected = test::ExpectedSystemDpi()) {
     ASSERT_EQ(dpi, expected) << "the run's display scale did not take";
   }
@@ -330,7 +330,7 @@ TEST_F(Form1Test, LaidOutAtTheDisplayScale) {
 // sent here the way Windows would, with a rectangle that holds the scaled client area inside
 // the frame the window has now.
 TEST_F(Form1Test, ADisplayScaleChangeLaysTheWindowOutAgain) {
-  const int system = win::SystemDpi();
+  const int system = SystemDpi();
   ASSERT_EQ(form_->Dpi(), system);
   form_->Show();  // adds the notification icon
   for (int dpi : {120, 144, 192, 96, system}) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "save_fault_content.h"
-#include "system.h"
+#include "files.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {

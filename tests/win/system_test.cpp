@@ -15,7 +15,13 @@
 #include "../unit/code_pages.h"
 #include "dpi.h"
 #include "program_directory.h"
-#include "system.h"
+#include "cursor.h"
+#include "files.h"
+#include "probe.h"
+#include "profile.h"
+#include "program_folder.h"
+#include "regional.h"
+#include "system_error.h"
 #include "test_support.h"
 
 namespace dorvane {
@@ -527,15 +533,15 @@ TEST(Win32ScreenCursor, BusyCursorIsTheProgramsOwnAndTheDefaultComesBack) {
 // On a scaled display the busy cursor is the picture drawn for the size the system shows
 // cursors at (48 pixels at 150 %, 64 at 200 %), not the 96-dpi one stretched.
 TEST(Win32ScreenCursor, BusyCursorAtTheDisplayScale) {
-  const int dpi = win::SystemDpi();
+  const int dpi = SystemDpi();
   if (const int expected = test::ExpectedSystemDpi()) {
     ASSERT_EQ(dpi, expected) << "the run's display scale did not take";
   }
   // The size the system shows its own cursors at on this scale. Where the scale is a whole
   // multiple of 50 %, that is the 96-dpi size times the scale.
-  const int size = win::SystemMetricAt(SM_CXCURSOR, dpi);
+  const int size = SystemMetricAt(SM_CXCURSOR, dpi);
   if (dpi % 48 == 0) {
-    EXPECT_EQ(size, win::Scale(32, dpi));
+    EXPECT_EQ(size, Scale(32, dpi));
   }
   Win32ScreenCursor& cursor = ScreenCursorInstance();
   const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);

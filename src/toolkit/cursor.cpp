@@ -1,0 +1,47 @@
+#include "cursor.h"
+
+#include "resource_ids.h"
+
+namespace dorvane {
+
+HCURSOR Win32ScreenCursor::BusyCursor() {
+  if (!busy_) {
+    busy_ = LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_SQLWAIT));
+    if (!busy_) busy_ = LoadCursorA(nullptr, IDC_WAIT);
+  }
+  return busy_;
+}
+
+void Win32ScreenCursor::Set(int cursor) {
+  if (cursor == cursor_) return;
+  cursor_ = cursor;
+  if (cursor != crDefault) {
+    // At once: a check pass does not return to the message loop until it is over.
+    SetCursor(BusyCursor());
+    return;
+  }
+  // Back to default: the window under the mouse knows which cursor belongs where it is.
+  POINT at{};
+  GetCursorPos(&at);
+  HWND under = WindowFromPoint(at);
+  if (under && GetWindowThreadProcessId(under, nullptr) == GetCurrentThreadId()) {
+    const LRESULT hit = SendMessageA(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+    SendMessageA(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                 MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
+    return;
+  }
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+}
+
+bool Win32ScreenCursor::ApplyToWindow() {
+  if (cursor_ == crDefault) return false;
+  SetCursor(BusyCursor());
+  return true;
+}
+
+Win32ScreenCursor& ScreenCursorInstance() {
+  static Win32ScreenCursor instance;
+  return instance;
+}
+
+}  // namespace dorvane

@@ -1,0 +1,28 @@
+// The clock and the user's regional date and time settings, which timestamps are rendered with.
+#pragma once
+
+#include <windows.h>
+
+#include "seams.h"
+
+namespace dorvane {
+
+class Win32Clock : public Clock {
+ public:
+  Win32Clock();
+  LocalTime Now() override;
+  const RegionalSettings& Regional() override { return regional_; }
+  // Windows announced a settings change (WM_SETTINGCHANGE).
+  void ReloadRegional();
+
+ private:
+  RegionalSettings regional_;
+};
+
+// The settings as the user's locale gives them now, in the system's ANSI code page.
+RegionalSettings ReadRegionalSettings();
+
+// The system's own test for the first byte of a double-byte character of its ANSI code page.
+bool AnsiLeadByte(unsigned char byte);
+
+}  // namespace dorvane
