@@ -11,5 +11,8 @@ namespace dorvane {
 std::string ModulePath();
 // The folder of the running executable, with its trailing backslash.
 std::string ProgramDirectory();
+// The running executable's full path in UTF-16, whatever its length and whatever script its
+// folders are named in.
+std::wstring ModulePathWide();
 
 }  // namespace dorvane
