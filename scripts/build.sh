@@ -3,12 +3,20 @@
 #   build/native  the portable logic and its tests (AddressSanitizer + UBSan)
 #   build/win64   x86-64 Windows: the executable and every Windows-side test, run under wine64
 #   build/win32   i686 Windows: the product, build/win32/src/app/Dorvane.exe
-# Usage: build.sh [native|win64|win32 ...]   (default: all three)
+# Usage: build.sh [native|win64|win32 ...] [--target TARGET ...]   (default: all three trees,
+#        every target; with --target, only those targets of each tree named)
 # DORVANE_BUILD_ROOT puts the trees elsewhere (default: build/), so two checkouts' or two
 # people's builds never share a tree.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-targets=("$@")
+targets=()
+only=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --target) only+=(--target "${2:?--target needs a target}"); shift 2 ;;
+    *) targets+=("$1"); shift ;;
+  esac
+done
 [ ${#targets[@]} -gt 0 ] || targets=(native win64 win32)
 jobs=$(nproc)
 
@@ -24,5 +32,5 @@ for t in "${targets[@]}"; do
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${toolchain[@]}" >/dev/null
   fi
   echo "== build $t"
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" "${only[@]}"
 done

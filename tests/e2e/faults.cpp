@@ -17,10 +17,6 @@ namespace {
 
 namespace ids = dorvane::ids;
 
-// No timer tick during a scenario: a list that fails to load keeps the built-in addresses,
-// which name public sites, and those must never be probed from here.
-const char kQuietSetUp[] = "[TimeSet]\r\ntime=600\r\n";
-
 const std::vector<std::string> kEarlier = {"2026/1/2 8:00:00: 启动软件",
                                            "2026/1/2 9:30:00: 关闭软件"};
 

@@ -21,6 +21,10 @@ inline std::wstring g_exe;
 inline std::wstring g_runs;
 
 // Event texts and status texts, as the window shows them.
+// A SetUp.ini under which no timer tick comes during a scenario: for a list that fails to load
+// and keeps the built-in addresses, which name public sites that must never be probed from here,
+// and for scenarios whose log must not change while they run.
+inline const char kQuietSetUp[] = "[TimeSet]\r\ntime=600\r\n";
 inline const std::wstring kStarted = L": 启动软件";
 inline const std::wstring kClosed = L": 关闭软件";
 inline const std::wstring kWentUp = L": 网络通路";

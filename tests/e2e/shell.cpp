@@ -602,6 +602,8 @@ TEST_ALONE(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHal
 TEST(Shell, ExportDialogRemembersTheLastPathAndFilter) {
   ScenarioFolder folder(g_runs, RunName());
   folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
+  // No pass may log a line while the dialogs come and go, however slowly they do under load.
+  folder.Write("SetUp.ini", kQuietSetUp);
   App app(g_exe, folder);
   const auto log = Log(app);
   const std::wstring target = folder.Path("report.doc");

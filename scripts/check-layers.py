@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Checks the layers of the program's sources: includes run only downward (app -> ui -> toolkit
+-> monitor), the headers include one another in no circle, and the monitoring logic names no
+window concept (it includes no <windows.h> and speaks of no painting, redraw or scroll bar).
+
+Usage: check-layers.py [SOURCE_ROOT]   (default: the repository's src/). Prints each breach and
+exits 1 when there is one."""
+import os
+import re
+import sys
+
+LAYERS = ["monitor", "toolkit", "ui", "app"]  # lowest first
+WINDOW_WORDS = re.compile(r"\w*(?:paint|redraw|scroll ?bar)\w*|\bWM_[A-Z]+\b", re.I)
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "src")
+    layer_of = {}  # header name -> layer
+    files = []
+    for layer in LAYERS:
+        folder = os.path.join(root, layer)
+        for dirpath, _, names in os.walk(folder):
+            for name in sorted(names):
+                if name.endswith((".h", ".cpp")):
+                    files.append((layer, os.path.join(dirpath, name), name))
+                    if name.endswith(".h"):
+                        layer_of[name] = layer
+    breaches = []
+    graph = {}
+    for layer, path, name in files:
+        text = open(path, encoding="utf-8").read()
+        deps = []
+        for kind, target in INCLUDE.findall(text):
+            base = os.path.basename(target)
+            if kind == "<" and layer == "monitor" and base.lower() in ("windows.h", "winuser.h"):
+                breaches.append(f"{path}: the logic includes <{target}>")
+            if kind == '"' and base in layer_of:
+                deps.append(base)
+                if LAYERS.index(layer_of[base]) > LAYERS.index(layer):
+                    breaches.append(f"{path}: includes {base} of the higher layer "
+                                    f"{layer_of[base]}")
+        if name.endswith(".h"):
+            graph[name] = deps
+        if layer == "monitor":
+            for number, line in enumerate(text.splitlines(), 1):
+                word = WINDOW_WORDS.search(line)
+                if word:
+                    breaches.append(f"{path}:{number}: the logic speaks of a window concept: "
+                                    f"{word.group(0)}")
+    # Circles among the headers, found by a depth-first walk.
+    state = {}
+
+    def walk(node, trail):
+        state[node] = "open"
+        for nxt in graph.get(node, []):
+            if state.get(nxt) == "open":
+                circle = trail[trail.index(nxt):] + [nxt]
+                breaches.append("headers include one another in a circle: " + " -> ".join(circle))
+            elif nxt not in state:
+                walk(nxt, trail + [nxt])
+        state[node] = "done"
+
+    for node in sorted(graph):
+        if node not in state:
+            walk(node, [node])
+    for breach in breaches:
+        print(breach)
+    if not breaches:
+        print(f"layers hold: {len(files)} files")
+    return 1 if breaches else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
