@@ -7,6 +7,7 @@
 #include "../../resources/resource_ids.h"
 #include "control_ids.h"
 #include "dpi.h"
+#include "subclass.h"
 
 namespace dorvane {
 namespace {
@@ -97,10 +98,9 @@ HWND MakeChild(HWND parent, const char* cls, const char* text, DWORD style, DWOR
 // Memo1KeyDown: every key-down that reaches the notes is dropped, system keys too, so arrows,
 // paging, Tab and Alt+F4 do nothing there. Characters still arrive, which keeps Ctrl+C copying a
 // selection made with the mouse.
-LRESULT CALLBACK Memo1KeyDown(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK Memo1KeyDown(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD_PTR) {
   if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) return 0;
-  auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  LRESULT result = CallWindowProcA(previous, hwnd, msg, wParam, lParam);
+  LRESULT result = CallPrevious(hwnd, msg, wParam, lParam);
   if (msg == WM_GETDLGCODE && lParam) {
     // A multi-line edit claims every key, Enter included (Wine's always, Windows' unless told
     // otherwise). Enter is the box's: letting go of it here makes the modal loop's dialog
@@ -296,8 +296,7 @@ void TAboutBox::Impl::CreateControls() {
   memo = MakeChild(hwnd, "EDIT", NotesText().c_str(),
                    ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
                    WS_EX_CLIENTEDGE, ids::AboutMemo1, dpi, font);
-  auto previous = SetWindowLongPtrA(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Memo1KeyDown));
-  SetWindowLongPtrA(memo, GWLP_USERDATA, previous);
+  Subclass(memo, &Memo1KeyDown, 0);
   MakeChild(hwnd, "BUTTON", "关闭", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, ids::AboutOKButton, dpi,
             font);
   // Raised inner and lowered outer bevel together are the etched edge.
