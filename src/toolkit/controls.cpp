@@ -223,6 +223,21 @@ LRESULT CALLBACK Button::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
   return CallPrevious(hwnd, msg, wParam, lParam);
 }
 
+void DefaultButton::Create(const CreateArgs& args) {
+  hwnd_ = CreateChild(WC_BUTTONA, args, BS_DEFPUSHBUTTON | WS_TABSTOP, 0);
+}
+
+void Frame::Create(const CreateArgs& args) {
+  // Raised inner and lowered outer bevel together are the etched edge.
+  hwnd_ = CreateChild(WC_STATICA, args, SS_ETCHEDFRAME, 0);
+}
+
+void Memo::Create(const CreateArgs& args) {
+  hwnd_ = CreateChild(WC_EDITA, args,
+                      ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
+                      WS_EX_CLIENTEDGE);
+}
+
 void Edit::Create(const CreateArgs& args) {
   hwnd_ = CreateChild(WC_EDITA, args, ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
   Subclass(hwnd_, SubclassProc, reinterpret_cast<DWORD_PTR>(this));
