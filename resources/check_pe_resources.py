@@ -9,6 +9,7 @@ skipped; the exit code is 77 when none of them exists, 1 on any failure, else 0.
 """
 
 import os
+import re
 import struct
 import sys
 
@@ -16,12 +17,23 @@ MACHINES = {"i686": 0x14C, "x86_64": 0x8664}
 RT_CURSOR, RT_BITMAP, RT_ICON, RT_GROUP_CURSOR, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = (
     1, 2, 3, 12, 14, 16, 24)
 
+
+def read_version():
+    """The version's numbers and texts from version.h beside this script."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "version.h"),
+              encoding="utf-8") as header:
+        defined = dict(re.findall(r'^#define DORVANE_(\w+) (.+)$', header.read(), re.M))
+    numbers = tuple(int(defined["VERSION_" + part]) for part in ("MAJOR", "MINOR", "PATCH", "BUILD"))
+    return numbers, defined["FILE_VERSION_TEXT"].strip('"'), defined["PRODUCT_VERSION_TEXT"].strip('"')
+
+
+VERSION_NUMBERS, FILE_VERSION_TEXT, PRODUCT_VERSION_TEXT = read_version()
 VERSION_TEXTS = {
     "CompanyName": "Dorvane原创软件",
     "ProductName": "Dorvane",
     "OriginalFilename": "Dorvane",
-    "FileVersion": "1.0.6.0",
-    "ProductVersion": "1.0.0.0",
+    "FileVersion": FILE_VERSION_TEXT,
+    "ProductVersion": PRODUCT_VERSION_TEXT,
 }
 
 
@@ -146,9 +158,11 @@ def check(path, arch):
         return problems
     (key, fixed, children), _ = version_nodes(record)
     versions = struct.unpack_from("<IIIII", fixed, 0)
-    if versions[0] != 0xFEEF04BD or versions[2:] != (0x10000, 0x60000, 0x10000) or \
-            struct.unpack_from("<I", fixed, 20)[0] != 0x60000:
-        problems.append("fixed version part is not 1.0.6.0 / 1.0.6.0")
+    major, minor, patch, build = VERSION_NUMBERS
+    high, low = major << 16 | minor, patch << 16 | build
+    if versions[0] != 0xFEEF04BD or versions[2:] != (high, low, high) or \
+            struct.unpack_from("<I", fixed, 20)[0] != low:
+        problems.append("fixed version part is not %s / %s" % (("%d.%d.%d.%d" % VERSION_NUMBERS,) * 2))
     texts, translation = {}, None
     for child in children:
         if child[0] == "StringFileInfo":

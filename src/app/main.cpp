@@ -3,14 +3,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "about.h"
 #include "application.h"
 #include "dpi.h"
-
-#if defined(DORVANE_HAVE_UI) && __has_include("unit1.h")
-#include "about.h"
 #include "unit1.h"
-#define DORVANE_HAVE_MAIN_WINDOW 1
-#endif
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // Before the first window: a window takes its awareness from the process when it is made.
@@ -25,7 +21,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   app.SetTitle("Dorvane呢网络通行检查软件");
 
-#ifdef DORVANE_HAVE_MAIN_WINDOW
   // A failure while the windows are made is shown like any other before the program gives up.
   try {
     dorvane::TForm1 form(app);
@@ -37,7 +32,4 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     app.ShowException(error);
     return 1;
   }
-#else
-  return 0;
-#endif
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "resource_ids.h"
+#include "subclass.h"
 #include "system_error.h"
 
 namespace dorvane {
@@ -17,7 +18,6 @@ constexpr char kOwnerClass[] = "TApplication";
 // Posted to the owner when it gains the focus: activating a window from inside the focus
 // change that is under way would fight it.
 constexpr UINT kActivateMainWindow = WM_APP + 1;
-constexpr UINT_PTR kMainWindowSubclassId = 1;
 
 }  // namespace
 
@@ -72,9 +72,9 @@ void Application::SetOwnerVisible(bool visible) {
 }
 
 void Application::SetMainWindow(HWND window) {
-  if (main_) RemoveWindowSubclass(main_, &Application::MainWindowSubclass, kMainWindowSubclassId);
+  if (main_) Unsubclass(main_, &Application::MainWindowSubclass, 0);
   main_ = window;
-  if (main_) SetWindowSubclass(main_, &Application::MainWindowSubclass, kMainWindowSubclassId, 0);
+  if (main_) Subclass(main_, &Application::MainWindowSubclass, 0);
 }
 
 void Application::AddDialogNavigation(HWND window, std::function<std::vector<HWND>()> tabOrder) {
@@ -212,14 +212,14 @@ LRESULT CALLBACK Application::OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
 }
 
 LRESULT CALLBACK Application::MainWindowSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
-                                                 UINT_PTR id, DWORD_PTR) {
+                                                 DWORD_PTR) {
   if (msg == WM_NCDESTROY) {
-    RemoveWindowSubclass(hwnd, &Application::MainWindowSubclass, id);
+    Unsubclass(hwnd, &Application::MainWindowSubclass, 0);
     Application& app = Instance();
     if (app.main_ == hwnd) app.main_ = nullptr;
     PostQuitMessage(0);
   }
-  return DefSubclassProc(hwnd, msg, wp, lp);
+  return CallPrevious(hwnd, msg, wp, lp);
 }
 
 }  // namespace dorvane

@@ -71,7 +71,7 @@ class Application {
   Application() = default;
   void ShowUnknownException();
   static LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  static LRESULT CALLBACK MainWindowSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
+  static LRESULT CALLBACK MainWindowSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
                                              DWORD_PTR data);
   void ActivateMainWindow();
   // The dialog navigation's part of the message loop: true when it took `msg`.

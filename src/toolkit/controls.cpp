@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "subclass.h"
 #include "system_error.h"
 
 namespace dorvane {
@@ -82,8 +83,7 @@ void RegisterPanelClass() {
 }
 
 // A group box is a button, which drops the notifications of the controls inside it.
-LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                              DWORD_PTR) {
+LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD_PTR) {
   switch (msg) {
     case WM_COMMAND:
     case WM_NOTIFY: {
@@ -100,7 +100,7 @@ LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
       return 1;
     }
   }
-  return DefSubclassProc(hwnd, msg, wParam, lParam);
+  return CallPrevious(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
@@ -186,7 +186,7 @@ COLORREF Panel::TextColour() const { return PanelColour(hwnd_); }
 void GroupBox::Create(const CreateArgs& args) {
   // WS_EX_CONTROLPARENT: the dialog navigation steps into the lists inside.
   hwnd_ = CreateChild(WC_BUTTONA, args, BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
-  SetWindowSubclass(hwnd_, GroupBoxProc, 1, 0);
+  Subclass(hwnd_, GroupBoxProc, 0);
 }
 
 void Label::Create(const CreateArgs& args) {
@@ -200,40 +200,55 @@ void Label::SetTextColour(COLORREF colour) {
 
 void Button::Create(const CreateArgs& args) {
   hwnd_ = CreateChild(WC_BUTTONA, args, BS_PUSHBUTTON | WS_TABSTOP, 0);
-  SetWindowSubclass(hwnd_, SubclassProc, 1, 0);
+  Subclass(hwnd_, SubclassProc, 0);
 }
 
 // The windows these buttons sit on are no dialogs, so nothing else makes the focused button the
 // default one; the dialog navigation then answered Enter with an IDOK nobody takes.
-LRESULT CALLBACK Button::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+LRESULT CALLBACK Button::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                       DWORD_PTR) {
   // https://learn.microsoft.com/windows/win32/controls/bm-setstyle
   switch (msg) {
     case WM_SETFOCUS: {
-      LRESULT r = DefSubclassProc(hwnd, msg, wParam, lParam);
+      LRESULT r = CallPrevious(hwnd, msg, wParam, lParam);
       SendMessageA(hwnd, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
       return r;
     }
     case WM_KILLFOCUS: {
-      LRESULT r = DefSubclassProc(hwnd, msg, wParam, lParam);
+      LRESULT r = CallPrevious(hwnd, msg, wParam, lParam);
       SendMessageA(hwnd, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
       return r;
     }
   }
-  return DefSubclassProc(hwnd, msg, wParam, lParam);
+  return CallPrevious(hwnd, msg, wParam, lParam);
+}
+
+void DefaultButton::Create(const CreateArgs& args) {
+  hwnd_ = CreateChild(WC_BUTTONA, args, BS_DEFPUSHBUTTON | WS_TABSTOP, 0);
+}
+
+void Frame::Create(const CreateArgs& args) {
+  // Raised inner and lowered outer bevel together are the etched edge.
+  hwnd_ = CreateChild(WC_STATICA, args, SS_ETCHEDFRAME, 0);
+}
+
+void Memo::Create(const CreateArgs& args) {
+  hwnd_ = CreateChild(WC_EDITA, args,
+                      ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
+                      WS_EX_CLIENTEDGE);
 }
 
 void Edit::Create(const CreateArgs& args) {
   hwnd_ = CreateChild(WC_EDITA, args, ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
-  SetWindowSubclass(hwnd_, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  Subclass(hwnd_, SubclassProc, reinterpret_cast<DWORD_PTR>(this));
 }
 
-LRESULT CALLBACK Edit::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+LRESULT CALLBACK Edit::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                     DWORD_PTR data) {
   auto* self = reinterpret_cast<Edit*>(data);
   switch (msg) {
     case WM_GETDLGCODE: {
-      LRESULT code = DefSubclassProc(hwnd, msg, wParam, lParam);
+      LRESULT code = CallPrevious(hwnd, msg, wParam, lParam);
       auto* m = reinterpret_cast<const MSG*>(lParam);
       if (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN) code |= DLGC_WANTALLKEYS;
       return code;
@@ -242,7 +257,7 @@ LRESULT CALLBACK Edit::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       if (self->onKeyPress) self->onKeyPress(static_cast<wchar_t>(wParam));
       break;
   }
-  return DefSubclassProc(hwnd, msg, wParam, lParam);
+  return CallPrevious(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace dorvane

@@ -96,7 +96,39 @@ class Button {
   void SetEnabled(bool enabled) { EnableWindow(hwnd_, enabled ? TRUE : FALSE); }
 
  private:
-  static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, DWORD_PTR);
+  HWND hwnd_ = nullptr;
+};
+
+// A push button that stays its box's default button wherever the focus is, so Enter anywhere in
+// the box presses it (the box names it in its answer to DM_GETDEFID).
+class DefaultButton {
+ public:
+  void Create(const CreateArgs& args);
+  HWND Handle() const { return hwnd_; }
+
+ private:
+  HWND hwnd_ = nullptr;
+};
+
+// An etched frame drawn around other controls; it paints nothing inside.
+class Frame {
+ public:
+  void Create(const CreateArgs& args);
+  HWND Handle() const { return hwnd_; }
+
+ private:
+  HWND hwnd_ = nullptr;
+};
+
+// Text of several lines to read, with a 3-D border and a vertical scroll bar. It takes the focus,
+// so its text can be selected and copied, but it cannot be changed.
+class Memo {
+ public:
+  void Create(const CreateArgs& args);
+  HWND Handle() const { return hwnd_; }
+
+ private:
   HWND hwnd_ = nullptr;
 };
 
@@ -114,7 +146,7 @@ class Edit : public TextField {
   std::function<void(wchar_t key)> onKeyPress;
 
  private:
-  static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, DWORD_PTR);
   HWND hwnd_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "regional.h"
+#include "subclass.h"
 #include "system_error.h"
 
 // https://learn.microsoft.com/windows/win32/controls/bumper-list-box-control-reference-messages
@@ -38,9 +39,7 @@ ListBox::~ListBox() {
   // procedure so no message reaches us afterwards.
   if (hwnd_ && IsWindow(hwnd_)) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-    if (GetWindowLongPtrW(hwnd_, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&ListBox::Proc)) {
-      SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listProc_));
-    }
+    Unsubclass(hwnd_, &ListBox::Proc, 0);
   }
 }
 
@@ -49,12 +48,9 @@ void ListBox::Create(const CreateArgs& args, int rowHeight) {
       CreateChild(WC_LISTBOXA, args, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,
                   WS_EX_CLIENTEDGE);
   SendMessageA(hwnd_, LB_SETITEMHEIGHT, 0, MAKELPARAM(rowHeight, 0));
-  // A plain subclass rather than SetWindowSubclass: under Wine every message through the
-  // common controls' subclass chain looks its chain up in a window property, a round trip to
-  // the Wine server, which made a 100,000-line log's load take seconds. This one costs a call.
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  listProc_ = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListBox::Proc)));
+  listProc_ = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd_, GWLP_WNDPROC));
+  Subclass(hwnd_, &ListBox::Proc, 0);
 }
 
 int ListBox::Count() const { return static_cast<int>(lines_.Count()); }
@@ -251,7 +247,7 @@ void ListBox::SetRowHeight(int height) {
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-LRESULT CALLBACK ListBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK ListBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD_PTR) {
   auto* self = reinterpret_cast<ListBox*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self) {
     // The wrapper is gone and others subclassed the list after it: the list's own procedure

@@ -60,7 +60,7 @@ class ListBox : public TextList {
   std::function<void(POINT screen)> onContextMenu;
 
  private:
-  static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
+  static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM, DWORD_PTR);
   // Sends a message that changes the rows; the list box takes those only from here.
   LRESULT Change(UINT msg, WPARAM wParam, LPARAM lParam);
   // Adds the row for an entry at row `at` (-1: at the end); false when the list box had no room

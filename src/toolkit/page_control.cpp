@@ -2,9 +2,8 @@
 
 #include <commctrl.h>
 
-#include <unordered_map>
-
 #include "dpi.h"
+#include "subclass.h"
 #include "system_error.h"
 
 // https://learn.microsoft.com/windows/win32/controls/tab-control-reference
@@ -76,7 +75,7 @@ void PageControl::Create(const CreateArgs& args, const std::vector<PageArgs>& pa
     ShowWindow(hwnd, SW_HIDE);
     pages_.push_back(hwnd);
   }
-  SetWindowSubclass(tab_, TabProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  Subclass(tab_, TabProc, reinterpret_cast<DWORD_PTR>(this));
   ShowActivePage();
 }
 
@@ -139,54 +138,33 @@ void PageControl::ShowActivePage() {
   }
 }
 
-namespace {
-
-// The page keys' subclass of one control: where its messages went before, and the pages.
-struct KeysHook {
-  WNDPROC previous;
-  PageControl* pages;
-};
-
-// Kept here rather than through SetWindowSubclass: under Wine every message through the common
-// controls' subclass chain looks the chain up in a window property, a round trip to the Wine
-// server (100 us and more a message on a busy machine), and every message to every control on
-// the pages passes this subclass: the log list's fill, a message a line, took seconds that way.
-std::unordered_map<HWND, KeysHook>& KeysHooks() {
-  static std::unordered_map<HWND, KeysHook> hooks;
-  return hooks;
-}
-
-}  // namespace
-
 void PageControl::InstallPageKeys() {
   InstallOne(tab_, reinterpret_cast<LPARAM>(this));
   EnumChildWindows(tab_, InstallOne, reinterpret_cast<LPARAM>(this));
 }
 
+// Every message to every control on the pages passes this subclass: the log list's fill, a
+// message a line, among them.
 BOOL CALLBACK PageControl::InstallOne(HWND hwnd, LPARAM self) {
-  if (KeysHooks().count(hwnd)) return TRUE;
-  const auto previous = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PageControl::KeysProc)));
-  KeysHooks()[hwnd] = KeysHook{previous, reinterpret_cast<PageControl*>(self)};
+  Subclass(hwnd, &PageControl::KeysProc, static_cast<DWORD_PTR>(self));
   return TRUE;
 }
 
-LRESULT CALLBACK PageControl::TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+LRESULT CALLBACK PageControl::TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                       DWORD_PTR data) {
   auto* self = reinterpret_cast<PageControl*>(data);
   if (msg == kReflectedNotify && reinterpret_cast<const NMHDR*>(lParam)->code == TCN_SELCHANGE) {
     self->ShowActivePage();
     return 1;
   }
-  return DefSubclassProc(hwnd, msg, wParam, lParam);
+  return CallPrevious(hwnd, msg, wParam, lParam);
 }
 
 // Ctrl+Tab would otherwise be taken by the dialog navigation as a plain Tab.
-LRESULT CALLBACK PageControl::KeysProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  const auto found = KeysHooks().find(hwnd);
-  const KeysHook hook = found->second;
-  auto next = [&] { return CallWindowProcW(hook.previous, hwnd, msg, wParam, lParam); };
-  PageControl* self = hook.pages;
+LRESULT CALLBACK PageControl::KeysProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                       DWORD_PTR data) {
+  auto next = [&] { return CallPrevious(hwnd, msg, wParam, lParam); };
+  auto* self = reinterpret_cast<PageControl*>(data);
   switch (msg) {
     case WM_GETDLGCODE:
       if (CtrlTab(reinterpret_cast<const MSG*>(lParam))) return next() | DLGC_WANTMESSAGE;
@@ -203,9 +181,6 @@ LRESULT CALLBACK PageControl::KeysProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
       break;
     case WM_CHAR:
       if (wParam == '\t' && (GetKeyState(VK_CONTROL) & 0x8000)) return 0;
-      break;
-    case WM_NCDESTROY:
-      KeysHooks().erase(found);
       break;
   }
   return next();

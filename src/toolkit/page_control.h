@@ -38,8 +38,8 @@ class PageControl {
 
  private:
   static LRESULT CALLBACK PageProc(HWND, UINT, WPARAM, LPARAM);
-  static LRESULT CALLBACK TabProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
-  static LRESULT CALLBACK KeysProc(HWND, UINT, WPARAM, LPARAM);
+  static LRESULT CALLBACK TabProc(HWND, UINT, WPARAM, LPARAM, DWORD_PTR);
+  static LRESULT CALLBACK KeysProc(HWND, UINT, WPARAM, LPARAM, DWORD_PTR);
   static BOOL CALLBACK InstallOne(HWND, LPARAM);
   void ShowActivePage();
   RECT PageArea() const;

@@ -6,6 +6,7 @@
 
 #include "dpi.h"
 #include "interval.h"
+#include "subclass.h"
 
 namespace dorvane {
 
@@ -32,8 +33,8 @@ void TSpinEdit::Create(const CreateArgs& args, int arrowsId, int minValue, int m
   arrows_ = CreateChild(UPDOWN_CLASSA, arrowArgs, 0, 0);
   ScaleTo(DpiOfWindow(edit_));
   SendMessageA(arrows_, UDM_SETRANGE32, static_cast<WPARAM>(min_), max_);
-  SetWindowSubclass(edit_, EditProc, 1, reinterpret_cast<DWORD_PTR>(this));
-  SetWindowSubclass(arrows_, ArrowsProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  Subclass(edit_, EditProc, reinterpret_cast<DWORD_PTR>(this));
+  Subclass(arrows_, ArrowsProc, reinterpret_cast<DWORD_PTR>(this));
 }
 
 void TSpinEdit::ScaleTo(int dpi) {
@@ -89,13 +90,13 @@ int TSpinEdit::ArrowUnder(LPARAM clientPoint) const {
   return pt.y < rc.bottom / 2 ? 1 : -1;
 }
 
-LRESULT CALLBACK TSpinEdit::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+LRESULT CALLBACK TSpinEdit::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                      DWORD_PTR data) {
   auto* self = reinterpret_cast<TSpinEdit*>(data);
   switch (msg) {
     case WM_GETDLGCODE: {
       // Enter is the field's to refuse with a beep; the dialog navigation would take it first.
-      LRESULT code = DefSubclassProc(hwnd, msg, wParam, lParam);
+      LRESULT code = CallPrevious(hwnd, msg, wParam, lParam);
       auto* m = reinterpret_cast<const MSG*>(lParam);
       if (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN) code |= DLGC_WANTALLKEYS;
       return code;
@@ -113,7 +114,7 @@ LRESULT CALLBACK TSpinEdit::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
       }
       break;
     case WM_KILLFOCUS: {
-      LRESULT r = DefSubclassProc(hwnd, msg, wParam, lParam);
+      LRESULT r = CallPrevious(hwnd, msg, wParam, lParam);
       self->ClampOnExit();
       return r;
     }
@@ -122,7 +123,7 @@ LRESULT CALLBACK TSpinEdit::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     case WM_SETTEXT: {
       // The edit draws its whole client area, the arrows' part included; draw them again on
       // top.
-      LRESULT r = DefSubclassProc(hwnd, msg, wParam, lParam);
+      LRESULT r = CallPrevious(hwnd, msg, wParam, lParam);
       RedrawWindow(self->arrows_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
       return r;
     }
@@ -133,12 +134,12 @@ LRESULT CALLBACK TSpinEdit::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
       }
       return 0;
   }
-  return DefSubclassProc(hwnd, msg, wParam, lParam);
+  return CallPrevious(hwnd, msg, wParam, lParam);
 }
 
 // The arrows step on release, and repeat while held, so their own press handling (which steps
 // at once) is replaced.
-LRESULT CALLBACK TSpinEdit::ArrowsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+LRESULT CALLBACK TSpinEdit::ArrowsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                        DWORD_PTR data) {
   auto* self = reinterpret_cast<TSpinEdit*>(data);
   switch (msg) {
@@ -179,7 +180,7 @@ LRESULT CALLBACK TSpinEdit::ArrowsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     case WM_MOUSEMOVE:
       return 0;
   }
-  return DefSubclassProc(hwnd, msg, wParam, lParam);
+  return CallPrevious(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace dorvane

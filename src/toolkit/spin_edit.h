@@ -34,8 +34,8 @@ class TSpinEdit : public IntervalField {
   static constexpr UINT kRepeatIntervalMs = 100;
 
  private:
-  static LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
-  static LRESULT CALLBACK ArrowsProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  static LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM, DWORD_PTR);
+  static LRESULT CALLBACK ArrowsProc(HWND, UINT, WPARAM, LPARAM, DWORD_PTR);
   // `c` is the UTF-16 code the subclass procedure receives (a Unicode one, even in this ANSI
   // program).
   bool AcceptsChar(wchar_t c) const;

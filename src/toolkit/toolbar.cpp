@@ -1,6 +1,7 @@
 #include "toolbar.h"
 
 #include "dpi.h"
+#include "subclass.h"
 
 // https://learn.microsoft.com/windows/win32/controls/bumper-toolbar-control-reference
 
@@ -21,7 +22,7 @@ void ToolBar::Create(const CreateArgs& args, const ToolBarArgs& bar,
   bar_ = bar;
   buttons_ = buttons;
   ScaleTo(dpi);
-  SetWindowSubclass(hwnd_, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  Subclass(hwnd_, SubclassProc, reinterpret_cast<DWORD_PTR>(this));
 }
 
 HIMAGELIST ToolBar::ImagesOfSize(int size) {
@@ -121,18 +122,18 @@ POINT ToolBar::DropDownPoint(int command) const {
 
 // The toolbar shows the hand pointer, unless its parent sets a cursor of its own (the busy
 // cursor of a check pass).
-LRESULT CALLBACK ToolBar::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+LRESULT CALLBACK ToolBar::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                        DWORD_PTR data) {
   auto* self = reinterpret_cast<ToolBar*>(data);
   if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
-    return DefSubclassProc(hwnd, msg, wParam, self->PressPoint(lParam));
+    return CallPrevious(hwnd, msg, wParam, self->PressPoint(lParam));
   }
   if (msg == WM_SETCURSOR && LOWORD(lParam) == HTCLIENT) {
     if (SendMessageA(GetParent(hwnd), WM_SETCURSOR, wParam, lParam)) return TRUE;
     SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
     return TRUE;
   }
-  return DefSubclassProc(hwnd, msg, wParam, lParam);
+  return CallPrevious(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace dorvane

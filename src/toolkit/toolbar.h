@@ -60,7 +60,7 @@ class ToolBar {
   POINT DropDownPoint(int command) const;
 
  private:
-  static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, DWORD_PTR);
   // A press on a drop-down button, moved to where the toolbar's own arrow or button part is,
   // as the press's place within the button says.
   LPARAM PressPoint(LPARAM point) const;

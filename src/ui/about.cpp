@@ -3,10 +3,14 @@
 #include <cstddef>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "../../resources/resource_ids.h"
 #include "control_ids.h"
+#include "controls.h"
 #include "dpi.h"
+#include "layout.h"
+#include "subclass.h"
 
 namespace dorvane {
 namespace {
@@ -22,14 +26,10 @@ constexpr COLORREF kNavy = RGB(0, 0, 128);
 // Panel1 sits at (8, 8); the label and the notes are placed inside it.
 constexpr int kPanelLeft = 8;
 constexpr int kPanelTop = 8;
-constexpr int kFontHeight = 12;
-constexpr int kTitleFontHeight = 16;
+constexpr DesignFont kFont{12, FW_NORMAL, GB2312_CHARSET, "宋体"};
+constexpr DesignFont kTitleFont{16, FW_NORMAL, DEFAULT_CHARSET, "Arial Black"};
 
 // Every control's place in the box at 96 dpi: left, top, width, height.
-struct DesignPlace {
-  int id;
-  int x, y, width, height;
-};
 constexpr DesignPlace kDesign[] = {
     {ids::AboutProductName, kPanelLeft + 16, kPanelTop + 16, 128, 23},
     {ids::AboutMemo1, kPanelLeft + 12, kPanelTop + 48, 289, 193},
@@ -37,16 +37,7 @@ constexpr DesignPlace kDesign[] = {
     {ids::AboutPanel1, kPanelLeft, kPanelTop, 309, 257},
 };
 
-RECT PlaceAt(int id, int dpi) {
-  for (const auto& place : kDesign) {
-    if (place.id == id) {
-      const int x = Scale(place.x, dpi);
-      const int y = Scale(place.y, dpi);
-      return RECT{x, y, x + Scale(place.width, dpi), y + Scale(place.height, dpi)};
-    }
-  }
-  return RECT{};
-}
+constexpr Design kLayout{kDesign};
 
 // Why the program exists and how to use it. The blank lines and the leading blanks are part of
 // the layout the reader sees.
@@ -77,30 +68,20 @@ std::string NotesText() {
   return text;
 }
 
-HFONT MakeFont(int pixelHeight, int weight, BYTE charset, const char* face) {
-  return CreateFontA(-pixelHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE, charset,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_DONTCARE, face);
-}
-
-HWND MakeChild(HWND parent, const char* cls, const char* text, DWORD style, DWORD exStyle, int id,
-               int dpi, HFONT font) {
-  const RECT at = PlaceAt(id, dpi);
-  HWND child = CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
-                               at.left, at.top, at.right - at.left, at.bottom - at.top, parent,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                               GetModuleHandleA(nullptr), nullptr);
-  SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  return child;
+// Control `id` at its place at `dpi`. The box's controls clip each other: the frame lies beneath
+// the others.
+CreateArgs At(HWND parent, int id, int dpi, HFONT font, std::string text = {}) {
+  CreateArgs args = kLayout.At(parent, id, dpi, font, std::move(text));
+  args.style = WS_CLIPSIBLINGS;
+  return args;
 }
 
 // Memo1KeyDown: every key-down that reaches the notes is dropped, system keys too, so arrows,
 // paging, Tab and Alt+F4 do nothing there. Characters still arrive, which keeps Ctrl+C copying a
 // selection made with the mouse.
-LRESULT CALLBACK Memo1KeyDown(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK Memo1KeyDown(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD_PTR) {
   if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) return 0;
-  auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  LRESULT result = CallWindowProcA(previous, hwnd, msg, wParam, lParam);
+  LRESULT result = CallPrevious(hwnd, msg, wParam, lParam);
   if (msg == WM_GETDLGCODE && lParam) {
     // A multi-line edit claims every key, Enter included (Wine's always, Windows' unless told
     // otherwise). Enter is the box's: letting go of it here makes the modal loop's dialog
@@ -115,7 +96,10 @@ LRESULT CALLBACK Memo1KeyDown(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 struct TAboutBox::Impl {
   HWND hwnd = nullptr;
-  HWND memo = nullptr;
+  Label ProductName;
+  Memo Memo1;
+  DefaultButton OKButton;
+  Frame Panel1;
   HFONT font = nullptr;
   HFONT titleFont = nullptr;
   HWND lastFocus = nullptr;
@@ -152,6 +136,7 @@ TAboutBox::TAboutBox() : impl_(std::make_unique<Impl>()) {
   hwnd_ = CreateWindowExA(kExStyle, ids::kAboutBoxClass, "About", kStyle, 0, 0,
                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                           module, impl_.get());
+  if (hwnd_) impl_->CreateControls();
 }
 
 TAboutBox::~TAboutBox() {
@@ -166,7 +151,7 @@ void TAboutBox::ShowModal(HWND owner) {
   SetWindowLongPtrA(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
   if (!box.shownBefore) {
     box.CenterOnScreen();
-    box.lastFocus = box.memo;
+    box.lastFocus = box.Memo1.Handle();
     box.shownBefore = true;
   }
   box.closed = false;
@@ -213,9 +198,6 @@ LRESULT CALLBACK TAboutBox::Impl::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LP
 
 LRESULT TAboutBox::Impl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_CREATE:
-      CreateControls();
-      return 0;
     case DM_GETDEFID:
       return MAKELONG(ids::AboutOKButton, DC_HASDEFID);
     case WM_COMMAND:
@@ -242,7 +224,7 @@ LRESULT TAboutBox::Impl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC: {
       auto dc = reinterpret_cast<HDC>(wParam);
       auto control = reinterpret_cast<HWND>(lParam);
-      if (control == memo) {
+      if (control == Memo1.Handle()) {
         // A read-only edit asks for the static colours; the notes stay on a white page.
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
         SetBkColor(dc, GetSysColor(COLOR_WINDOW));
@@ -259,8 +241,8 @@ LRESULT TAboutBox::Impl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void TAboutBox::Impl::MakeFonts() {
-  font = MakeFont(Scale(kFontHeight, dpi), FW_NORMAL, GB2312_CHARSET, "宋体");
-  titleFont = MakeFont(Scale(kTitleFontHeight, dpi), FW_NORMAL, DEFAULT_CHARSET, "Arial Black");
+  font = MakeFont(kFont, dpi);
+  titleFont = MakeFont(kTitleFont, dpi);
   SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
@@ -270,14 +252,8 @@ void TAboutBox::Impl::LayOut(int newDpi, const RECT* suggested) {
   HFONT oldTitleFont = titleFont;
   dpi = newDpi;
   MakeFonts();
-  for (const auto& place : kDesign) {
-    HWND child = GetDlgItem(hwnd, place.id);
-    const RECT at = PlaceAt(place.id, dpi);
-    SendMessageA(child, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(place.id == ids::AboutProductName ? titleFont : font),
-                 TRUE);
-    MoveWindow(child, at.left, at.top, at.right - at.left, at.bottom - at.top, TRUE);
-  }
+  kLayout.LayOut(hwnd, dpi,
+                 [this](int id) { return id == ids::AboutProductName ? titleFont : font; });
   if (suggested) {
     SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -291,17 +267,11 @@ void TAboutBox::Impl::CreateControls() {
 
   // Created first, so they come first in the tab order; the panel is created last and so lies
   // beneath them.
-  MakeChild(hwnd, "STATIC", "Dorvane原创软件", SS_LEFT | SS_NOPREFIX, 0, ids::AboutProductName, dpi,
-            titleFont);
-  memo = MakeChild(hwnd, "EDIT", NotesText().c_str(),
-                   ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
-                   WS_EX_CLIENTEDGE, ids::AboutMemo1, dpi, font);
-  auto previous = SetWindowLongPtrA(memo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Memo1KeyDown));
-  SetWindowLongPtrA(memo, GWLP_USERDATA, previous);
-  MakeChild(hwnd, "BUTTON", "关闭", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, ids::AboutOKButton, dpi,
-            font);
-  // Raised inner and lowered outer bevel together are the etched edge.
-  MakeChild(hwnd, "STATIC", "", SS_ETCHEDFRAME, 0, ids::AboutPanel1, dpi, font);
+  ProductName.Create(At(hwnd, ids::AboutProductName, dpi, titleFont, "Dorvane原创软件"));
+  Memo1.Create(At(hwnd, ids::AboutMemo1, dpi, font, NotesText()));
+  Subclass(Memo1.Handle(), &Memo1KeyDown, 0);
+  OKButton.Create(At(hwnd, ids::AboutOKButton, dpi, font, "关闭"));
+  Panel1.Create(At(hwnd, ids::AboutPanel1, dpi, font));
 }
 
 void TAboutBox::Impl::CenterOnScreen() {

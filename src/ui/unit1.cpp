@@ -8,6 +8,7 @@
 #include "control_ids.h"
 #include "dpi.h"
 #include "interval.h"
+#include "layout.h"
 #include "program_folder.h"
 #include "resource_ids.h"
 #include "system_error.h"
@@ -20,15 +21,11 @@ namespace {
 constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME;
 constexpr int kRowHeight = 12;
-constexpr int kFontHeight = 12;
-constexpr int kBannerFontHeight = 20;
+constexpr DesignFont kFont{12, FW_NORMAL, GB2312_CHARSET, "宋体"};
+constexpr DesignFont kBannerFont{20, FW_BOLD, GB2312_CHARSET, "宋体"};
 constexpr const char* kHint = "更改后点击‘应用’保存设置";
 
 // Every control's place in its parent at 96 dpi: left, top, width, height.
-struct DesignPlace {
-  int id;
-  int x, y, width, height;
-};
 constexpr DesignPlace kDesign[] = {
     {ids::ToolBar1, 0, 0, 327, 39},     {ids::Panel2, 0, 39, 327, 30},
     {ids::GroupBox1, 5, 82, 317, 145},  {ids::ListBox1, 8, 22, 169, 113},
@@ -40,17 +37,10 @@ constexpr DesignPlace kDesign[] = {
     {ids::ListBox3, 3, 2, 297, 161},
 };
 
-const DesignPlace* DesignOf(int id) {
-  for (const auto& place : kDesign) {
-    if (place.id == id) return &place;
-  }
-  return nullptr;
-}
+constexpr Design kLayout{kDesign};
 
-HFONT MakeFont(int height, int weight) {
-  HFONT font =
-      CreateFontA(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "宋体");
+HFONT MakeFormFont(const DesignFont& design, int dpi) {
+  HFONT font = MakeFont(design, dpi);
   return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
@@ -60,17 +50,7 @@ void DeleteFont(HFONT font) {
 
 // The control `id` at its design place, scaled to `dpi`.
 CreateArgs At(HWND parent, int id, int dpi, HFONT font, std::string text = {}) {
-  const DesignPlace& place = *DesignOf(id);
-  CreateArgs args;
-  args.parent = parent;
-  args.id = id;
-  args.x = Scale(place.x, dpi);
-  args.y = Scale(place.y, dpi);
-  args.width = Scale(place.width, dpi);
-  args.height = Scale(place.height, dpi);
-  args.font = font;
-  args.text = std::move(text);
-  return args;
+  return kLayout.At(parent, id, dpi, font, std::move(text));
 }
 
 HICON LoadFormIcon(HINSTANCE instance, int size) {
@@ -160,8 +140,8 @@ void TForm1::SetFormIcons() {
 }
 
 void TForm1::CreateControls() {
-  font_ = MakeFont(Scale(kFontHeight, dpi_), FW_NORMAL);
-  bannerFont_ = MakeFont(Scale(kBannerFontHeight, dpi_), FW_BOLD);
+  font_ = MakeFormFont(kFont, dpi_);
+  bannerFont_ = MakeFormFont(kBannerFont, dpi_);
   SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
 
   // Creation order is the tab order: toolbar, page control, banner, group box.
@@ -235,23 +215,11 @@ void TForm1::LayOut(int dpi) {
   dpi_ = dpi;
   HFONT oldFont = font_;
   HFONT oldBannerFont = bannerFont_;
-  font_ = MakeFont(Scale(kFontHeight, dpi_), FW_NORMAL);
-  bannerFont_ = MakeFont(Scale(kBannerFontHeight, dpi_), FW_BOLD);
+  font_ = MakeFormFont(kFont, dpi_);
+  bannerFont_ = MakeFormFont(kBannerFont, dpi_);
   SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
 
-  struct Pass {
-    TForm1* form;
-    static BOOL CALLBACK Place(HWND child, LPARAM self) {
-      TForm1& f = *reinterpret_cast<Pass*>(self)->form;
-      const DesignPlace* place = DesignOf(GetDlgCtrlID(child));
-      if (!place || !IsChild(f.hwnd_, child)) return TRUE;
-      HwndSetFont(child, place->id == ids::Panel2 ? f.bannerFont_ : f.font_);
-      MoveWindow(child, Scale(place->x, f.dpi_), Scale(place->y, f.dpi_),
-                 Scale(place->width, f.dpi_), Scale(place->height, f.dpi_), TRUE);
-      return TRUE;
-    }
-  } pass{this};
-  EnumChildWindows(hwnd_, &Pass::Place, reinterpret_cast<LPARAM>(&pass));
+  kLayout.LayOut(hwnd_, dpi_, [this](int id) { return id == ids::Panel2 ? bannerFont_ : font_; });
 
   // What follows from the new places and fonts: the pages under the tabs, the toolbar's buttons
   // and pictures, the spin field's arrows, and the lists' rows (a new font resets them).

@@ -66,28 +66,31 @@ class TForm1 : public WindowHooks {
   // Puts the keyboard focus back where the user left it in the window.
   void RestoreFocus();
 
-  // Handlers.
-  void FormCreate();
-  void FormShow();
-  void FormActivate();
-  bool FormCloseQuery();
-  void FormClose();
+  // Handlers, each named after its control and event.
+  void FormCreate();      // the start: the interval, the saved address list and log, a log line
+  void FormShow();        // hidden to shown: adds the notification-area icon
+  void FormActivate();    // first activation and every status change: refreshes the icon
+  bool FormCloseQuery();  // a close was asked for: asks the user, true to go ahead
+  void FormClose();       // the close goes ahead: saves the list, logs the exit, saves the log
+  // A mouse press on the notification-area icon: left hides the window, right shows it.
   void WMTTRAYICON(LPARAM mouseMessage);
-  void Timer1Timer();
-  void ToolButton1Click();
-  void ToolButton9Click();
-  void ToolButton7Click();
-  void ToolButton4Click();
-  void ToolButton6Click();
-  void Button2Click();
+  void Timer1Timer();       // the periodic tick: one check of every address
+  void ToolButton1Click();  // 检测: a check now, the same as a tick
+  void ToolButton9Click();  // 日志: shows the log page
+  void ToolButton7Click();  // 设置: shows the settings page
+  void ToolButton4Click();  // 说明: the About box, modal
+  void ToolButton6Click();  // 退出: asks the window to close
+  void Button2Click();      // 添加: adds the address field's text
+  // A character typed in the address field: Enter adds the address.
   void Edit1KeyPress(wchar_t key);
-  void ListBox1DblClick();
-  void ListBox1MouseDown();
-  void ListBox2MouseDown();
-  void SpinEdit1Change();
-  void Button1Click();
-  void N1Click();
-  void N4Click();
+  void ListBox1DblClick();   // deletes the selected address after asking
+  void ListBox1MouseDown();  // selects the same row in the status column
+  void ListBox2MouseDown();  // selects the same row in the address list
+  void SpinEdit1Change();    // the interval was edited: enables 应用
+  void Button1Click();       // 应用: stores the interval and runs the timer at it
+  void N1Click();            // 清空日志文件: empties the log after asking
+  void N4Click();            // 保存日志: exports the log to a text file
+  // The log's context menu was asked for, by mouse (screen point) or keyboard (-1, -1).
   void ListBox3ContextPopup(POINT at);
 
   Application& app_;
@@ -96,30 +99,31 @@ class TForm1 : public WindowHooks {
   HFONT font_ = nullptr;
   HFONT bannerFont_ = nullptr;
 
-  ToolBar ToolBar1;
-  Panel Panel2;
-  GroupBox GroupBox1;
-  ListBox ListBox1;
-  ListBox ListBox2;
-  PageControl PageControl1;
-  Label Label4;
-  Edit Edit1;
-  Button Button2;
-  Label Label1;
-  Label Label2;
-  TSpinEdit SpinEdit1;
-  Label Label3;
-  Button Button1;
-  ListBox ListBox3;
-  PopupMenu PopupMenu1;
-  Hints hints_;
+  // The controls, named as in the window's design (their identifiers are in control_ids.h).
+  ToolBar ToolBar1;          // 检测, 日志 (with its drop-down arrow), 设置, 说明, 退出
+  Panel Panel2;              // the status banner: 网络通路 or 网络连接中断
+  GroupBox GroupBox1;        // "检测情况", around the two lists
+  ListBox ListBox1;          // the address list: double-click deletes after asking
+  ListBox ListBox2;          // the status column: each address's answer, row for row
+  PageControl PageControl1;  // the settings page (设置) and the log page (日志)
+  Label Label4;              // "Http://" before the address field
+  Edit Edit1;                // the address field: Enter adds "http://" + its text
+  Button Button2;            // 添加: adds the address
+  Label Label1;              // the grey hint that a double click deletes an address
+  Label Label2;              // "检测间隔"
+  TSpinEdit SpinEdit1;       // the interval in seconds, 10 to 600
+  Label Label3;              // "秒(10 - 600)"
+  Button Button1;            // 应用: stores the interval; enabled once it is edited
+  ListBox ListBox3;          // the activity log, one timestamped line per event
+  PopupMenu PopupMenu1;      // the log's menu: 清空日志文件 (N1), 保存日志 (N4)
+  Hints hints_;              // the hint on the interval's controls
 
   Win32Probe probe_;
   Win32Clock clock_;
   Win32Prompts prompts_;
   Win32Profile profile_;
   Win32FileSystem files_;
-  Win32Timer Timer1;
+  Win32Timer Timer1;  // the periodic check, every interval
   Monitor monitor_;
 
   TAboutBox* about_ = nullptr;

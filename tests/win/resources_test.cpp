@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../resources/resource_ids.h"
+#include "../../resources/version.h"
 
 namespace {
 
@@ -45,10 +46,12 @@ TEST_P(VersionRecord, ReadsBackInCodePage936) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueA(record.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwFileVersionLS, 0x00060000u);
-  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwProductVersionLS, 0x00060000u);
+  constexpr DWORD kHigh = DORVANE_VERSION_MAJOR << 16 | DORVANE_VERSION_MINOR;
+  constexpr DWORD kLow = DORVANE_VERSION_PATCH << 16 | DORVANE_VERSION_BUILD;
+  EXPECT_EQ(fixed->dwFileVersionMS, kHigh);
+  EXPECT_EQ(fixed->dwFileVersionLS, kLow);
+  EXPECT_EQ(fixed->dwProductVersionMS, kHigh);
+  EXPECT_EQ(fixed->dwProductVersionLS, kLow);
 
   WORD* translation = nullptr;
   ASSERT_TRUE(VerQueryValueA(record.data(), "\\VarFileInfo\\Translation",
@@ -61,9 +64,11 @@ TEST_P(VersionRecord, ReadsBackInCodePage936) {
     const char* key;
     const char* value;
   } kTexts[] = {
-      {"CompanyName", "Dorvane原创软件"}, {"ProductName", "Dorvane"},
-      {"OriginalFilename", "Dorvane"},    {"FileVersion", "1.0.6.0"},
-      {"ProductVersion", "1.0.0.0"},
+      {"CompanyName", "Dorvane原创软件"},
+      {"ProductName", "Dorvane"},
+      {"OriginalFilename", "Dorvane"},
+      {"FileVersion", DORVANE_FILE_VERSION_TEXT},
+      {"ProductVersion", DORVANE_PRODUCT_VERSION_TEXT},
   };
   for (const auto& t : kTexts) {
     std::string query = std::string("\\StringFileInfo\\080403A8\\") + t.key;

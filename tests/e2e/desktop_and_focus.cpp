@@ -2,7 +2,7 @@
 // hiding and showing the window, a status change while it is hidden, the exit question answered
 // No, the interval field corrected as the focus leaves it, and the export dialog's memory.
 //
-// Usage: e2e_shell [gtest flags] PATH\TO\Dorvane.exe RUNS_FOLDER
+// Usage: e2e_desktop [gtest flags] PATH\TO\Dorvane.exe RUNS_FOLDER
 #include <gtest/gtest.h>
 
 #include <algorithm>
