@@ -10,6 +10,7 @@
 #include "bench_util.h"
 #include "listbox.h"
 #include "monitor.h"
+#include "shown_list.h"
 #include "cursor.h"
 #include "files.h"
 #include "probe.h"
@@ -160,7 +161,7 @@ void CheckPassBench(const std::string& directory, int rounds) {
   Rig rig(directory, true);
   std::vector<std::string> urls;
   for (unsigned short port : ports) urls.push_back(LoopbackUrl(port));
-  rig.addresses.Assign(TextLines::FromEntries(urls));
+  rig.monitor.Assign(Monitor::List::Addresses, TextLines::FromEntries(urls));
 
   auto ourPass = [&] {
     const double t0 = Now();
@@ -178,30 +179,38 @@ void CheckPassBench(const std::string& directory, int rounds) {
   // The first of each loads and warms what it uses (WinINet, Winsock, the resolver).
   ourPass();
   plainPass();
+  const TextLines& column = rig.monitor.Lines(Monitor::List::Statuses);
   int reachableRows = 0;
-  for (int i = 0; i < rig.statuses.Count(); ++i) reachableRows += rig.statuses.Get(i) == "地址通路";
-  if (rig.statuses.Count() != 100 || reachableRows != 50) {
+  for (std::size_t i = 0; i < column.Count(); ++i) reachableRows += column.At(i) == "地址通路";
+  if (column.Count() != 100 || rig.statuses.Count() != 100 || reachableRows != 50) {
     throw std::runtime_error("the check pass gave " + std::to_string(reachableRows) + " of " +
-                             std::to_string(rig.statuses.Count()) + " rows reachable");
+                             std::to_string(column.Count()) + " rows reachable");
   }
 
   // Every round measures each part once, one after another, so the load of the moment falls
   // on all of them alike: the pass, the probes alone, the plain connects, and the rest of a
-  // pass without the probes (the busy cursor on and off, the status column emptied and
-  // refilled).
+  // pass without the probes (the busy cursor on and off, the status column worked out and handed
+  // to its list).
   std::vector<double> ours, plain, probesOnly, cursorOnly, listsOnly, listsFlipped, scrollBar,
       rowByRow, reads, paints, ownWork;
-  // The rows as the pass leaves them (every other address open), or with every status the other
-  // way round, as a pass on a flapping network finds them.
-  auto refill = [&](bool flipped) {
-    rig.statuses.Clear();
-    for (int i = 0; i < 100; ++i) {
-      rig.statuses.Append((i % 2 == 0) != flipped ? "地址通路" : "地址连接断开！");
-    }
+  // The status column as the program's own code takes it, over the same list box the pass
+  // left: the rows as the pass leaves them (every other address open), or with every status
+  // the other way round, as a pass on a flapping network finds them.
+  ShownList statusColumn(rig.statuses);
+  statusColumn.Assign(TextLines(column));
+  auto rows = [&](bool flipped) {
+    TextLines next;
+    for (int i = 0; i < 100; ++i)
+      next.Append((i % 2 == 0) != flipped ? "地址通路" : "地址连接断开！");
+    return next;
   };
-  auto heldRefill = [&](bool flipped) {
-    HeldRedraw held(rig.statuses);
-    refill(flipped);
+  // What the pass does with them: the changed rows worked out and handed to the list.
+  auto passRefill = [&](bool flipped) { statusColumn.Refill(rows(flipped)); };
+  // As the column was once refilled: emptied, then row by row.
+  auto refill = [&](bool flipped) {
+    statusColumn.Clear();
+    const TextLines next = rows(flipped);
+    for (std::size_t i = 0; i < next.Count(); ++i) statusColumn.Append(next.At(i));
   };
   for (int r = 0; r < rounds; ++r) {
     // Whichever of the two ran first in a round measured about 20 ms slower here, the pass or
@@ -223,14 +232,14 @@ void CheckPassBench(const std::string& directory, int rounds) {
     ScreenCursorInstance().Set(crSQLWait);
     ScreenCursorInstance().Set(crDefault);
     cursorOnly.push_back(Now() - t0);
-    // The status column as the pass refills it, redraw held: with the statuses as they were
-    // (what the pass above did), and with every one of them changed and back again.
+    // The status column as the pass refills it: with the statuses as they were (what the pass
+    // above did), and with every one of them changed and back again.
     t0 = Now();
-    heldRefill(false);
+    passRefill(false);
     listsOnly.push_back(Now() - t0);
     t0 = Now();
-    heldRefill(true);
-    heldRefill(false);
+    passRefill(true);
+    passRefill(false);
     listsFlipped.push_back((Now() - t0) / 2);
     // The paint a changed column leaves behind, which the message loop does after the pass.
     t0 = Now();
@@ -250,7 +259,9 @@ void CheckPassBench(const std::string& directory, int rounds) {
     UpdateWindow(rig.statuses.Handle());
     t0 = Now();
     std::size_t bytes = 0;
-    for (int i = 0; i < rig.addresses.Count(); ++i) bytes += rig.addresses.Get(i).size();
+    const TextLines& addresses = rig.monitor.Lines(Monitor::List::Addresses);
+    for (std::size_t i = 0; i < addresses.Count(); ++i)
+      bytes += std::string(addresses.At(i)).size();
     reads.push_back(Now() - t0);
     if (bytes == 0) throw std::runtime_error("no addresses read");
     ownWork.push_back(ours.back() - probesOnly.back());
@@ -271,12 +282,13 @@ void CheckPassBench(const std::string& directory, int rounds) {
                 rounds, Median(ownWork) * 1000, *least * 1000, *most * 1000,
                 Median(probesOnly) * 1000);
   Note(text);
-  std::snprintf(text, sizeof text,
-                "check pass: of our own work, busy cursor on and off %.2f ms, status column "
-                "emptied and refilled with redraw held %.2f ms, the 100 addresses read %.2f ms, "
-                "the rest (status rules, banner, timer) %.2f ms",
-                Median(cursorOnly) * 1000, Median(listsOnly) * 1000, Median(reads) * 1000,
-                (Median(ownWork) - Median(cursorOnly) - Median(listsOnly) - Median(reads)) * 1000);
+  std::snprintf(
+      text, sizeof text,
+      "check pass: of our own work, busy cursor on and off %.2f ms, status column "
+      "worked out and its changed rows handed to the list %.2f ms, the 100 addresses read %.2f ms, "
+      "the rest (status rules, banner, timer) %.2f ms",
+      Median(cursorOnly) * 1000, Median(listsOnly) * 1000, Median(reads) * 1000,
+      (Median(ownWork) - Median(cursorOnly) - Median(listsOnly) - Median(reads)) * 1000);
   Note(text);
   std::snprintf(text, sizeof text,
                 "check pass: with every status changed (a flapping network) the column's refill "
@@ -298,7 +310,7 @@ void CheckPassBench(const std::string& directory, int rounds) {
 void SaveBench(const std::string& directory, int lines, int rounds) {
   Rig rig(directory);
   const std::vector<std::string> sample = SampleLogLines(lines);
-  rig.log.Assign(TextLines::FromEntries(sample));
+  rig.monitor.Assign(Monitor::List::Log, TextLines::FromEntries(sample));
   const std::string path = rig.monitor.LogFilePath();
   const std::string exportPath = directory + "Export.txt";
   const std::string plainPath = directory + "Plain.dat";
@@ -312,7 +324,7 @@ void SaveBench(const std::string& directory, int lines, int rounds) {
     return Now() - t0;
   };
   // What the exit does with the log (temporary file, flush, rename), and the export command.
-  auto exitSave = [&] { SaveTextList(rig.log, rig.files, path); };
+  auto exitSave = [&] { SaveTextList(rig.monitor.Lines(Monitor::List::Log), rig.files, path); };
   auto exportLog = [&] { rig.monitor.ExportLog(); };
   auto plainSave = [&] { PlainWrite(plainPath, bytes); };
   exitSave();
@@ -342,13 +354,15 @@ void SaveBench(const std::string& directory, int lines, int rounds) {
   PrintRow({"export of " + n + " log lines vs a plain write and flush, paired",
             paired(exports) * 1000, Median(plain) * 1000, "ms", 1.5, true});
   char text[320];
-  std::snprintf(text, sizeof text,
-                "exit save and export: %d rounds, each beside the plain write; medians of their "
-                "own %.2f ms and %.2f ms vs %.2f ms; %.2f MiB written each; the list's copy "
-                "holds %.2f MiB for its %s lines",
-                rounds, Median(saves) * 1000, Median(exports) * 1000, Median(plain) * 1000,
-                static_cast<double>(bytes.size()) / (1 << 20),
-                static_cast<double>(rig.log.Lines().MemoryBytes()) / (1 << 20), n.c_str());
+  std::snprintf(
+      text, sizeof text,
+      "exit save and export: %d rounds, each beside the plain write; medians of their "
+      "own %.2f ms and %.2f ms vs %.2f ms; %.2f MiB written each; the list's copy "
+      "holds %.2f MiB for its %s lines",
+      rounds, Median(saves) * 1000, Median(exports) * 1000, Median(plain) * 1000,
+      static_cast<double>(bytes.size()) / (1 << 20),
+      static_cast<double>(rig.monitor.Lines(Monitor::List::Log).MemoryBytes()) / (1 << 20),
+      n.c_str());
   Note(text);
 }
 

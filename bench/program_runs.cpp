@@ -18,6 +18,7 @@
 #include "linux_side.h"
 #include "listbox.h"
 #include "files.h"
+#include "shown_list.h"
 #include "text_lines.h"
 #include "text_list_file.h"
 #include "ui/control_ids.h"
@@ -250,6 +251,7 @@ class PlatformFloor {
     StartParts parts;
     {
       ListBox list;
+      ShownList log(list);
       CreateArgs create;
       create.parent = shown;
       create.id = kLogList;
@@ -270,12 +272,13 @@ class PlatformFloor {
       TextLines lines = TextLines::FromFileBytes(std::move(bytes));
       parts.copy = Now() - t0;
       t0 = Now();
-      list.Assign(std::move(lines));
+      log.Assign(std::move(lines));
       parts.rows = Now() - t0;
       t0 = Now();
       UpdateWindow(list.Handle());
       parts.paint = Now() - t0;
-      if (list.Count() != expectedLines) throw std::runtime_error("the start's load missed lines");
+      if (log.Count() != expectedLines || list.Count() != expectedLines)
+        throw std::runtime_error("the start's load missed lines");
     }
     DestroyWindow(shown);
     return parts;

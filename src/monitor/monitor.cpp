@@ -33,7 +33,8 @@ unsigned IntervalMilliseconds(int seconds) { return static_cast<unsigned>(second
 
 }  // namespace
 
-Monitor::Monitor(MonitorParts parts) : p_(std::move(parts)) {
+Monitor::Monitor(MonitorParts parts)
+    : p_(std::move(parts)), addresses_(p_.addresses), statuses_(p_.statuses), log_(p_.log) {
   exportDialog_.title = "日志保存导出";
   exportDialog_.filter = "文本文件(TXT)|*.TXT|Word文件(DOC)|*.DOC";
   exportDialog_.defaultExt = ".txt";
@@ -42,26 +43,38 @@ Monitor::Monitor(MonitorParts parts) : p_(std::move(parts)) {
   exportDialog_.filterIndex = 1;
 }
 
+ShownList& Monitor::Shown(List list) {
+  return list == List::Addresses ? addresses_ : list == List::Statuses ? statuses_ : log_;
+}
+
+const ShownList& Monitor::Shown(List list) const {
+  return list == List::Addresses ? addresses_ : list == List::Statuses ? statuses_ : log_;
+}
+
 bool Monitor::CheckAllAddresses() {
   BusyCursor busy(p_.cursor);
-  // The column is emptied and refilled a row at a time with its redraw held: painting it and
-  // its scroll bar at every row cost more than the rest of our part of the pass, and nobody
-  // sees the rows in between, since the probes hold the window's thread. The list keeps the
-  // rows that come back the same, so a pass that changes no status paints nothing.
-  HeldRedraw held(p_.statuses);
   bool reachable = false;
   p_.timer.SetEnabled(true);
-  p_.statuses.Clear();
-  const int count = p_.addresses.Count();
-  for (int i = 0; i < count; ++i) {
-    // Every address is probed, so the status column gets one row for each.
-    if (p_.probe.Check(p_.addresses.Get(i))) {
-      p_.statuses.Append(kReachableRow);
-      reachable = true;
-    } else {
-      p_.statuses.Append(kBrokenRow);
+  // The column is worked out whole and then handed to the list in one go: the list changes only
+  // the rows whose status changed, so a pass that changes none leaves it as it is. A probe that
+  // fails ends the column at the addresses probed before it.
+  TextLines column;
+  const int count = addresses_.Count();
+  try {
+    for (int i = 0; i < count; ++i) {
+      // Every address is probed, so the status column gets one row for each.
+      if (p_.probe.Check(addresses_.Get(i))) {
+        column.Append(kReachableRow);
+        reachable = true;
+      } else {
+        column.Append(kBrokenRow);
+      }
     }
+  } catch (...) {
+    statuses_.Refill(std::move(column));
+    throw;
   }
+  statuses_.Refill(std::move(column));
   return reachable;
 }
 
@@ -81,12 +94,12 @@ void Monitor::RunCheck() { ApplyCheckResult(CheckAllAddresses()); }
 
 void Monitor::AppendLogLine(const std::string& eventText) {
   const LocalTime now = p_.clock.Now();
-  p_.log.Append(TimestampText(now, p_.clock.Regional()) + eventText);
+  log_.Append(TimestampText(now, p_.clock.Regional()) + eventText);
 }
 
 void Monitor::ClearLog() {
   if (p_.prompts.Confirm("是否清除该日志文件内容？", "清除") != Answer::Yes) return;
-  p_.log.Clear();
+  log_.Clear();
   // The user asked for the file's contents to go: an earlier log the start could not read is
   // not brought back in front of the clear line at exit.
   logIsWhole_ = true;
@@ -99,7 +112,7 @@ void Monitor::ExportLog() {
   SaveDialogState state = exportDialog_;
   if (!p_.prompts.RunSaveDialog(state)) return;
   exportDialog_ = state;
-  SaveTextList(p_.log, p_.files, exportDialog_.fileName);
+  SaveTextList(log_.Lines(), p_.files, exportDialog_.fileName);
 }
 
 void Monitor::AddAddress(int warnAbove) {
@@ -111,10 +124,10 @@ void Monitor::AddAddress(int warnAbove) {
   while (begin < end && isBlank(begin)) ++begin;
   while (end > begin && isBlank(end - 1)) --end;
 
-  p_.addresses.Append("http://" + text.substr(begin, end - begin));
+  addresses_.Append("http://" + text.substr(begin, end - begin));
   addressesEdited_ = true;
   p_.addressField.SetText("");
-  if (p_.addresses.Count() > warnAbove) {
+  if (addresses_.Count() > warnAbove) {
     p_.prompts.Warn("地址过多将会影响其它网络软件传输！请慎重！");
   }
 }
@@ -124,14 +137,14 @@ void Monitor::DeleteSelectedAddress() {
   // The selection is read after the answer: a pass that ran while the question was open may
   // have refilled the status column and dropped its selection, so the status row to remove is
   // the one at the address's index, not the status column's own selection.
-  const int index = p_.addresses.SelectedIndex();
+  const int index = addresses_.SelectedIndex();
   if (index < 0) return;
-  p_.addresses.Delete(index);
+  addresses_.Delete(index);
   addressesEdited_ = true;
-  if (index < p_.statuses.Count()) p_.statuses.Delete(index);
+  if (index < statuses_.Count()) statuses_.Delete(index);
 }
 
-void Monitor::MirrorSelection(const TextList& from, TextList& to) {
+void Monitor::MirrorSelection(const ListView& from, ListView& to) {
   to.Select(from.SelectedIndex());
 }
 
@@ -165,12 +178,12 @@ void Monitor::StartSequence() {
   // unreadable address file must not keep the earlier log from loading, or the exit would
   // write a log of one run over it.
   try {
-    LoadTextList(p_.addresses, p_.files, AddressFilePath());
+    LoadTextList(addresses_, p_.files, AddressFilePath());
     addressFileLoaded_ = true;
   } catch (...) {
   }
   try {
-    LoadTextList(p_.log, p_.files, LogFilePath());
+    LoadTextList(log_, p_.files, LogFilePath());
     logIsWhole_ = true;
   } catch (...) {
   }
@@ -206,12 +219,12 @@ void Monitor::SaveAddresses() {
     // run) gets the list as shown; one still unreadable is reported and left alone.
     if (ReadAgain(AddressFilePath())) return;
   }
-  SaveTextList(p_.addresses, p_.files, AddressFilePath());
+  SaveTextList(addresses_.Lines(), p_.files, AddressFilePath());
 }
 
 void Monitor::SaveLog() {
   if (logIsWhole_) {
-    SaveTextList(p_.log, p_.files, LogFilePath());
+    SaveTextList(log_.Lines(), p_.files, LogFilePath());
     return;
   }
   // The file could not be read at start (another program held it open for writing, say), so
@@ -220,13 +233,13 @@ void Monitor::SaveLog() {
   // If it is there but still unreadable, the failure is reported and the file is not touched.
   const std::optional<std::string> earlier = ReadAgain(LogFilePath());
   if (!earlier) {
-    SaveTextList(p_.log, p_.files, LogFilePath());
+    SaveTextList(log_.Lines(), p_.files, LogFilePath());
     return;
   }
   // Read by the same rules as a load, so the earlier lines are written back as a load would
   // have shown them.
   std::string bytes(TextLines::FromFileBytes(std::move(*earlier)).FileBytes());
-  bytes.append(p_.log.FileBytes());
+  bytes.append(log_.Lines().FileBytes());
   p_.files.WriteAll(LogFilePath(), bytes);
 }
 

@@ -5,15 +5,18 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "seams.h"
+#include "shown_list.h"
+#include "text_lines.h"
 
 namespace dorvane {
 
 struct MonitorParts {
-  TextList& addresses;  // ListBox1
-  TextList& statuses;   // ListBox2, parallel by index to the addresses after a pass
-  TextList& log;        // ListBox3
+  ListView& addresses;  // ListBox1
+  ListView& statuses;   // ListBox2, parallel by index to the addresses after a pass
+  ListView& log;        // ListBox3
   Banner& banner;       // Panel2
   Probe& probe;
   ScreenCursor& cursor;
@@ -31,6 +34,15 @@ struct MonitorParts {
 class Monitor {
  public:
   explicit Monitor(MonitorParts parts);
+  Monitor(const Monitor&) = delete;
+  Monitor& operator=(const Monitor&) = delete;
+
+  enum class List { Addresses, Statuses, Log };
+  // A list's entries, which are what every count, entry, save and export reads.
+  const TextLines& Lines(List list) const { return Shown(list).Lines(); }
+  // Replaces a list's entries and shows them: the address list's built-in entries, which it
+  // holds until the start loads UrlList.dat.
+  void Assign(List list, TextLines lines) { Shown(list).Assign(std::move(lines)); }
 
   // Check pass: probes every address in list order and refills the status column; true when
   // at least one answered.
@@ -53,7 +65,7 @@ class Monitor {
   // Double click on the address list: delete the selected address after confirmation.
   void DeleteSelectedAddress();
   // A mouse press on one list selects the same index in the other.
-  static void MirrorSelection(const TextList& from, TextList& to);
+  static void MirrorSelection(const ListView& from, ListView& to);
 
   // The interval's part of the start sequence.
   void StartInterval();
@@ -84,7 +96,13 @@ class Monitor {
   // still unreadable is never written over.
   std::optional<std::string> ReadAgain(const std::string& path);
 
+  ShownList& Shown(List list);
+  const ShownList& Shown(List list) const;
+
   MonitorParts p_;
+  ShownList addresses_;
+  ShownList statuses_;
+  ShownList log_;
   SaveDialogState exportDialog_;
   // True when the log holds everything LogList.dat is to get: the start read the file, or the
   // user cleared the log. False while the file may hold earlier lines the start could not read.

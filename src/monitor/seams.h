@@ -5,11 +5,13 @@
 // Nothing here includes <windows.h>: the logic must compile and run on any host.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "row_edits.h"
 #include "text_lines.h"
 
 namespace dorvane {
@@ -28,43 +30,28 @@ class FileNotFound : public AppError {
   using AppError::AppError;
 };
 
-// A list of text entries: the address list, the status column and the activity log. The program
-// keeps each list's entries itself and the window's list box shows them; the logic uses exactly
-// these operations, and every read comes from the program's copy.
-class TextList {
+// How the window shows one of the logic's lists (the address list, the status column, the
+// log). The logic keeps every entry itself and hands the view its changes; it never reads a row
+// back. A view holds each row's text, so the user and outside readers see every entry.
+class ListView {
  public:
-  virtual ~TextList() = default;
-  virtual int Count() const = 0;
-  virtual std::string Get(int index) const = 0;
-  virtual void Append(const std::string& text) = 0;
-  virtual void Delete(int index) = 0;
-  virtual void Clear() = 0;
-  // -1 when no entry is selected.
+  virtual ~ListView() = default;
+  // Shows `lines` in place of every row. When not every row can be shown, raises with no row
+  // left, so the view and the logic's list end up one empty list.
+  virtual void ShowAll(const TextLines& lines) = 0;
+  // Adds a row at the end; when it cannot, raises with the rows as they were.
+  virtual void Append(std::string_view text) = 0;
+  // `index` is a row the view has.
+  virtual void Delete(std::size_t index) = 0;
+  // Turns the rows into `rows` by `edits` (see StatusRowEdits), all at once, and leaves the
+  // list as one emptied and refilled with `rows` would be: nothing selected, the first row
+  // current and first in sight. Rows the edits leave alone stay as they are. When an edit
+  // cannot be made, raises with no row left.
+  virtual void Refill(const TextLines& rows, const std::vector<RowEdit>& edits) = 0;
+  // -1 when no row is selected.
   virtual int SelectedIndex() const = 0;
-  // Asks the list to select `index`; an index the list does not have is passed on unchanged
-  // and the list decides what selection it then has.
+  // Asks the view to select row `index`; an index the view does not have leaves no selection.
   virtual void Select(int index) = 0;
-  // Replaces every entry at once. A file load goes through here so that a long log is added
-  // as one batch rather than one redraw per line.
-  virtual void Assign(TextLines lines) = 0;
-  // Every entry followed by CR LF: what a save writes.
-  virtual std::string_view FileBytes() const = 0;
-  // Between these two the list may leave its rows unpainted and show them once at the end;
-  // pairs may nest. A list with nothing to paint has nothing to do.
-  virtual void HoldRedraw() {}
-  virtual void ReleaseRedraw() {}
-};
-
-// Holds a list's redraw for a scope, and lets it go however the scope ends.
-class HeldRedraw {
- public:
-  explicit HeldRedraw(TextList& list) : list_(list) { list_.HoldRedraw(); }
-  ~HeldRedraw() { list_.ReleaseRedraw(); }
-  HeldRedraw(const HeldRedraw&) = delete;
-  HeldRedraw& operator=(const HeldRedraw&) = delete;
-
- private:
-  TextList& list_;
 };
 
 enum class BannerColour { Black, Highlight, Red };

@@ -36,12 +36,12 @@ std::string JoinTextList(const std::vector<std::string>& entries) {
   return bytes;
 }
 
-void LoadTextList(TextList& list, FileSystem& files, const std::string& path) {
+void LoadTextList(ShownList& list, FileSystem& files, const std::string& path) {
   // Read first: a file that cannot be opened raises here, before the list is touched.
   list.Assign(TextLines::FromFileBytes(files.ReadAll(path)));
 }
 
-void SaveTextList(const TextList& list, FileSystem& files, const std::string& path) {
+void SaveTextList(const TextLines& list, FileSystem& files, const std::string& path) {
   files.WriteAll(path, list.FileBytes());
 }
 

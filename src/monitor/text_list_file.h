@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "seams.h"
+#include "shown_list.h"
+#include "text_lines.h"
 
 namespace dorvane {
 
@@ -21,9 +23,9 @@ std::string JoinTextList(const std::vector<std::string>& entries);
 
 // Replaces the list's contents with the file's lines. When the file cannot be opened the error
 // is raised and the list is left as it was.
-void LoadTextList(TextList& list, FileSystem& files, const std::string& path);
+void LoadTextList(ShownList& list, FileSystem& files, const std::string& path);
 
 // Writes the list to `path`; a failure is raised and the old file is kept whole.
-void SaveTextList(const TextList& list, FileSystem& files, const std::string& path);
+void SaveTextList(const TextLines& list, FileSystem& files, const std::string& path);
 
 }  // namespace dorvane

@@ -53,20 +53,9 @@ void ListBox::Create(const CreateArgs& args, int rowHeight) {
   Subclass(hwnd_, &ListBox::Proc, 0);
 }
 
-int ListBox::Count() const { return static_cast<int>(lines_.Count()); }
-
-std::string ListBox::Get(int index) const {
-  if (index < 0 || index >= Count()) {
-    throw AppError("List index out of bounds (" + std::to_string(index) + ")");
-  }
-  return std::string(lines_.At(static_cast<std::size_t>(index)));
-}
+int ListBox::Count() const { return static_cast<int>(SendMessageA(hwnd_, LB_GETCOUNT, 0, 0)); }
 
 LRESULT ListBox::Change(UINT msg, WPARAM wParam, LPARAM lParam) {
-  // Painting stops at the first row that changes while redraw is held, not at the hold: turning
-  // it back on repaints the scroll bar whether or not anything moved (about 4 ms under Wine, the
-  // better part of a check pass's own work), which a pass that changes no row need not pay.
-  if (redrawHeld_ > 0) SuspendPaint();
   const bool outer = changing_;
   changing_ = true;
   const LRESULT result = SendMessageA(hwnd_, msg, wParam, lParam);
@@ -74,14 +63,8 @@ LRESULT ListBox::Change(UINT msg, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
-void ListBox::SuspendPaint() {
-  if (paintSuspended_) return;
-  SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
-  paintSuspended_ = true;
-}
-
-bool ListBox::AddRow(const char* text, std::size_t length, int at) {
-  if (redrawHeld_ > 0) SuspendPaint();
+bool ListBox::AddRow(std::string_view text, int at) {
+  const std::size_t length = text.size();
   std::size_t shown = length;
   if (length > kLongestRow) {
     shown = 0;
@@ -98,7 +81,7 @@ bool ListBox::AddRow(const char* text, std::size_t length, int at) {
   if (wide_.size() < shown + 2) wide_.resize(shown + 2);
   int units = 0;
   if (shown > 0) {
-    units = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(shown), wide_.data(),
+    units = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(shown), wide_.data(),
                                 static_cast<int>(shown));
     if (units == 0) return false;
   }
@@ -109,69 +92,92 @@ bool ListBox::AddRow(const char* text, std::size_t length, int at) {
   return CallWindowProcW(listProc_, hwnd_, msg, where, reinterpret_cast<LPARAM>(wide_.data())) >= 0;
 }
 
-void ListBox::Append(const std::string& text) {
-  const std::size_t at = lines_.Count();
-  lines_.Append(text);
-  if (leftover_ == 0) {
-    if (!AddRow(text.c_str(), text.size(), -1)) {
-      lines_.Erase(at);
-      throw NoRoom();
-    }
-    return;
-  }
-  // A row kept from a held Clear stands where this entry goes: one that already says the same
-  // stays as it is; another is replaced, the new row going in before the old one goes out, so
-  // that a list box with no room for it keeps every row it had.
-  if (stale_.At(at) != text) {
-    if (!AddRow(text.c_str(), text.size(), static_cast<int>(at))) {
-      lines_.Erase(at);
-      throw NoRoom();
-    }
-    Change(LB_DELETESTRING, at + 1, 0);
-  }
-  --leftover_;
-}
-
-void ListBox::Delete(int index) {
-  if (index < 0 || index >= Count()) {
-    throw AppError("List index out of bounds (" + std::to_string(index) + ")");
-  }
-  Change(LB_DELETESTRING, static_cast<WPARAM>(index), 0);
-  lines_.Erase(static_cast<std::size_t>(index));
-  // The kept rows after it move up a place, and what they say with them.
-  if (static_cast<std::size_t>(index) < stale_.Count())
-    stale_.Erase(static_cast<std::size_t>(index));
-}
-
-void ListBox::Clear() {
-  if (redrawHeld_ == 0) {
+void ListBox::ShowAll(const TextLines& lines) {
+  // One redraw for the whole batch, and the storage reserved up front: a long log file loads
+  // in one go instead of repainting and growing the list once per line.
+  SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
+  Change(LB_RESETCONTENT, 0, 0);
+  // With no room for every row, the list keeps none, so that it and the logic's entries, which
+  // the failure empties too, stay one list, and it draws again.
+  auto keepNone = [&] {
     Change(LB_RESETCONTENT, 0, 0);
-    lines_.Clear();
-    return;
+    PaintAgain();
+  };
+  bool added = true;
+  try {
+    const std::size_t rows = lines.Count();
+    const std::size_t bytes = std::min(lines.FileBytes().size(), rows * (kLongestRow + 4));
+    Change(LB_INITSTORAGE, rows, static_cast<LPARAM>(bytes));
+    for (std::size_t i = 0; added && i < rows; ++i) added = AddRow(lines.At(i), -1);
+  } catch (...) {
+    // A row's own memory ran out.
+    keepNone();
+    throw;
   }
-  // Emptied while redraw is held, the list is most often refilled with much the same rows
-  // before the hold ends (the status column at every check pass): the rows stay for the
-  // Appends that follow to reuse, and what is left of them goes when the hold ends. The copy,
-  // which is what every read and save sees, is empty at once.
-  const std::size_t rows = lines_.Count() + leftover_;
-  for (std::size_t i = lines_.Count(); i < rows; ++i) lines_.Append(stale_.At(i));
-  stale_.Clear();
-  std::swap(stale_, lines_);
-  leftover_ = stale_.Count();
-  clearedWhileHeld_ = true;
-  // An emptied list has no selection; the kept rows must not show one either.
+  if (!added) {
+    keepNone();
+    throw NoRoom();
+  }
+  PaintAgain();
+}
+
+void ListBox::Append(std::string_view text) {
+  if (!AddRow(text, -1)) throw NoRoom();
+}
+
+void ListBox::Delete(std::size_t index) { Change(LB_DELETESTRING, index, 0); }
+
+void ListBox::Edit(const TextLines& rows, const RowEdit& edit) {
+  switch (edit.kind) {
+    case RowEdit::Kind::Replace:
+      if (!AddRow(rows.At(edit.index), static_cast<int>(edit.index))) throw NoRoom();
+      Change(LB_DELETESTRING, edit.index + 1, 0);
+      break;
+    case RowEdit::Kind::Append:
+      if (!AddRow(rows.At(edit.index), -1)) throw NoRoom();
+      break;
+    case RowEdit::Kind::Delete:
+      Change(LB_DELETESTRING, edit.index, 0);
+      break;
+  }
+}
+
+void ListBox::Refill(const TextLines& rows, const std::vector<RowEdit>& edits) {
+  // An emptied list has no selection; the rows that stay must not show one either.
   if (SendMessageA(hwnd_, LB_GETCURSEL, 0, 0) != LB_ERR) {
     SendMessageA(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   }
+  // Painting stops only for a batch that changes a row: turning it back on repaints the scroll
+  // bar whether or not anything moved (about 4 ms under Wine, the better part of a check pass's
+  // own work), which a pass that changes no row need not pay. Painting at every row instead
+  // cost more than the rest of the pass, and nobody sees the rows in between.
+  if (!edits.empty()) {
+    SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
+    try {
+      for (const RowEdit& edit : edits) Edit(rows, edit);
+    } catch (...) {
+      Change(LB_RESETCONTENT, 0, 0);
+      PaintAgain();
+      throw;
+    }
+    PaintAgain();
+  }
+  // Where an emptied and refilled list stands: the focus rectangle on the first row, no anchor
+  // for a selection to extend from, and scrolled to the top. LB_SETCARETINDEX is documented for
+  // lists of multiple selection; a single-selection list keeps its caret all the same, and the
+  // keyboard moves on from it.
+  if (SendMessageA(hwnd_, LB_GETCARETINDEX, 0, 0) > 0) {
+    SendMessageA(hwnd_, LB_SETCARETINDEX, 0, FALSE);
+  }
+  if (SendMessageA(hwnd_, LB_GETANCHORINDEX, 0, 0) != -1) {
+    SendMessageA(hwnd_, LB_SETANCHORINDEX, static_cast<WPARAM>(-1), 0);
+  }
+  if (SendMessageA(hwnd_, LB_GETTOPINDEX, 0, 0) > 0) SendMessageA(hwnd_, LB_SETTOPINDEX, 0, 0);
 }
 
-void ListBox::DropKeptRows() {
-  if (leftover_ > 0) SuspendPaint();
-  while (leftover_ > 0) {
-    --leftover_;
-    Change(LB_DELETESTRING, lines_.Count() + leftover_, 0);
-  }
-  stale_.Clear();
+void ListBox::PaintAgain() {
+  SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 int ListBox::SelectedIndex() const {
@@ -183,59 +189,6 @@ void ListBox::Select(int index) {
   // selection); ours always clears it, so a mirrored selection never points at a stale row.
   if (index < 0 || index >= Count()) index = -1;
   SendMessageA(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-}
-
-void ListBox::Assign(TextLines lines) {
-  // One redraw for the whole batch, and the storage reserved up front: a long log file loads
-  // in one go instead of repainting and growing the list once per line.
-  HeldRedraw held(*this);
-  Change(LB_RESETCONTENT, 0, 0);
-  leftover_ = 0;
-  stale_.Clear();
-  lines_ = std::move(lines);
-  bool added = true;
-  try {
-    const std::size_t rows = lines_.Count();
-    const std::size_t bytes = std::min(lines_.FileBytes().size(), rows * (kLongestRow + 4));
-    Change(LB_INITSTORAGE, rows, static_cast<LPARAM>(bytes));
-    lines_.ForEachCString(0, [&](const char* text, std::size_t length) {
-      if (added) added = AddRow(text, length, -1);
-    });
-  } catch (...) {
-    // A row's own memory ran out: as with no room in the list box, below.
-    EndFailedAssign();
-    throw;
-  }
-  if (!added) {
-    EndFailedAssign();
-    throw NoRoom();
-  }
-}
-
-void ListBox::EndFailedAssign() {
-  // The rows and the copy stay one list: with no room for every row, neither keeps any, and
-  // the copy's memory goes back, so that what comes next (the start's own log line) has room.
-  Change(LB_RESETCONTENT, 0, 0);
-  lines_.Clear();
-  leftover_ = 0;
-  stale_.Clear();
-}
-
-void ListBox::HoldRedraw() { ++redrawHeld_; }
-
-void ListBox::ReleaseRedraw() {
-  if (redrawHeld_ == 0 || --redrawHeld_ > 0) return;
-  DropKeptRows();
-  if (paintSuspended_) {
-    paintSuspended_ = false;
-    SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(hwnd_, nullptr, TRUE);
-  }
-  if (clearedWhileHeld_) {
-    // Where an emptied and refilled list would stand: scrolled to its first row.
-    clearedWhileHeld_ = false;
-    if (SendMessageA(hwnd_, LB_GETTOPINDEX, 0, 0) > 0) SendMessageA(hwnd_, LB_SETTOPINDEX, 0, 0);
-  }
 }
 
 int ListBox::RowHeight() const {
@@ -285,9 +238,9 @@ LRESULT CALLBACK ListBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       self->hwnd_ = nullptr;
       break;
     default:
-      // The rows are a view of the program's copy, which is what gets saved: a change from
-      // anywhere else (another program's message, say) would make them say something the
-      // file will not, so the list box takes row changes only from this wrapper.
+      // The rows show the logic's entries, which are what gets saved: a change from anywhere
+      // else (another program's message, say) would make them say something the file will
+      // not, so the list box takes row changes only from this wrapper.
       if (ChangesRows(msg) && !self->changing_) return LB_ERR;
       break;
   }

@@ -1,6 +1,6 @@
-// A standard list box showing a list whose entries the program keeps itself. The list box holds
-// every row's text too, so the user and outside readers (assistive tools, LB_GETTEXT) see them;
-// the program reads, saves and exports from its own copy and never reads the rows back.
+// A standard list box showing one of the logic's lists. The logic keeps the entries and hands the
+// list box its changes; the list box holds every row's text too, so the user and outside readers
+// (assistive tools, LB_GETTEXT) see them.
 #pragma once
 
 #include <windows.h>
@@ -9,14 +9,16 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "controls.h"
 #include "seams.h"
+#include "row_edits.h"
 #include "text_lines.h"
 
 namespace dorvane {
 
-class ListBox : public TextList {
+class ListBox : public ListView {
  public:
   ListBox() = default;
   ~ListBox() override;
@@ -27,20 +29,17 @@ class ListBox : public TextList {
   void Create(const CreateArgs& args, int rowHeight);
   HWND Handle() const { return hwnd_; }
 
-  int Count() const override;
-  std::string Get(int index) const override;
-  void Append(const std::string& text) override;
-  void Delete(int index) override;
-  void Clear() override;
+  // ListView
+  void ShowAll(const TextLines& lines) override;
+  void Append(std::string_view text) override;
+  void Delete(std::size_t index) override;
+  void Refill(const TextLines& rows, const std::vector<RowEdit>& edits) override;
   int SelectedIndex() const override;
   // An index the list does not have leaves it with no selection.
   void Select(int index) override;
-  void Assign(TextLines lines) override;
-  std::string_view FileBytes() const override { return lines_.FileBytes(); }
-  const TextLines& Lines() const { return lines_; }
-  void HoldRedraw() override;
-  // The last release turns redraw back on and repaints the list whole, if a row changed.
-  void ReleaseRedraw() override;
+
+  // How many rows the list box holds.
+  int Count() const;
 
   // A row shows at most this many bytes of its entry (cut at a character's end, then "…").
   // No row of these lists is wide enough to show more, and the list box measures and paints a
@@ -65,28 +64,17 @@ class ListBox : public TextList {
   LRESULT Change(UINT msg, WPARAM wParam, LPARAM lParam);
   // Adds the row for an entry at row `at` (-1: at the end); false when the list box had no room
   // for it.
-  bool AddRow(const char* text, std::size_t length, int at);
-  // Turns WM_SETREDRAW off, once, until the last hold is let go.
-  void SuspendPaint();
-  // Removes the rows a held Clear kept that no Append reused.
-  void DropKeptRows();
-  // Empties the rows and the copy of an Assign that could not add every row.
-  void EndFailedAssign();
+  bool AddRow(std::string_view text, int at);
+  // Makes one edit of a Refill; raises when the list box had no room for a row.
+  void Edit(const TextLines& rows, const RowEdit& edit);
+  // Turns painting back on after a batch of row changes, and repaints the list whole.
+  void PaintAgain();
 
   HWND hwnd_ = nullptr;
   WNDPROC listProc_ = nullptr;
   // A row's text in UTF-16, kept between rows so a long load allocates it once.
   std::wstring wide_;
   bool changing_ = false;
-  int redrawHeld_ = 0;
-  // WM_SETREDRAW is off: a row changed while redraw was held.
-  bool paintSuspended_ = false;
-  TextLines lines_;
-  // After a Clear while redraw is held: the rows from lines_.Count() on are `leftover_` rows
-  // kept from before it, and stale_.At(i) is what row i says.
-  TextLines stale_;
-  std::size_t leftover_ = 0;
-  bool clearedWhileHeld_ = false;
 };
 
 }  // namespace dorvane

@@ -193,8 +193,8 @@ void TForm1::CreateControls() {
   ListBox1.Create(At(GroupBox1.Handle(), ids::ListBox1, dpi_, font_), rowHeight);
   ListBox2.Create(At(GroupBox1.Handle(), ids::ListBox2, dpi_, font_), rowHeight);
   // The design's two addresses: the list's contents whenever UrlList.dat is not loaded.
-  ListBox1.Append("http://www.baidu.com");
-  ListBox1.Append("http://www.qq.com");
+  monitor_.Assign(Monitor::List::Addresses,
+                  TextLines::FromEntries({"http://www.baidu.com", "http://www.qq.com"}));
 
   PopupMenu1.Create({{ids::N1, "清空日志文件"}, {0, "-"}, {ids::N4, "保存日志"}});
 

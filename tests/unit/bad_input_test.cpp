@@ -75,7 +75,7 @@ TEST(BadInput, ListFilesLoadAsTheReadingRulesSay) {
   };
   for (const auto& c : cases) {
     Rig rig;
-    rig.addresses.items = {"http://default"};
+    rig.Seed(Monitor::List::Addresses, {"http://default"});
     rig.files.files[kUrlFile] = c.bytes;
     rig.files.files[kLogFile] = c.bytes;
 
@@ -91,7 +91,7 @@ TEST(BadInput, ListFilesLoadAsTheReadingRulesSay) {
 // A file that cannot be opened at all (a folder by that name, say) keeps what the list held.
 TEST(BadInput, UnopenableListFilesKeepTheDefaults) {
   Rig rig;
-  rig.addresses.items = {"http://default"};
+  rig.Seed(Monitor::List::Addresses, {"http://default"});
   rig.files.files[kUrlFile] = "";
   rig.files.files[kLogFile] = "";
   rig.files.unreadable = {kUrlFile, kLogFile};

@@ -24,39 +24,53 @@ namespace dorvane::testing {
 
 using Journal = std::vector<std::string>;
 
-// A list box's item list with its single selection.
-class FakeList : public TextList {
+// A list box's rows with its single selection, changed only by what the logic hands it.
+class FakeList : public ListView {
  public:
   FakeList(Journal& journal, std::string name) : journal_(journal), name_(std::move(name)) {}
 
   std::vector<std::string> items;
   int selected = -1;
   std::vector<int> selectRequests;
-  // Redraw holds still open, and for every row change whether a hold was open at the time.
-  int redrawHeld = 0;
-  std::vector<bool> changesHeld;
+  // Refills handed over, and for every row change whether it came inside one.
+  int refills = 0;
+  std::vector<bool> changesInRefill;
 
-  int Count() const override { return static_cast<int>(items.size()); }
-  std::string Get(int index) const override { return items.at(Checked(index)); }
-  void Append(const std::string& text) override {
-    changesHeld.push_back(redrawHeld > 0);
-    journal_.push_back(name_ + ".append " + text);
-    items.push_back(text);
+  int Count() const { return static_cast<int>(items.size()); }
+  void ShowAll(const TextLines& lines) override {
+    changesInRefill.push_back(false);
+    journal_.push_back(name_ + ".assign");
+    items = lines.ToVector();
+    selected = -1;
   }
-  void Delete(int index) override {
-    changesHeld.push_back(redrawHeld > 0);
+  void Append(std::string_view text) override {
+    changesInRefill.push_back(false);
+    journal_.push_back(name_ + ".append " + std::string(text));
+    items.emplace_back(text);
+  }
+  void Delete(std::size_t index) override {
+    changesInRefill.push_back(false);
     journal_.push_back(name_ + ".delete " + std::to_string(index));
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(Checked(index)));
-    if (selected == index) {
-      selected = -1;
-    } else if (selected > index) {
-      --selected;
-    }
+    Remove(index);
   }
-  void Clear() override {
-    changesHeld.push_back(redrawHeld > 0);
-    journal_.push_back(name_ + ".clear");
-    items.clear();
+  void Refill(const TextLines& rows, const std::vector<RowEdit>& edits) override {
+    ++refills;
+    journal_.push_back(name_ + ".refill");
+    for (const RowEdit& edit : edits) {
+      changesInRefill.push_back(true);
+      switch (edit.kind) {
+        case RowEdit::Kind::Replace:
+          items.at(edit.index) = rows.At(edit.index);
+          break;
+        case RowEdit::Kind::Append:
+          items.emplace_back(rows.At(edit.index));
+          break;
+        case RowEdit::Kind::Delete:
+          Remove(edit.index);
+          break;
+      }
+    }
+    EXPECT_EQ(items, rows.ToVector()) << name_ << ": the edits do not give the rows";
     selected = -1;
   }
   int SelectedIndex() const override { return selected; }
@@ -65,33 +79,23 @@ class FakeList : public TextList {
     // Like a list box: an index it does not have leaves it with no selection.
     selected = (index >= 0 && index < Count()) ? index : -1;
   }
-  void Assign(TextLines lines) override {
-    changesHeld.push_back(redrawHeld > 0);
-    journal_.push_back(name_ + ".assign");
-    items = lines.ToVector();
-    selected = -1;
-  }
-  std::string_view FileBytes() const override {
-    joined_ = JoinTextList(items);
-    return joined_;
-  }
-  void HoldRedraw() override { ++redrawHeld; }
-  void ReleaseRedraw() override {
-    if (redrawHeld == 0) ADD_FAILURE() << name_ << ": redraw released more often than held";
-    --redrawHeld;
-  }
 
  private:
-  std::size_t Checked(int index) const {
-    if (index < 0 || index >= Count()) {
-      ADD_FAILURE() << name_ << ": index " << index << " outside 0.." << Count() - 1;
+  void Remove(std::size_t index) {
+    if (index >= items.size()) {
+      ADD_FAILURE() << name_ << ": row " << index << " outside 0.." << Count() - 1;
       throw std::out_of_range(name_);
     }
-    return static_cast<std::size_t>(index);
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+    const int at = static_cast<int>(index);
+    if (selected == at) {
+      selected = -1;
+    } else if (selected > at) {
+      --selected;
+    }
   }
   Journal& journal_;
   std::string name_;
-  mutable std::string joined_;
 };
 
 class FakeBanner : public Banner {
@@ -319,6 +323,26 @@ struct Rig {
   FakeWindow window{journal};
   Monitor monitor{MonitorParts{addresses, statuses, log, banner, probe, cursor, timer, clock,
                                prompts, profile, files, addressField, intervalField, window, kDir}};
+
+  // Gives one of the logic's lists `entries`, as if it had always held them: the view shows
+  // them, and neither the journal nor the view's record of changes keeps the step.
+  void Seed(Monitor::List list, const std::vector<std::string>& entries) {
+    FakeList& view = list == Monitor::List::Addresses  ? addresses
+                     : list == Monitor::List::Statuses ? statuses
+                                                       : log;
+    const std::size_t journalBefore = journal.size();
+    const std::size_t changesBefore = view.changesInRefill.size();
+    monitor.Assign(list, TextLines::FromEntries(entries));
+    journal.resize(journalBefore);
+    view.changesInRefill.resize(changesBefore);
+  }
+
+  // Every row the views show is what the logic holds.
+  ~Rig() {
+    EXPECT_EQ(addresses.items, monitor.Lines(Monitor::List::Addresses).ToVector());
+    EXPECT_EQ(statuses.items, monitor.Lines(Monitor::List::Statuses).ToVector());
+    EXPECT_EQ(log.items, monitor.Lines(Monitor::List::Log).ToVector());
+  }
 };
 
 }  // namespace dorvane::testing

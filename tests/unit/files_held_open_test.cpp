@@ -147,7 +147,7 @@ TEST(HeldFiles, AFailedReadAtExitNeverWritesOverTheFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
-    rig.addresses.items = {"http://built-in.example"};
+    rig.Seed(Monitor::List::Addresses, {"http://built-in.example"});
     rig.files.files[kUrlFile] = users;
     rig.files.files[kLogFile] = kEarlier;
     rig.files.unreadable.insert(c.file);
@@ -236,7 +236,7 @@ TEST(HeldAddressFile, ExitKeepsTheUsersList) {
   };
   for (const auto& c : cases) {
     Rig rig;
-    rig.addresses.items = builtIn;
+    rig.Seed(Monitor::List::Addresses, builtIn);
     if (c.start == AtStart::Held) {
       rig.files.files[kUrlFile] = users;
       rig.files.unreadable.insert(kUrlFile);

@@ -1,5 +1,6 @@
 #include "monitor.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,16 +56,20 @@ TEST(CheckPass, ProbesEveryAddressAndRebuildsTheStatusColumn) {
   };
   for (const auto& c : cases) {
     Rig rig;
-    rig.addresses.items = c.addresses;
-    rig.statuses.items = {"stale 1", "stale 2", "stale 3", "stale 4"};
+    rig.Seed(Monitor::List::Addresses, c.addresses);
+    rig.Seed(Monitor::List::Statuses, {"stale 1", "stale 2", "stale 3", "stale 4"});
     rig.probe.answering.insert(c.answering.begin(), c.answering.end());
 
     EXPECT_EQ(rig.monitor.CheckAllAddresses(), c.reachable) << c.name;
     EXPECT_EQ(rig.probe.asked, c.addresses) << c.name;
     EXPECT_EQ(rig.statuses.items, c.rows) << c.name;
-    // The column repaints once, after its last row, not at every row.
-    EXPECT_EQ(rig.statuses.changesHeld, std::vector<bool>(c.rows.size() + 1, true)) << c.name;
-    EXPECT_EQ(rig.statuses.redrawHeld, 0) << c.name;
+    // The column changes in one refill, which the list paints once, not at every row.
+    EXPECT_EQ(rig.statuses.refills, 1) << c.name;
+    EXPECT_FALSE(rig.statuses.changesInRefill.empty()) << c.name;
+    EXPECT_EQ(
+        std::count(rig.statuses.changesInRefill.begin(), rig.statuses.changesInRefill.end(), false),
+        0)
+        << c.name;
     EXPECT_EQ(rig.cursor.set, (std::vector<int>{crSQLWait, crDefault})) << c.name;
     EXPECT_TRUE(rig.timer.enabled) << c.name;
     EXPECT_EQ(rig.timer.enableCalls, 1) << c.name;
@@ -74,26 +79,28 @@ TEST(CheckPass, ProbesEveryAddressAndRebuildsTheStatusColumn) {
 
 TEST(CheckPass, TakesTheCountOnceBeforeProbing) {
   Rig rig;
-  rig.addresses.items = {"http://a", "http://b"};
+  rig.Seed(Monitor::List::Addresses, {"http://a", "http://b"});
   // Something appending to the list mid-pass (a stand-in for any re-entry) must not extend it.
   rig.probe.during = [&](const std::string& url) {
-    if (url == "http://a") rig.addresses.items.push_back("http://late");
+    if (url != "http://a") return;
+    rig.addressField.text = "late";
+    rig.monitor.AddAddress(99);
   };
   rig.monitor.CheckAllAddresses();
   EXPECT_EQ(rig.probe.asked, (Lines{"http://a", "http://b"}));
   EXPECT_EQ(rig.statuses.items.size(), 2u);
 }
 
-TEST(CheckPass, RestoresTheCursorAndTheStatusColumnsRedrawWhenAProbeThrows) {
+TEST(CheckPass, RestoresTheCursorAndShowsTheColumnSoFarWhenAProbeThrows) {
   Rig rig;
-  rig.addresses.items = {"http://a", "http://b"};
+  rig.Seed(Monitor::List::Addresses, {"http://a", "http://b"});
   rig.probe.during = [](const std::string& url) {
     if (url == "http://b") throw AppError("probe failed");
   };
   EXPECT_THROW(rig.monitor.CheckAllAddresses(), AppError);
   EXPECT_EQ(rig.cursor.set, (std::vector<int>{crSQLWait, crDefault}));
   EXPECT_EQ(rig.statuses.items, (Lines{"地址连接断开！"})) << "the probe of b never ran";
-  EXPECT_EQ(rig.statuses.redrawHeld, 0);
+  EXPECT_EQ(rig.statuses.refills, 1);
 }
 
 TEST(StatusRules, LogAndNotifyOnlyWhenTheBannerChanges) {
@@ -165,7 +172,7 @@ TEST(ActivityLog, ClearAsksAndOnlyYesClears) {
   };
   for (const auto& c : cases) {
     Rig rig;
-    rig.log.items = {"old 1", "old 2"};
+    rig.Seed(Monitor::List::Log, {"old 1", "old 2"});
     rig.prompts.answers = {c.answer};
     rig.monitor.ClearLog();
     EXPECT_EQ(rig.log.items, c.log) << static_cast<int>(c.answer);
@@ -178,7 +185,7 @@ TEST(ActivityLog, ClearAsksAndOnlyYesClears) {
 
 TEST(ActivityLog, ExportRemembersTheConfirmedChoiceOnly) {
   Rig rig;
-  rig.log.items = {"line 1", "line 2"};
+  rig.Seed(Monitor::List::Log, {"line 1", "line 2"});
 
   rig.prompts.savePath = "D:\\out\\log.doc";
   rig.prompts.saveFilterIndex = 2;
@@ -194,7 +201,7 @@ TEST(ActivityLog, ExportRemembersTheConfirmedChoiceOnly) {
   EXPECT_EQ(rig.files.files.at("D:\\out\\log.doc"), "line 1\r\nline 2\r\n");
 
   rig.prompts.saveConfirms = false;
-  rig.log.items.push_back("line 3");
+  rig.Seed(Monitor::List::Log, {"line 1", "line 2", "line 3"});
   rig.monitor.ExportLog();
   ASSERT_EQ(rig.prompts.dialogsShown.size(), 2u);
   EXPECT_EQ(rig.prompts.dialogsShown[1].fileName, "D:\\out\\log.doc");
@@ -214,7 +221,7 @@ TEST(ActivityLog, ExportRemembersTheConfirmedChoiceOnly) {
 
 TEST(ActivityLog, AFailedExportRaisesAndLeavesTheLog) {
   Rig rig;
-  rig.log.items = {"line 1"};
+  rig.Seed(Monitor::List::Log, {"line 1"});
   rig.prompts.savePath = "Z:\\locked.txt";
   rig.files.unwritable.insert("Z:\\locked.txt");
   EXPECT_THROW(rig.monitor.ExportLog(), AppError);
@@ -247,8 +254,9 @@ TEST(AddressList, AddTrimsPrefixesAndWarnsAboveTheThreshold) {
   };
   for (const auto& c : cases) {
     Rig rig;
-    for (int i = 0; i < c.before; ++i) rig.addresses.items.push_back("http://127.0.0.1");
-    rig.statuses.items = rig.addresses.items;
+    const Lines listed(static_cast<std::size_t>(c.before), "http://127.0.0.1");
+    rig.Seed(Monitor::List::Addresses, listed);
+    rig.Seed(Monitor::List::Statuses, listed);
     rig.addressField.text = c.typed;
 
     rig.monitor.AddAddress(c.warnAbove);
@@ -283,10 +291,10 @@ TEST(AddressList, DeleteAfterConfirmation) {
   };
   for (const auto& c : cases) {
     Rig rig;
-    rig.addresses.items = {"a", "b", "c"};
+    rig.Seed(Monitor::List::Addresses, {"a", "b", "c"});
     rig.addresses.selected = c.selectedAddress;
     const Lines statuses = {"sa", "sb", "sc"};
-    rig.statuses.items.assign(statuses.begin(), statuses.begin() + c.statusRows);
+    rig.Seed(Monitor::List::Statuses, Lines(statuses.begin(), statuses.begin() + c.statusRows));
     rig.statuses.selected = c.selectedStatus;
     rig.prompts.answers = {c.answer};
 
@@ -302,7 +310,8 @@ TEST(AddressList, DeleteAfterConfirmation) {
 
 TEST(AddressList, APassDuringTheQuestionStillTakesTheStatusRowAlong) {
   Rig rig;
-  rig.addresses.items = {"http://127.0.0.1:1", "http://127.0.0.1:2", "http://127.0.0.1:3"};
+  rig.Seed(Monitor::List::Addresses,
+           {"http://127.0.0.1:1", "http://127.0.0.1:2", "http://127.0.0.1:3"});
   rig.probe.answering = {"http://127.0.0.1:2"};
   rig.monitor.RunCheck();
   rig.addresses.selected = 1;
@@ -427,7 +436,7 @@ TEST(StartSequence, LoadsWhatItCanAndLogsTheStartOnce) {
   };
   for (const auto& c : cases) {
     Rig rig;
-    rig.addresses.items = {"http://default"};
+    rig.Seed(Monitor::List::Addresses, {"http://default"});
     auto put = [&](File state, const std::string& path, const std::string& bytes) {
       if (state != File::Missing) rig.files.files[path] = bytes;
       if (state == File::Unreadable) rig.files.unreadable.insert(path);
@@ -475,8 +484,8 @@ TEST(ExitConfirmation, OnlyNoKeepsTheProgramRunning) {
 
 TEST(ExitSequence, SavesAddressesLogsTheCloseAndSavesTheLog) {
   Rig rig;
-  rig.addresses.items = {"http://127.0.0.1"};
-  rig.log.items = {"earlier"};
+  rig.Seed(Monitor::List::Addresses, {"http://127.0.0.1"});
+  rig.Seed(Monitor::List::Log, {"earlier"});
   rig.monitor.ExitSequence();
   EXPECT_EQ(rig.journal, (Lines{"files.write " + kUrlFile, "log.append " + Line(": 关闭软件"),
                                 "files.write " + kLogFile}));
@@ -496,8 +505,8 @@ TEST(ExitSequence, AFailedSaveRestoresTheIconAndRaises) {
   };
   for (const auto& c : cases) {
     Rig rig;
-    rig.addresses.items = {"http://127.0.0.1"};
-    rig.log.items = {"earlier"};
+    rig.Seed(Monitor::List::Addresses, {"http://127.0.0.1"});
+    rig.Seed(Monitor::List::Log, {"earlier"});
     rig.prompts.answers = {Answer::Yes};
     ASSERT_TRUE(rig.monitor.ExitConfirmation());
     rig.files.unwritable.insert(c.failing);
@@ -522,7 +531,7 @@ TEST(ExitSequence, AFailedSaveRestoresTheIconAndRaises) {
 
 TEST(SessionEnd, EndingSavesAndCalledOffRestoresTheIcon) {
   Rig rig;
-  rig.log.items = {"earlier"};
+  rig.Seed(Monitor::List::Log, {"earlier"});
   rig.prompts.answers = {Answer::Yes};
   ASSERT_TRUE(rig.monitor.ExitConfirmation());
   rig.monitor.SessionEnded(false);

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "fakes.h"
+#include "shown_list.h"
 #include "text_lines.h"
 
 namespace dorvane {
@@ -142,31 +143,32 @@ TEST(TextListFile, JoinsWithCrLfAfterEveryEntry) {
 TEST(TextListFile, LoadReplacesTheListAndAFailedOpenKeepsIt) {
   Journal journal;
   FakeFiles files(journal);
-  FakeList list(journal, "list");
-  list.items = {"old 1", "old 2"};
+  FakeList view(journal, "list");
+  ShownList list(view);
+  list.Assign(TextLines::FromEntries({"old 1", "old 2"}));
 
   EXPECT_THROW(LoadTextList(list, files, "C:\\missing.dat"), AppError);
-  EXPECT_EQ(list.items, (Lines{"old 1", "old 2"}));
+  EXPECT_EQ(view.items, (Lines{"old 1", "old 2"}));
+  EXPECT_EQ(list.Lines().ToVector(), (Lines{"old 1", "old 2"}));
 
   files.files["C:\\busy.dat"] = "x\r\n";
   files.unreadable.insert("C:\\busy.dat");
   EXPECT_THROW(LoadTextList(list, files, "C:\\busy.dat"), AppError);
-  EXPECT_EQ(list.items, (Lines{"old 1", "old 2"}));
+  EXPECT_EQ(view.items, (Lines{"old 1", "old 2"}));
 
   files.files["C:\\new.dat"] = "one\ntwo";
   LoadTextList(list, files, "C:\\new.dat");
-  EXPECT_EQ(list.items, (Lines{"one", "two"}));
+  EXPECT_EQ(view.items, (Lines{"one", "two"}));
+  EXPECT_EQ(list.Lines().ToVector(), (Lines{"one", "two"}));
 }
 
 TEST(TextListFile, SaveWritesEveryEntry) {
   Journal journal;
   FakeFiles files(journal);
-  FakeList list(journal, "list");
-  SaveTextList(list, files, "C:\\empty.dat");
+  SaveTextList(TextLines(), files, "C:\\empty.dat");
   EXPECT_EQ(files.files.at("C:\\empty.dat"), "");
 
-  list.items = {"a", "", "b"};
-  SaveTextList(list, files, "C:\\out.dat");
+  SaveTextList(TextLines::FromEntries({"a", "", "b"}), files, "C:\\out.dat");
   EXPECT_EQ(files.files.at("C:\\out.dat"), "a\r\n\r\nb\r\n");
 }
 

@@ -1,6 +1,6 @@
-// The control wrappers on real windows: driven by messages, read back by messages.
+// The list box on a real window, showing one of the logic's lists (ShownList over it): driven by
+// the logic's changes and by messages, read back by messages as outside readers read it.
 #include <windows.h>
-#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -12,20 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "control_host.h"
 #include "controls.h"
 #include "failing_allocation.h"
+#include "control_host.h"
 #include "listbox.h"
-#include "page_control.h"
-#include "spin_edit.h"
+#include "shown_list.h"
 #include "test_support.h"
 #include "text_list_file.h"
 
 namespace dorvane {
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// List box
+using Entries = std::vector<std::string>;
 
 class ListBoxTest : public ::testing::Test {
  protected:
@@ -36,25 +34,43 @@ class ListBoxTest : public ::testing::Test {
     list.Create(args, 12);
   }
   void TearDown() override { DeleteObject(font); }
+  std::string FileBytes() const { return std::string(shown.Lines().FileBytes()); }
   Host host;
   HFONT font = nullptr;
   ListBox list;
+  // The logic's list the list box shows.
+  ShownList shown{list};
 };
 
+// What the list box shows, row by row, read by message as an outside reader would.
+Entries Rows(HWND list) {
+  Entries rows;
+  const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    std::string row(static_cast<std::size_t>(SendMessageA(list, LB_GETTEXTLEN, i, 0)) + 1, '\0');
+    row.resize(static_cast<std::size_t>(
+        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(row.data()))));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 TEST_F(ListBoxTest, KeepsOrderAndTextsReadableByMessage) {
-  for (const char* t : {"http://b", "http://a", "", "检测网络连接"}) list.Append(t);
-  ASSERT_EQ(list.Count(), 4);
-  EXPECT_EQ(list.Get(0), "http://b");  // never sorted
-  EXPECT_EQ(list.Get(2), "");
-  EXPECT_EQ(list.Get(3), "检测网络连接");
+  for (const char* t : {"http://b", "http://a", "", "检测网络连接"}) shown.Append(t);
+  ASSERT_EQ(shown.Count(), 4);
+  EXPECT_EQ(shown.Get(0), "http://b");  // never sorted
+  EXPECT_EQ(shown.Get(2), "");
+  EXPECT_EQ(shown.Get(3), "检测网络连接");
   char buffer[64] = {};
   SendMessageA(list.Handle(), LB_GETTEXT, 1, reinterpret_cast<LPARAM>(buffer));
   EXPECT_STREQ(buffer, "http://a");
-  list.Delete(0);
-  EXPECT_EQ(list.Get(0), "http://a");
-  EXPECT_THROW(list.Delete(7), AppError);
-  EXPECT_THROW(list.Get(3), AppError);
-  list.Clear();
+  shown.Delete(0);
+  EXPECT_EQ(shown.Get(0), "http://a");
+  EXPECT_THROW(shown.Delete(7), AppError);
+  EXPECT_THROW(shown.Get(3), AppError);
+  EXPECT_EQ(Rows(list.Handle()), (Entries{"http://a", "", "检测网络连接"}));
+  shown.Clear();
+  EXPECT_EQ(shown.Count(), 0);
   EXPECT_EQ(list.Count(), 0);
 }
 
@@ -72,7 +88,7 @@ TEST_F(ListBoxTest, SelectOutOfRangeLeavesNoSelection) {
     int select;
     int selected;
   } cases[] = {{1, 1}, {2, 2}, {3, -1}, {-1, -1}, {0, 0}, {100, -1}};
-  for (const char* t : {"a", "b", "c"}) list.Append(t);
+  for (const char* t : {"a", "b", "c"}) shown.Append(t);
   for (const auto& c : cases) {
     list.Select(c.select);
     EXPECT_EQ(list.SelectedIndex(), c.selected) << c.select;
@@ -80,9 +96,9 @@ TEST_F(ListBoxTest, SelectOutOfRangeLeavesNoSelection) {
 }
 
 TEST_F(ListBoxTest, AssignReplacesEverythingWithALongListQuickly) {
-  list.Append("old");
+  shown.Append("old");
   list.Select(0);
-  std::vector<std::string> lines;
+  Entries lines;
   for (int i = 0; i < 100000; ++i) lines.push_back("2024/1/1 0:00:00: line " + std::to_string(i));
   // Beside it, the same lines added one message each to a plain list box of the system's own
   // class, which is the least any list box can cost; measured in the same moment, so a busy
@@ -100,48 +116,56 @@ TEST_F(ListBoxTest, AssignReplacesEverythingWithALongListQuickly) {
   const DWORD baseline = GetTickCount() - start;
   DestroyWindow(plain);
   start = GetTickCount();
-  list.Assign(TextLines::FromEntries(lines));
+  shown.Assign(TextLines::FromEntries(lines));
   const DWORD took = GetTickCount() - start;
+  ASSERT_EQ(shown.Count(), 100000);
   ASSERT_EQ(list.Count(), 100000);
-  EXPECT_EQ(list.Get(0), lines.front());
-  EXPECT_EQ(list.Get(99999), lines.back());
+  EXPECT_EQ(shown.Get(0), lines.front());
+  EXPECT_EQ(shown.Get(99999), lines.back());
   EXPECT_EQ(list.SelectedIndex(), -1);
   EXPECT_LE(took, 5 * baseline + 100) << took << " ms against " << baseline << " ms";
-  list.Assign({});
+  shown.Assign({});
+  EXPECT_EQ(shown.Count(), 0);
   EXPECT_EQ(list.Count(), 0);
 }
 
-TEST_F(ListBoxTest, HeldRedrawPaintsOnlyWhenTheLastHoldIsLetGo) {
-  // Each step runs on a list with nothing left to paint; then the list either asked to be
-  // painted or did not. Emptying the rows may ask for a paint even with redraw off (Wine's list
-  // box does), which is the list box's own affair: what matters is that no row added after it
-  // paints until the last hold is let go.
-  enum Paint { kPaints, kQuiet, kListBoxDecides };
+// Each step runs on a list with nothing left to paint; then the list either asked to be painted
+// or did not. A refill changes its rows with painting off and asks for one paint at its end, and
+// none at all when no row changed.
+TEST_F(ListBoxTest, ARefillPaintsOnceAndOnlyWhenARowChanged) {
+  enum Paint { kPaints, kQuiet };
   const struct {
     const char* step;
     std::function<void()> run;
     Paint paint;
   } steps[] = {
-      {"a row added, nothing held", [&] { list.Append("a"); }, kPaints},
-      {"held", [&] { list.HoldRedraw(); }, kQuiet},
-      {"a row added while held", [&] { list.Append("b"); }, kQuiet},
-      {"held again", [&] { list.HoldRedraw(); }, kQuiet},
-      {"a load while held twice",
+      {"a row added", [&] { shown.Append("a"); }, kPaints},
+      {"a load",
        [&] {
-         list.Assign(TextLines::FromEntries({"c", "d"}));
+         shown.Assign(TextLines::FromEntries({"c", "d"}));
        },
-       kListBoxDecides},
-      {"a row added after the load", [&] { list.Append("x"); }, kQuiet},
-      {"emptied while held", [&] { list.Clear(); }, kListBoxDecides},
-      {"a row added after the clear", [&] { list.Append("e"); }, kQuiet},
-      {"the inner hold let go", [&] { list.ReleaseRedraw(); }, kQuiet},
-      {"a row added inside the outer hold", [&] { list.Append("f"); }, kQuiet},
-      {"the outer hold let go", [&] { list.ReleaseRedraw(); }, kPaints},
-      {"a row added after both", [&] { list.Append("g"); }, kPaints},
-      {"a release with nothing held", [&] { list.ReleaseRedraw(); }, kQuiet},
-      {"held after that", [&] { list.HoldRedraw(); }, kQuiet},
-      {"a row added while held once more", [&] { list.Append("h"); }, kQuiet},
-      {"let go", [&] { list.ReleaseRedraw(); }, kPaints},
+       kPaints},
+      {"a refill that changes a row",
+       [&] {
+         shown.Refill(TextLines::FromEntries({"c", "x"}));
+       },
+       kPaints},
+      {"a refill that changes none",
+       [&] {
+         shown.Refill(TextLines::FromEntries({"c", "x"}));
+       },
+       kQuiet},
+      {"a refill that changes every row and adds some",
+       [&] {
+         shown.Refill(TextLines::FromEntries({"e", "f", "g"}));
+       },
+       kPaints},
+      {"the same again",
+       [&] {
+         shown.Refill(TextLines::FromEntries({"e", "f", "g"}));
+       },
+       kQuiet},
+      {"a row added after both", [&] { shown.Append("h"); }, kPaints},
   };
   for (const auto& s : steps) {
     UpdateWindow(list.Handle());
@@ -149,36 +173,19 @@ TEST_F(ListBoxTest, HeldRedrawPaintsOnlyWhenTheLastHoldIsLetGo) {
     s.run();
     RECT dirty{};
     const bool painted = GetUpdateRect(list.Handle(), &dirty, FALSE) != FALSE;
-    if (s.paint != kListBoxDecides) {
-      EXPECT_EQ(painted, s.paint == kPaints) << s.step;
-    }
+    EXPECT_EQ(painted, s.paint == kPaints) << s.step;
   }
-  EXPECT_EQ(list.FileBytes(), "e\r\nf\r\ng\r\nh\r\n");
+  EXPECT_EQ(FileBytes(), "e\r\nf\r\ng\r\nh\r\n");
   ASSERT_EQ(SendMessageA(list.Handle(), LB_GETCOUNT, 0, 0), 4);
   char row[8] = {};
   SendMessageA(list.Handle(), LB_GETTEXT, 3, reinterpret_cast<LPARAM>(row));
   EXPECT_STREQ(row, "h");
 }
 
-// What the list box shows, row by row, read by message as an outside reader would.
-std::vector<std::string> Rows(HWND list) {
-  std::vector<std::string> rows;
-  const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count; ++i) {
-    std::string row(static_cast<std::size_t>(SendMessageA(list, LB_GETTEXTLEN, i, 0)) + 1, '\0');
-    row.resize(static_cast<std::size_t>(
-        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(row.data()))));
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-// A check pass empties the status column and refills it with its redraw held. The list reuses
-// the rows that come back the same; once the hold ends it must stand exactly as an emptied and
-// refilled list would (the rows, no selection, scrolled to the top), and it repaints only when
-// something it shows changed.
-TEST_F(ListBoxTest, AHeldClearAndRefillEndsAsAFreshListAndPaintsOnlyForAChange) {
-  using Entries = std::vector<std::string>;
+// A check pass refills the status column. The list box keeps the rows that come back the same;
+// afterwards it must stand exactly as an emptied and refilled list would (the rows, no
+// selection, scrolled to the top), and it repaints only when something it shows changed.
+TEST_F(ListBoxTest, ARefillEndsAsAFreshListAndPaintsOnlyForAChange) {
   Entries thirty;
   for (int i = 0; i < 30; ++i) thirty.push_back("row " + std::to_string(i));
   Entries thirtyChanged = thirty;
@@ -204,48 +211,90 @@ TEST_F(ListBoxTest, AHeldClearAndRefillEndsAsAFreshListAndPaintsOnlyForAChange) 
       {"the last of many changed, scrolled", thirty, 25, 10, thirtyChanged, true},
   };
   for (const auto& c : cases) {
-    list.Assign(TextLines::FromEntries(c.before));
+    shown.Assign(TextLines::FromEntries(c.before));
     list.Select(c.selected);
     SendMessageA(list.Handle(), LB_SETTOPINDEX, static_cast<WPARAM>(c.top), 0);
     ASSERT_EQ(SendMessageA(list.Handle(), LB_GETTOPINDEX, 0, 0), c.top) << c.name;
     UpdateWindow(list.Handle());
     ValidateRect(list.Handle(), nullptr);
 
-    {
-      HeldRedraw held(list);
-      list.Clear();
-      EXPECT_EQ(list.Count(), 0) << c.name << ": the copy empties at once";
-      for (const auto& row : c.after) list.Append(row);
-    }
+    shown.Refill(TextLines::FromEntries(c.after));
 
     RECT dirty{};
     EXPECT_EQ(GetUpdateRect(list.Handle(), &dirty, FALSE) != FALSE, c.paints) << c.name;
     EXPECT_EQ(Rows(list.Handle()), c.after) << c.name;
-    EXPECT_EQ(list.FileBytes(), JoinTextList(c.after)) << c.name;
+    EXPECT_EQ(FileBytes(), JoinTextList(c.after)) << c.name;
     EXPECT_EQ(list.SelectedIndex(), -1) << c.name;
     EXPECT_EQ(SendMessageA(list.Handle(), LB_GETTOPINDEX, 0, 0), 0) << c.name;
   }
 }
 
-// Emptied twice under one hold, with a row removed in between: the rows kept from the first
-// clear still line up with what they say.
-TEST_F(ListBoxTest, TwoHeldClearsAndADeleteKeepTheRowsInStep) {
-  list.Assign(TextLines::FromEntries({"a", "b", "c", "d"}));
-  {
-    HeldRedraw held(list);
-    list.Clear();
-    list.Append("a");
-    list.Append("x");
-    list.Delete(0);  // rows: x, then c and d kept
-    list.Clear();
-    for (const char* row : {"x", "c", "y"}) list.Append(row);
+// The user clicked a row of the status column and the next pass refilled it: the focus
+// rectangle goes back to the first row with no anchor left, as in an emptied and refilled list,
+// so Down goes on from where that list would, not from the row clicked before the pass.
+TEST_F(ListBoxTest, ARefillLeavesTheCaretOnTheFirstRowAndNoAnchor) {
+  // The same list emptied and refilled beside it, for what Down does from there.
+  ListBox fresh;
+  CreateArgs args = host.At(2, 220, 10, 200, 150);
+  args.font = font;
+  fresh.Create(args, 12);
+  const struct {
+    const char* name;
+    Entries before;
+    Entries after;
+  } cases[] = {
+      {"the same rows", {"up", "down", "up", "up"}, {"up", "down", "up", "up"}},
+      {"one row changed", {"up", "down", "up", "up"}, {"up", "up", "up", "up"}},
+      {"rows fewer", {"up", "down", "up", "up"}, {"up", "down", "down"}},
+      {"rows more", {"up", "down", "up"}, {"up", "down", "up", "down", "down"}},
+  };
+  for (const auto& c : cases) {
+    shown.Assign(TextLines::FromEntries(c.before));
+    // A click on row 2 selects it and puts the focus rectangle there. Windows may also make it
+    // the anchor; Wine's single-selection list leaves the anchor alone, so it is set here too.
+    const LPARAM onRow2 = MAKELPARAM(5, 2 * 12 + 6);
+    SendMessageA(list.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, onRow2);
+    SendMessageA(list.Handle(), WM_LBUTTONUP, 0, onRow2);
+    SendMessageA(list.Handle(), LB_SETANCHORINDEX, 2, 0);
+    ASSERT_EQ(list.SelectedIndex(), 2) << c.name;
+    ASSERT_EQ(SendMessageA(list.Handle(), LB_GETCARETINDEX, 0, 0), 2) << c.name;
+    ASSERT_EQ(SendMessageA(list.Handle(), LB_GETANCHORINDEX, 0, 0), 2) << c.name;
+
+    shown.Refill(TextLines::FromEntries(c.after));
+    ShownList freshShown(fresh);
+    freshShown.Assign(TextLines::FromEntries(c.after));
+
+    EXPECT_EQ(Rows(list.Handle()), c.after) << c.name;
+    EXPECT_EQ(list.SelectedIndex(), -1) << c.name;
+    EXPECT_EQ(SendMessageA(list.Handle(), LB_GETCARETINDEX, 0, 0), 0) << c.name;
+    EXPECT_EQ(SendMessageA(list.Handle(), LB_GETANCHORINDEX, 0, 0), -1) << c.name;
+    EXPECT_EQ(SendMessageA(list.Handle(), LB_GETCARETINDEX, 0, 0),
+              SendMessageA(fresh.Handle(), LB_GETCARETINDEX, 0, 0))
+        << c.name;
+    EXPECT_EQ(SendMessageA(list.Handle(), LB_GETANCHORINDEX, 0, 0),
+              SendMessageA(fresh.Handle(), LB_GETANCHORINDEX, 0, 0))
+        << c.name;
+    for (HWND each : {list.Handle(), fresh.Handle()}) {
+      SendMessageA(each, WM_KEYDOWN, VK_DOWN, 1);
+      SendMessageA(each, WM_KEYUP, VK_DOWN, 1 | (1u << 30) | (1u << 31));
+    }
+    EXPECT_EQ(list.SelectedIndex(), fresh.SelectedIndex()) << c.name << ": Down after the pass";
+    EXPECT_NE(list.SelectedIndex(), 3) << c.name << ": Down went on from the row clicked before";
   }
-  EXPECT_EQ(Rows(list.Handle()), (std::vector<std::string>{"x", "c", "y"}));
-  EXPECT_EQ(list.FileBytes(), "x\r\nc\r\ny\r\n");
 }
 
-TEST_F(ListBoxTest, RowChangesFromOutsideAreRefusedSoTheRowsStayTheCopy) {
-  list.Assign(TextLines::FromEntries({"a", "b"}));
+// Refilled twice, with a row removed in between: the rows still say what the entries say.
+TEST_F(ListBoxTest, RefillsAndADeleteKeepTheRowsInStep) {
+  shown.Assign(TextLines::FromEntries({"a", "b", "c", "d"}));
+  shown.Refill(TextLines::FromEntries({"a", "x", "c", "d"}));
+  shown.Delete(0);  // rows: x, c, d
+  shown.Refill(TextLines::FromEntries({"x", "c", "y"}));
+  EXPECT_EQ(Rows(list.Handle()), (Entries{"x", "c", "y"}));
+  EXPECT_EQ(FileBytes(), "x\r\nc\r\ny\r\n");
+}
+
+TEST_F(ListBoxTest, RowChangesFromOutsideAreRefusedSoTheRowsStayTheEntries) {
+  shown.Assign(TextLines::FromEntries({"a", "b"}));
   const wchar_t text[] = L"outside";
   static const struct {
     const char* name;
@@ -264,12 +313,12 @@ TEST_F(ListBoxTest, RowChangesFromOutsideAreRefusedSoTheRowsStayTheCopy) {
     EXPECT_EQ(SendMessageW(list.Handle(), LB_GETCOUNT, 0, 0), 2) << c.name;
   }
   // The wrapper's own changes still reach the rows.
-  list.Append("c");
+  shown.Append("c");
   ASSERT_EQ(SendMessageW(list.Handle(), LB_GETCOUNT, 0, 0), 3);
   char row[8] = {};
   SendMessageA(list.Handle(), LB_GETTEXT, 2, reinterpret_cast<LPARAM>(row));
   EXPECT_STREQ(row, "c");
-  EXPECT_EQ(list.FileBytes(), "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(FileBytes(), "a\r\nb\r\nc\r\n");
 }
 
 std::wstring Wide(const std::string& ansi) {
@@ -295,40 +344,50 @@ TEST_F(ListBoxTest, ALongEntryIsShownCutAtACharacterAndKeptWhole) {
       {"a character ending on it", x.substr(2) + "网络", x.substr(2) + "网" + ellipsis},
       {"a megabyte", std::string(1u << 20, 'z'), std::string(limit, 'z') + ellipsis},
   };
-  for (bool assign : {false, true}) {
-    std::vector<std::string> entries;
+  enum Way { kAppended, kAssigned, kRefilled };
+  for (Way way : {kAppended, kAssigned, kRefilled}) {
+    Entries entries;
     for (const auto& c : cases) entries.push_back(c.entry);
-    if (assign) {
-      list.Assign(TextLines::FromEntries(entries));
+    if (way == kAssigned) {
+      shown.Assign(TextLines::FromEntries(entries));
+    } else if (way == kRefilled) {
+      // Every row replaced, then one added.
+      Entries shorter(entries.size() - 1, "short");
+      shown.Assign(TextLines::FromEntries(shorter));
+      shown.Refill(TextLines::FromEntries(entries));
     } else {
-      list.Clear();
-      for (const auto& e : entries) list.Append(e);
+      shown.Clear();
+      for (const auto& e : entries) shown.Append(e);
     }
+    const char* how = way == kAssigned   ? " (assigned)"
+                      : way == kRefilled ? " (refilled)"
+                                         : " (appended)";
+    ASSERT_EQ(shown.Count(), static_cast<int>(std::size(cases)));
     ASSERT_EQ(list.Count(), static_cast<int>(std::size(cases)));
-    for (int i = 0; i < list.Count(); ++i) {
+    for (int i = 0; i < shown.Count(); ++i) {
       const auto& c = cases[i];
-      EXPECT_EQ(list.Get(i), c.entry) << c.name;
+      EXPECT_EQ(shown.Get(i), c.entry) << c.name;
       // Read as outside readers do, in UTF-16: Wine maps an ANSI LB_GETTEXT through a stack
       // buffer of 512 characters, which a longer row overruns.
       const LRESULT length = SendMessageW(list.Handle(), LB_GETTEXTLEN, i, 0);
       std::wstring row(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
       row.resize(static_cast<std::size_t>(
           SendMessageW(list.Handle(), LB_GETTEXT, i, reinterpret_cast<LPARAM>(row.data()))));
-      EXPECT_TRUE(row == Wide(c.row)) << c.name << (assign ? " (assigned)" : " (appended)");
+      EXPECT_TRUE(row == Wide(c.row)) << c.name << how;
     }
-    EXPECT_EQ(list.FileBytes(), JoinTextList(entries));
+    EXPECT_EQ(FileBytes(), JoinTextList(entries));
   }
 }
 
-// The list runs out of memory for a row half-way through a load: the rows and the program's
-// copy end up both empty, not half filled or holding a NUL in place of a line end, the list
-// draws again, and the start's own line still goes in afterwards.
+// The list runs out of memory for a row half-way through a load: the rows and the logic's
+// entries end up both empty, not half filled, the list draws again, and the start's own line
+// still goes in afterwards.
 TEST_F(ListBoxTest, ALoadThatRunsOutOfMemoryHalfWayLeavesOneEmptyListThatStillDraws) {
   // Each entry is more than twice as long as the one before it, so its row's UTF-16 text needs
   // a larger buffer than any row before it: allocation k is row k's. The last two rows come
   // after the failing one and never go in.
-  const std::vector<std::string> entries = {std::string(100, 'a'), std::string(1000, 'b'),
-                                            std::string(ListBox::kLongestRow + 10, 'c'), "d", "e"};
+  const Entries entries = {std::string(100, 'a'), std::string(1000, 'b'),
+                           std::string(ListBox::kLongestRow + 10, 'c'), "d", "e"};
   for (long failAt : {0L, 1L, 2L}) {
     SCOPED_TRACE("row " + std::to_string(failAt) + "'s allocation fails");
     // A list of its own for each case, so no earlier case's buffer is there to reuse.
@@ -336,20 +395,21 @@ TEST_F(ListBoxTest, ALoadThatRunsOutOfMemoryHalfWayLeavesOneEmptyListThatStillDr
     CreateArgs args = host.At(2 + static_cast<int>(failAt), 10, 170, 200, 100);
     args.font = font;
     fresh.Create(args, 12);
-    fresh.Assign(TextLines::FromEntries({"earlier"}));
+    ShownList freshShown(fresh);
+    freshShown.Assign(TextLines::FromEntries({"earlier"}));
     TextLines lines = TextLines::FromEntries(entries);
     {
       test::FailingAllocation failing(failAt);
-      EXPECT_THROW(fresh.Assign(std::move(lines)), std::bad_alloc);
+      EXPECT_THROW(freshShown.Assign(std::move(lines)), std::bad_alloc);
       EXPECT_TRUE(failing.Failed());
     }
-    EXPECT_EQ(fresh.Count(), 0);
+    EXPECT_EQ(freshShown.Count(), 0);
     EXPECT_EQ(SendMessageA(fresh.Handle(), LB_GETCOUNT, 0, 0), 0);
-    EXPECT_EQ(fresh.FileBytes(), "");
+    EXPECT_EQ(freshShown.Lines().FileBytes(), "");
 
     ValidateRect(fresh.Handle(), nullptr);
-    fresh.Append("2024/1/1 0:00:00: 启动软件");
-    EXPECT_EQ(fresh.FileBytes(), "2024/1/1 0:00:00: 启动软件\r\n");
+    freshShown.Append("2024/1/1 0:00:00: 启动软件");
+    EXPECT_EQ(freshShown.Lines().FileBytes(), "2024/1/1 0:00:00: 启动软件\r\n");
     EXPECT_EQ(SendMessageA(fresh.Handle(), LB_GETCOUNT, 0, 0), 1);
     RECT dirty{};
     EXPECT_TRUE(GetUpdateRect(fresh.Handle(), &dirty, FALSE)) << "the list no longer draws";
@@ -368,7 +428,7 @@ TEST_F(ListBoxTest, MouseDownReportsAfterTheListMovedItsSelection) {
       {WM_MBUTTONDOWN, 1, 2},
       {WM_LBUTTONDOWN, 1, 1},
   };
-  for (const char* t : {"a", "b", "c"}) list.Append(t);
+  for (const char* t : {"a", "b", "c"}) shown.Append(t);
   int seen = -2;
   int calls = 0;
   list.onMouseDown = [&] {
