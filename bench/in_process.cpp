@@ -388,14 +388,16 @@ void SaveParts(const std::string& path, const std::string& bytes, int rounds) {
 
 void SaveBench(const std::string& directory, int lines, int rounds) {
   Rig rig(directory);
-  const std::vector<std::string> sample = SampleLogLines(lines);
-  rig.log.Assign(TextLines::FromEntries(sample));
   const std::string path = rig.monitor.LogFilePath();
   const std::string exportPath = directory + "Export.txt";
   const std::string plainPath = directory + "Plain.dat";
   rig.prompts.exportPath = exportPath;
+  // The program as it runs: its start read LogList.dat whole and added its start line, so the
+  // exit and the export write the log as it stands.
+  rig.files.WriteAll(path, JoinTextList(SampleLogLines(lines)));
+  rig.monitor.StartSequence();
   // The same bytes, made beforehand: the baseline is the disk's share alone.
-  const std::string bytes = JoinTextList(sample);
+  const std::string bytes(rig.log.FileBytes());
 
   auto timed = [](auto&& body) {
     const double t0 = Now();
