@@ -4,7 +4,9 @@
 #include "in_process.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "bench_util.h"
@@ -307,16 +309,107 @@ void CheckPassBench(const std::string& directory, int rounds) {
   Note(text);
 }
 
+// Where a save's time goes: the system calls the save makes, one step at a time, on the same
+// file and bytes, medians over the rounds; the plain write's own steps beside them.
+void SaveParts(const std::string& path, const std::string& bytes, int rounds) {
+  const std::wstring target = WideFromUtf8(path);
+  const std::wstring folder = target.substr(0, target.find_last_of(L'\\') + 1);
+  const std::wstring temp = folder + L"~DorvaneBE0C0000.tmp";
+  std::vector<double> look, create, write, flush, hand, rename, scan, plainOpen, plainWrite,
+      plainFlush;
+  auto lap = [](double& t0) {
+    const double t = Now();
+    const double took = t - t0;
+    t0 = t;
+    return took;
+  };
+  for (int r = 0; r < rounds; ++r) {
+    double t0 = Now();
+    HANDLE existing = CreateFileW(target.c_str(), GENERIC_WRITE | READ_CONTROL,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+    char descriptor[1024];
+    DWORD needed = 0;
+    GetKernelObjectSecurity(existing, DACL_SECURITY_INFORMATION, descriptor, sizeof descriptor,
+                            &needed);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data);
+    CloseHandle(existing);
+    look.push_back(lap(t0));
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create the temporary file");
+    create.push_back(lap(t0));
+    DWORD wrote = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);
+    write.push_back(lap(t0));
+    FlushFileBuffers(file);
+    flush.push_back(lap(t0));
+    FILE_BASIC_INFO basic{};
+    basic.CreationTime.LowPart = data.ftCreationTime.dwLowDateTime;
+    basic.CreationTime.HighPart = static_cast<LONG>(data.ftCreationTime.dwHighDateTime);
+    SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+    SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor);
+    hand.push_back(lap(t0));
+    const std::wstring name = L"\\??\\" + target;  // the kernel's form of the full path
+    std::vector<char> info(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t), '\0');
+    auto* rename_info = reinterpret_cast<FILE_RENAME_INFO*>(info.data());
+    rename_info->ReplaceIfExists = TRUE;
+    rename_info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::memcpy(info.data() + offsetof(FILE_RENAME_INFO, FileName), name.data(),
+                name.size() * sizeof(wchar_t));
+    if (!SetFileInformationByHandle(file, FileRenameInfo, rename_info,
+                                    static_cast<DWORD>(info.size()))) {
+      CloseHandle(file);
+      DeleteFileW(temp.c_str());
+      throw std::runtime_error("cannot rename the temporary file");
+    }
+    CloseHandle(file);
+    rename.push_back(lap(t0));
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW((folder + L"~Dorvane*.tmp").c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, 0);
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    scan.push_back(lap(t0));
+
+    HANDLE plain = CreateFileW((folder + L"Plain.dat").c_str(), GENERIC_WRITE, 0, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    plainOpen.push_back(lap(t0));
+    WriteFile(plain, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);
+    plainWrite.push_back(lap(t0));
+    FlushFileBuffers(plain);
+    CloseHandle(plain);
+    plainFlush.push_back(lap(t0));
+  }
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "exit save, where the time goes (the save's calls one at a time, medians): the "
+                "replaced file opened for writing and its access list read %.2f ms, temporary "
+                "file made %.2f ms, bytes written %.2f ms, flush %.2f ms, properties handed on "
+                "%.2f ms, renamed over the target %.2f ms, left temporaries looked for %.2f ms",
+                Median(look) * 1000, Median(create) * 1000, Median(write) * 1000,
+                Median(flush) * 1000, Median(hand) * 1000, Median(rename) * 1000,
+                Median(scan) * 1000);
+  Note(text);
+  std::snprintf(text, sizeof text,
+                "plain write, the same way: created %.2f ms, bytes written %.2f ms, flush and "
+                "close %.2f ms",
+                Median(plainOpen) * 1000, Median(plainWrite) * 1000, Median(plainFlush) * 1000);
+  Note(text);
+}
+
 void SaveBench(const std::string& directory, int lines, int rounds) {
   Rig rig(directory);
-  const std::vector<std::string> sample = SampleLogLines(lines);
-  rig.monitor.Assign(Monitor::List::Log, TextLines::FromEntries(sample));
   const std::string path = rig.monitor.LogFilePath();
   const std::string exportPath = directory + "Export.txt";
   const std::string plainPath = directory + "Plain.dat";
   rig.prompts.exportPath = exportPath;
+  // The program as it runs: its start read LogList.dat whole and added its start line, so the
+  // exit and the export write the log as it stands.
+  rig.files.WriteAll(path, JoinTextList(SampleLogLines(lines)));
+  rig.monitor.StartSequence();
   // The same bytes, made beforehand: the baseline is the disk's share alone.
-  const std::string bytes = JoinTextList(sample);
+  const std::string bytes(rig.monitor.Lines(Monitor::List::Log).FileBytes());
 
   auto timed = [](auto&& body) {
     const double t0 = Now();
@@ -364,6 +457,7 @@ void SaveBench(const std::string& directory, int lines, int rounds) {
       static_cast<double>(rig.monitor.Lines(Monitor::List::Log).MemoryBytes()) / (1 << 20),
       n.c_str());
   Note(text);
+  SaveParts(path, bytes, rounds);
 }
 
 }  // namespace dorvane::bench

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   run("start", [&] { bench::StartBench(args); });
   run("save", [&] {
     e2e::ScenarioFolder folder(args.runs, "save");
-    bench::SaveBench(e2e::ToAnsi(folder.Dir()) + "\\", args.logLines, 15);
+    bench::SaveBench(e2e::ToUtf8(folder.Dir()) + "\\", args.logLines, 15);
   });
   run("exit", [&] { bench::ExitBench(args); });
   run("scale", [&] { bench::ScaleBench(args); });

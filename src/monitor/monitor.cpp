@@ -112,7 +112,13 @@ void Monitor::ExportLog() {
   SaveDialogState state = exportDialog_;
   if (!p_.prompts.RunSaveDialog(state)) return;
   exportDialog_ = state;
-  SaveTextList(log_.Lines(), p_.files, exportDialog_.fileName);
+  if (logIsWhole_) {
+    SaveTextList(log_.Lines(), p_.files, exportDialog_.fileName);
+  } else {
+    // The start could not show the earlier log (too big to hold, or held by another program):
+    // the export is the whole log all the same, as the exit will write it.
+    p_.files.WriteAfterTextList(exportDialog_.fileName, LogFilePath(), log_.Lines().FileBytes());
+  }
 }
 
 void Monitor::AddAddress(int warnAbove) {
@@ -227,20 +233,12 @@ void Monitor::SaveLog() {
     SaveTextList(log_.Lines(), p_.files, LogFilePath());
     return;
   }
-  // The file could not be read at start (another program held it open for writing, say), so
-  // the log holds only this run's lines; writing them alone would wipe out every earlier run.
-  // If the file can be read now, its lines go first; if it is missing, the plain save is right.
-  // If it is there but still unreadable, the failure is reported and the file is not touched.
-  const std::optional<std::string> earlier = ReadAgain(LogFilePath());
-  if (!earlier) {
-    SaveTextList(log_.Lines(), p_.files, LogFilePath());
-    return;
-  }
-  // Read by the same rules as a load, so the earlier lines are written back as a load would
-  // have shown them.
-  std::string bytes(TextLines::FromFileBytes(std::move(*earlier)).FileBytes());
-  bytes.append(log_.Lines().FileBytes());
-  p_.files.WriteAll(LogFilePath(), bytes);
+  // The file could not be read at start (another program held it open for writing, or it was
+  // too big to hold), so the log holds only this run's lines; writing them alone would wipe out
+  // every earlier run. The earlier lines go first, read by the same rules as a load and copied
+  // piece by piece, so a file of any size gets this run's lines; a missing file gets them alone,
+  // and one that is there but still unreadable is reported and not touched.
+  p_.files.WriteAfterTextList(LogFilePath(), LogFilePath(), log_.Lines().FileBytes());
 }
 
 std::optional<std::string> Monitor::ReadAgain(const std::string& path) {

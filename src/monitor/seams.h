@@ -142,7 +142,8 @@ enum class Answer { Yes, No, Other };
 
 // Settings and memory of the log's save-file dialog. The dialog opens with `fileName` in
 // `initialDir` and filter `filterIndex` (1-based); after a confirmed export `fileName` holds
-// the full path and `filterIndex` the filter chosen, and a cancelled one changes neither.
+// the full path (UTF-8, as every path of the seams) and `filterIndex` the filter chosen, and a
+// cancelled one changes neither.
 struct SaveDialogState {
   std::string title;
   std::string filter;  // "name|pattern|name|pattern"
@@ -163,6 +164,12 @@ class Prompts {
   // Runs the save-file dialog; true when the user confirmed a file name.
   virtual bool RunSaveDialog(SaveDialogState& state) = 0;
 };
+
+// Paths. Every path the logic hands through these seams (the program's folder, its three files,
+// the file an export goes to) is a UTF-8 string, so a folder named in any script, at any length,
+// reaches its files: the front end turns it into UTF-16 for the system's wide calls. Texts the
+// program shows and writes into its files stay in the ANSI code page; an error text names its
+// path converted into that code page as well as the code page can hold it.
 
 // Windows profile (INI) files, opened afresh at every call.
 class ProfileStore {
@@ -188,6 +195,23 @@ class FileSystem {
   // content. Raises AppError("Cannot create file \"<full path>\". <reason>") when it cannot be
   // created, AppError("Stream write error") when writing fails after that.
   virtual void WriteAll(const std::string& path, std::string_view bytes) = 0;
+  // Replaces the file at `path` as WriteAll does, with the entries of the file at `earlier` read
+  // by the text list rules (SplitTextList), each followed by CR LF, and then `bytes`. A missing
+  // `earlier` adds nothing; one that is there but cannot be opened raises ReadAll's error and
+  // nothing is written. `earlier` may be `path` itself.
+  //
+  // This form holds the whole earlier file in memory; the Win32 one copies it in pieces, so a
+  // file too big to hold is carried over all the same.
+  virtual void WriteAfterTextList(const std::string& path, const std::string& earlier,
+                                  std::string_view bytes) {
+    std::string all;
+    try {
+      all = std::string(TextLines::FromFileBytes(ReadAll(earlier)).FileBytes());
+    } catch (const FileNotFound&) {
+    }
+    all.append(bytes);
+    WriteAll(path, all);
+  }
 };
 
 // The single-line address field.

@@ -36,6 +36,47 @@ std::string JoinTextList(const std::vector<std::string>& entries) {
   return bytes;
 }
 
+bool TextListStream::Feed(std::string_view piece, std::string& out) {
+  std::size_t i = 0;
+  const std::size_t n = piece.size();
+  while (i < n && !ended_) {
+    if (pendingCr_) {
+      pendingCr_ = false;
+      out += "\r\n";
+      // Only CR followed by LF is one line end.
+      if (piece[i] == '\n') {
+        ++i;
+        continue;
+      }
+    }
+    std::size_t end = i;
+    while (end < n && piece[end] != '\r' && piece[end] != '\n' && piece[end] != '\0') ++end;
+    if (end > i) {
+      out.append(piece.data() + i, end - i);
+      inLine_ = true;
+    }
+    if (end == n) break;
+    const char c = piece[end];
+    i = end + 1;
+    if (c == '\0') {
+      ended_ = true;
+    } else if (c == '\r') {
+      pendingCr_ = true;
+      inLine_ = false;
+    } else {
+      out += "\r\n";
+      inLine_ = false;
+    }
+  }
+  return !ended_;
+}
+
+void TextListStream::Finish(std::string& out) {
+  if (pendingCr_ || inLine_) out += "\r\n";
+  pendingCr_ = false;
+  inLine_ = false;
+}
+
 void LoadTextList(ShownList& list, FileSystem& files, const std::string& path) {
   // Read first: a file that cannot be opened raises here, before the list is touched.
   list.Assign(TextLines::FromFileBytes(files.ReadAll(path)));

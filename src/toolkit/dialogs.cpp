@@ -8,6 +8,7 @@
 
 #include "application.h"
 #include "dpi.h"
+#include "files.h"
 
 namespace dorvane {
 
@@ -165,8 +166,12 @@ Answer Win32Prompts::Confirm(const std::string& text, const std::string& caption
 void Win32Prompts::Warn(const std::string& text) { ShowPlainWarning(text); }
 
 bool Win32Prompts::RunSaveDialog(SaveDialogState& state) {
-  std::vector<char> file(std::max<std::size_t>(MAX_PATH * 4, state.fileName.size() + 1), '\0');
-  std::memcpy(file.data(), state.fileName.data(), state.fileName.size());
+  // The dialog speaks code page 936 like every text the program shows; the paths it is given
+  // and gives back are UTF-8 on the logic's side.
+  const std::string fileName = PathForText(state.fileName);
+  const std::string initialDir = PathForText(state.initialDir);
+  std::vector<char> file(std::max<std::size_t>(MAX_PATH * 4, fileName.size() + 1), '\0');
+  std::memcpy(file.data(), fileName.data(), fileName.size());
   const std::string filter = CommonDialogFilter(state.filter);
 
   OPENFILENAMEA ofn{};
@@ -177,12 +182,12 @@ bool Win32Prompts::RunSaveDialog(SaveDialogState& state) {
   ofn.nFilterIndex = static_cast<DWORD>(state.filterIndex);
   ofn.lpstrFile = file.data();
   ofn.nMaxFile = static_cast<DWORD>(file.size());
-  ofn.lpstrInitialDir = state.initialDir.empty() ? nullptr : state.initialDir.c_str();
+  ofn.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
   ofn.lpstrTitle = state.title.empty() ? nullptr : state.title.c_str();
   ofn.lpstrDefExt = state.defaultExt.empty() ? nullptr : state.defaultExt.c_str();
   ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
   if (!GetSaveFileNameA(&ofn)) return false;
-  state.fileName = file.data();
+  state.fileName = Utf8FromWide(WideFromAnsi(file.data()));
   state.filterIndex = static_cast<int>(ofn.nFilterIndex);
   return true;
 }

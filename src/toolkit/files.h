@@ -1,4 +1,5 @@
-// Whole-file loads and the safe save of the program's text list files.
+// Whole-file loads and the safe save of the program's text list files. Paths come in as UTF-8
+// (see seams.h) and reach the system through its wide calls, in the form that lifts MAX_PATH.
 #pragma once
 
 #include <windows.h>
@@ -14,9 +15,27 @@ class Win32FileSystem : public FileSystem {
  public:
   std::string ReadAll(const std::string& path) override;
   void WriteAll(const std::string& path, std::string_view bytes) override;
+  void WriteAfterTextList(const std::string& path, const std::string& earlier,
+                          std::string_view bytes) override;
 };
 
-// `path` made absolute the way the system would open it.
+// `path` (UTF-8) made absolute the way the system would open it, in UTF-8.
 std::string FullPathName(const std::string& path);
+
+std::wstring WideFromUtf8(std::string_view text);
+std::string Utf8FromWide(std::wstring_view text);
+// Text of the ANSI code page (936 here) and UTF-16, both ways. A character the code page cannot
+// hold becomes the system's nearest one, or '?'.
+std::wstring WideFromAnsi(std::string_view text);
+std::string AnsiFromWide(std::wstring_view text);
+// A UTF-8 path as an error text shows it: in the ANSI code page, as well as it can hold it.
+std::string PathForText(const std::string& path);
+
+// The full path of `path` (UTF-8) as the system's wide calls take it; past MAX_PATH in the
+// extended form (\\?\), which lifts the limit.
+std::wstring SystemPath(const std::string& path);
+
+// What a temporary file of this program's saves is called: "~Dorvane" + 8 hex digits + ".tmp".
+bool IsOwnTemporaryName(std::wstring_view name);
 
 }  // namespace dorvane

@@ -1,17 +1,9 @@
 #include "program_folder.h"
 
-#include <algorithm>
-
+#include "files.h"
 #include "program_directory.h"
-#include "regional.h"
 
 namespace dorvane {
-
-std::string ModulePath() {
-  char buffer[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-  return std::string(buffer, std::min<DWORD>(n, MAX_PATH));
-}
 
 std::wstring ModulePathWide() {
   // The system cuts the path to the buffer without saying how long it is, so the buffer grows
@@ -28,6 +20,9 @@ std::wstring ModulePathWide() {
   }
 }
 
-std::string ProgramDirectory() { return ProgramDirectoryFromPath(ModulePath(), AnsiLeadByte); }
+std::string ModulePath() { return Utf8FromWide(ModulePathWide()); }
+
+// UTF-8 has no byte 0x5C inside a character, so the split needs no lead-byte test.
+std::string ProgramDirectory() { return ProgramDirectoryFromPath(ModulePath(), nullptr); }
 
 }  // namespace dorvane

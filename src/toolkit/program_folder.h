@@ -7,12 +7,12 @@
 
 namespace dorvane {
 
-// The running executable's full path, as the system reports it (at most 260 characters).
-std::string ModulePath();
-// The folder of the running executable, with its trailing backslash.
-std::string ProgramDirectory();
 // The running executable's full path in UTF-16, whatever its length and whatever script its
 // folders are named in.
 std::wstring ModulePathWide();
+// The same in UTF-8, the form every path of the logic takes.
+std::string ModulePath();
+// The folder of the running executable, with its trailing backslash, in UTF-8.
+std::string ProgramDirectory();
 
 }  // namespace dorvane

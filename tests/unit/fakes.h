@@ -250,6 +250,22 @@ class FakeFiles : public FileSystem {
     }
     files[path] = bytes;
   }
+  // Copies the earlier file piece by piece, as the Win32 one does: a file too big to read
+  // whole is carried over all the same.
+  void WriteAfterTextList(const std::string& path, const std::string& earlier,
+                          std::string_view bytes) override {
+    std::string all;
+    auto it = files.find(earlier);
+    if (it != files.end()) {
+      if (unreadable.count(earlier)) {
+        throw AppError("Cannot open file \"" + earlier +
+                       "\". 另一个程序正在使用此文件，进程无法访问。");
+      }
+      all = std::string(TextLines::FromFileBytes(it->second).FileBytes());
+    }
+    all.append(bytes);
+    WriteAll(path, all);
+  }
 
  private:
   Journal& journal_;

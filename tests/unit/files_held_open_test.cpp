@@ -139,7 +139,6 @@ TEST(HeldFiles, AFailedReadAtExitNeverWritesOverTheFile) {
     Failure failure;
   } cases[] = {
       {"log still held, writable", kLogFile, Failure::StillHeld},
-      {"log too big to read", kLogFile, Failure::OutOfMemory},
       {"address file still held, writable", kUrlFile, Failure::StillHeld},
       {"address file too big to read", kUrlFile, Failure::OutOfMemory},
   };
@@ -169,6 +168,29 @@ TEST(HeldFiles, AFailedReadAtExitNeverWritesOverTheFile) {
     EXPECT_TRUE(rig.window.trayIcon) << "the program runs on and needs its icon";
     EXPECT_EQ(rig.files.files[c.file], c.file == kLogFile ? kEarlier : users);
   }
+}
+
+// A log too big to hold at start is not read whole again at exit: its lines are copied piece by
+// piece ahead of this run's, so the exit goes through, and an export gives the same whole log.
+TEST(HeldLog, ALogTooBigToLoadGetsThisRunsLinesAfterItAndExportsWhole) {
+  Rig rig;
+  rig.files.files[kUrlFile] = "http://127.0.0.1\r\n";
+  rig.files.files[kLogFile] = "earlier 1\r\nearlier 2";  // no line end after the last
+  rig.files.tooBig.insert(kLogFile);
+  rig.monitor.StartSequence();
+  EXPECT_EQ(rig.log.items, Lines{Line(": 启动软件")});
+
+  rig.prompts.savePath = "C:\\export.txt";
+  rig.monitor.ExportLog();
+  EXPECT_EQ(SplitTextList(rig.files.files["C:\\export.txt"]),
+            (Lines{"earlier 1", "earlier 2", Line(": 启动软件")}));
+
+  rig.prompts.answers = {Answer::Yes};
+  ASSERT_TRUE(rig.monitor.ExitConfirmation());
+  EXPECT_NO_THROW(rig.monitor.ExitSequence());
+  EXPECT_TRUE(rig.monitor.ExitDone());
+  EXPECT_EQ(rig.files.files[kLogFile], "earlier 1\r\nearlier 2\r\n" + Line(": 启动软件") + "\r\n" +
+                                           Line(": 关闭软件") + "\r\n");
 }
 
 // Once the exit sequence has saved, a later one (a close after the session's end, a second

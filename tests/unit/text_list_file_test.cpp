@@ -53,6 +53,50 @@ TEST(TextListFile, SplitsEveryKindOfLineEnd) {
   }
 }
 
+// The streamed read gives what the whole-file read gives, byte for byte, wherever the pieces
+// are cut: every file of up to seven bytes over the bytes that matter to the rules, cut once and
+// twice at every place, and the cases above. A CR at the end of one piece with its LF at the
+// start of the next is the boundary that differs from a whole-file split if handled wrongly.
+TEST(TextListStream, GivesTheWholeReadsBytesWhereverThePiecesAreCut) {
+  using namespace std::string_literals;
+  auto streamed = [](std::string_view bytes, std::vector<std::size_t> cuts) {
+    std::string out;
+    TextListStream stream;
+    std::size_t at = 0;
+    cuts.push_back(bytes.size());
+    for (std::size_t cut : cuts) {
+      if (!stream.Feed(bytes.substr(at, cut - at), out)) break;
+      at = cut;
+    }
+    stream.Finish(out);
+    return out;
+  };
+  std::vector<std::string> files = {"a\r\nb\r\n", "a\rb",         "x\n\r\ny",  "\r",
+                                    "\n",         "网络通路\r\n", "a\r\0\nb"s, "\r\n\0"s};
+  const char kBytes[] = {'a', '\r', '\n', '\0'};
+  for (std::size_t length = 0; length <= 7; ++length) {
+    std::size_t combinations = 1;
+    for (std::size_t i = 0; i < length; ++i) combinations *= 4;
+    for (std::size_t n = 0; n < combinations; ++n) {
+      std::string file;
+      for (std::size_t i = 0, rest = n; i < length; ++i, rest /= 4) file += kBytes[rest % 4];
+      files.push_back(file);
+    }
+  }
+  for (const auto& file : files) {
+    const std::string whole(TextLines::FromFileBytes(file).FileBytes());
+    ASSERT_EQ(streamed(file, {}), whole) << "one piece, " << ::testing::PrintToString(file);
+    for (std::size_t a = 0; a <= file.size(); ++a) {
+      ASSERT_EQ(streamed(file, {a}), whole)
+          << "cut at " << a << ", " << ::testing::PrintToString(file);
+      for (std::size_t b = a; b <= file.size(); ++b) {
+        ASSERT_EQ(streamed(file, {a, b}), whole)
+            << "cut at " << a << " and " << b << ", " << ::testing::PrintToString(file);
+      }
+    }
+  }
+}
+
 TEST(TextLines, EditsKeepEntriesAndFileBytesInStep) {
   // Each step on the copy and on a plain vector side by side, from a loaded file on.
   TextLines copy = TextLines::FromFileBytes("one\r\ntwo\r\nthree");

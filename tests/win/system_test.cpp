@@ -63,8 +63,10 @@ TEST(Win32FileSystem, WriteThenReadGivesTheSameBytes) {
     SCOPED_TRACE(c.name);
     const std::string path = folder / c.name;
     WriteBytes(path, "old content that is longer than some of the new ones");
-    fs.WriteAll(path, c.bytes);
-    EXPECT_EQ(fs.ReadAll(path), c.bytes);
+    // The file layer takes its paths in UTF-8.
+    const std::string utf8 = Utf8FromWide(WideFromAnsi(path));
+    fs.WriteAll(utf8, c.bytes);
+    EXPECT_EQ(fs.ReadAll(utf8), c.bytes);
   }
   // Each save went through its temporary file and nothing of it is left.
   for (const auto& name : folder.Names()) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;

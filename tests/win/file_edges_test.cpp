@@ -1,0 +1,454 @@
+// The file layer at the edges real use reaches: a log too big to hold, a folder whose files may
+// be written but where none may be created, paths outside code page 936 and past MAX_PATH, a
+// file the user may not write, a symbolic link.
+#include <windows.h>
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "failing_allocation.h"
+#include "files.h"
+#include "profile.h"
+#include "system_error.h"
+#include "test_support.h"
+#include "text_lines.h"
+
+namespace dorvane {
+namespace {
+
+using test::ScratchFolder;
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const AppError& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+// Files reached by UTF-16 paths, so that the tests can name any folder.
+std::string ReadWide(const std::wstring& path) {
+  std::string bytes;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  std::vector<char> buffer(1 << 16);
+  DWORD got = 0;
+  while (ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0) {
+    bytes.append(buffer.data(), got);
+  }
+  CloseHandle(h);
+  return bytes;
+}
+
+void WriteWide(const std::wstring& path, const std::string& bytes) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << "cannot write " << Utf8FromWide(path);
+  DWORD wrote = 0;
+  ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr));
+  CloseHandle(h);
+}
+
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Removes a folder and everything in it, at any depth and length of path.
+void RemoveTree(const std::wstring& dir) {
+  for (const auto& name : NamesIn(dir)) {
+    const std::wstring child = dir + L"\\" + name;
+    if (GetFileAttributesW(child.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
+      RemoveTree(child);
+    } else {
+      DeleteFileW(child.c_str());
+    }
+  }
+  RemoveDirectoryW(dir.c_str());
+}
+
+// What a whole-file read of `earlier` followed by `bytes` gives.
+std::string Merged(const std::string& earlier, const std::string& bytes) {
+  return std::string(TextLines::FromFileBytes(earlier).FileBytes()) + bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A log too big to hold
+
+// The earlier file is copied piece by piece, and gives the bytes a whole read gives: a line end
+// cut between two pieces (CR at the end of one, LF at the start of the next) included, wherever
+// the pieces are cut. Both the exit's merge (the file into itself) and the export (into another
+// file) go this way.
+TEST(FileEdges, AMergeGivesWhatAWholeReadGivesWhereverThePiecesAreCut) {
+  using namespace std::string_literals;
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"empty", ""},
+      {"CR LF lines", "a\r\nb\r\n"},
+      {"last line without its end", "a\r\nb"},
+      {"lone CR and lone LF", "a\rb\nc\n\rd"},
+      {"stops at NUL", "a\r\nb\0c\r\n"s},
+  };
+  // A CR LF, a lone CR and a CR before a NUL astride every power-of-two boundary from 4 KiB to
+  // 1 MiB: whatever piece size the copy uses, one of these falls on its edge.
+  for (std::size_t boundary = 4096; boundary <= (1u << 20); boundary *= 2) {
+    const std::string before(boundary - 1, 'x');
+    cases.push_back({"CR LF at " + std::to_string(boundary), before + "\r\ny\r\n"});
+    cases.push_back({"lone CR at " + std::to_string(boundary), before + "\ry"});
+    cases.push_back({"CR then NUL at " + std::to_string(boundary), before + "\r\0z"s});
+  }
+  const std::string run = "2026/1/2 9:00:00: 启动软件\r\n";
+  ScratchFolder folder;
+  Win32FileSystem fs;
+  const std::string log = folder / "LogList.dat";
+  const std::string exported = folder / "Export.txt";
+  for (const auto& [name, earlier] : cases) {
+    SCOPED_TRACE(name);
+    test::WriteBytes(log, earlier);
+    test::WriteBytes(exported, "what the export replaces");
+    fs.WriteAfterTextList(exported, log, run);
+    EXPECT_TRUE(test::ReadBytes(exported) == Merged(earlier, run)) << "the export";
+    EXPECT_TRUE(test::ReadBytes(log) == earlier) << "the export changed the log";
+    fs.WriteAfterTextList(log, log, run);
+    EXPECT_TRUE(test::ReadBytes(log) == Merged(earlier, run)) << "the exit's merge";
+  }
+  // A missing earlier file adds nothing; one held open for writing is reported and the target
+  // keeps its bytes.
+  DeleteFileA(log.c_str());
+  fs.WriteAfterTextList(exported, log, run);
+  EXPECT_EQ(test::ReadBytes(exported), run);
+  test::WriteBytes(log, "a\r\n");
+  HANDLE held = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ErrorOf([&] { fs.WriteAfterTextList(exported, log, "b\r\n"); }),
+            "Cannot open file \"" + log + "\". " + SystemErrorText(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(ErrorOf([&] { fs.WriteAfterTextList(log, log, "b\r\n"); }),
+            "Cannot open file \"" + log + "\". " + SystemErrorText(ERROR_SHARING_VIOLATION));
+  CloseHandle(held);
+  EXPECT_EQ(test::ReadBytes(exported), run);
+  EXPECT_EQ(test::ReadBytes(log), "a\r\n");
+  std::vector<std::string> names = folder.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Export.txt", "LogList.dat"}));
+}
+
+// A 32-bit program cannot hold a log of several hundred megabytes in one piece. Here no
+// allocation may be larger than 4 MiB, and the log is 48 MiB: the start's whole-file read fails,
+// as it does there, and so does a merge that reads the file whole; the streamed merge copies it
+// and adds the run's lines, with memory that does not grow with the file.
+TEST(FileEdges, ALogTooBigToHoldGetsTheRunsLinesAfterIt) {
+  ScratchFolder folder;
+  const std::string log = folder / "LogList.dat";
+  std::string earlier;
+  earlier.reserve(50u << 20);
+  // Lone LFs, so that every line is rewritten on the way, not copied as it stands.
+  for (int i = 0; earlier.size() < (48u << 20); ++i) {
+    earlier += "2026/1/2 8:00:00: line " + std::to_string(i) + "\n";
+  }
+  test::WriteBytes(log, earlier);
+  const std::string run = "2026/1/2 9:00:00: 启动软件\r\n2026/1/2 9:30:00: 关闭软件\r\n";
+  Win32FileSystem fs;
+  {
+    test::AllocationCap cap(4u << 20);
+    EXPECT_THROW(fs.ReadAll(log), std::bad_alloc);
+    EXPECT_THROW(fs.FileSystem::WriteAfterTextList(log, log, run), std::bad_alloc)
+        << "a merge that reads the file whole";
+    EXPECT_EQ(ErrorOf([&] { fs.WriteAfterTextList(log, log, run); }), "<no error>");
+  }
+  EXPECT_TRUE(test::ReadBytes(log) == Merged(earlier, run));
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"LogList.dat"});
+}
+
+// ---------------------------------------------------------------------------------------------
+// A folder where the files may be written but not created
+
+// The Unix path Wine gives a Windows path; empty when this is no Wine.
+std::string UnixPath(const std::string& path) {
+  using ToUnix = char*(CDECL*)(LPCWSTR);
+  auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (!toUnix) return {};
+  char* unix = toUnix(WideFromAnsi(path).c_str());
+  if (!unix) return {};
+  std::string result = unix;
+  HeapFree(GetProcessHeap(), 0, unix);
+  return result;
+}
+
+// Runs a program of the machine Wine runs on (Wine starts it as it starts a Windows program) and
+// waits for it to end.
+void RunHostProgram(const std::wstring& program, const std::string& arguments) {
+  std::wstring line = L"\"" + program + L"\" " + WideFromUtf8(arguments);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return;
+  }
+  WaitForSingleObject(process.hProcess, 60000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+// A folder where the files that are there may be written, but nothing may be created, renamed or
+// removed: what a user with Modify on the files and no right on the folder has on Windows. Wine
+// runs as root here, so no permission refuses it anything; the Linux immutable attribute on the
+// folder does, and Wine reports it as access denied.
+class FolderWithoutCreation {
+ public:
+  explicit FolderWithoutCreation(const std::string& dir) : dir_(dir), unix_(UnixPath(dir)) {
+    if (unix_.empty() || !Change("+i")) return;
+    const auto probe = dir_ + "\\probe.new";
+    HANDLE h = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      DeleteFileA(probe.c_str());
+      Change("-i");
+      return;
+    }
+    refused_ = GetLastError();
+    active_ = true;
+  }
+  ~FolderWithoutCreation() { Lift(); }
+  FolderWithoutCreation(const FolderWithoutCreation&) = delete;
+  FolderWithoutCreation& operator=(const FolderWithoutCreation&) = delete;
+
+  bool Active() const { return active_; }
+  DWORD Refused() const { return refused_; }
+  void Lift() {
+    if (active_) Change("-i");
+    active_ = false;
+  }
+
+ private:
+  // Wine reports a program of the host as ended before it has run, so the change is followed by
+  // a mark beside the folder, which is waited for.
+  bool Change(const char* how) {
+    const auto marker = dir_ + ".changed";
+    RunHostProgram(L"Z:\\bin\\sh", std::string("-c \"chattr ") + how + " '" + unix_ +
+                                       "' && touch '" + unix_ + ".changed'\"");
+    const ULONGLONG deadline = GetTickCount64() + 30000;
+    while (!(GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES)) {
+      if (GetTickCount64() > deadline) return false;
+      Sleep(20);
+    }
+    DeleteFileA(marker.c_str());
+    return true;
+  }
+
+  std::string dir_;
+  std::string unix_;
+  bool active_ = false;
+  DWORD refused_ = 0;
+};
+
+// Where no file may be created, the save writes the file in place as a plain write does, and the
+// exit's merge adds the run's lines after the file's own; an error names the file that failed.
+TEST(FileEdges, AFolderWhereFilesMayBeWrittenButNotCreated) {
+  ScratchFolder folder;
+  test::WriteBytes(folder / "UrlList.dat", "http://127.0.0.1:1\r\n");
+  test::WriteBytes(folder / "LogList.dat", "a\r\nb");
+  test::WriteBytes(folder / "Odd.dat", "a\nb\r\n");
+  FolderWithoutCreation locked(folder.Path());
+  if (!locked.Active()) GTEST_SKIP() << "the folder could not be made one where nothing is created";
+  Win32FileSystem fs;
+  EXPECT_EQ(ErrorOf([&] { fs.WriteAll(folder / "UrlList.dat", "http://127.0.0.1:2\r\n"); }),
+            "<no error>");
+  EXPECT_EQ(test::ReadBytes(folder / "UrlList.dat"), "http://127.0.0.1:2\r\n");
+  EXPECT_EQ(ErrorOf([&] {
+              fs.WriteAfterTextList(folder / "LogList.dat", folder / "LogList.dat", "run\r\n");
+            }),
+            "<no error>");
+  EXPECT_EQ(test::ReadBytes(folder / "LogList.dat"), "a\r\nb\r\nrun\r\n");
+  // A file whose own bytes are not what the rules make of them cannot keep its lines without a
+  // file to copy them to: the file that could not be made is named, and nothing is written.
+  const std::string odd =
+      ErrorOf([&] { fs.WriteAfterTextList(folder / "Odd.dat", folder / "Odd.dat", "run\r\n"); });
+  EXPECT_EQ(odd.rfind("Cannot create file \"" + folder.Path() + "\\~Dorvane", 0), 0u) << odd;
+  EXPECT_NE(odd.find(SystemErrorText(ERROR_ACCESS_DENIED)), std::string::npos) << odd;
+  EXPECT_EQ(test::ReadBytes(folder / "Odd.dat"), "a\nb\r\n");
+  EXPECT_EQ(ErrorOf([&] { fs.WriteAll(folder / "New.dat", "x\r\n"); }),
+            "Cannot create file \"" + (folder / "New.dat") + "\". " +
+                SystemErrorText(ERROR_ACCESS_DENIED));
+  locked.Lift();
+  std::vector<std::string> names = folder.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"LogList.dat", "Odd.dat", "UrlList.dat"}));
+}
+
+// A symbolic link stays a link: the save writes the file it points to, with the same safety.
+TEST(FileEdges, ASymbolicLinkStaysALink) {
+  ScratchFolder folder;
+  CreateDirectoryA((folder / "real").c_str(), nullptr);
+  test::WriteBytes(folder / "real\\LogList.dat", "old\r\n");
+  const std::string unixFolder = UnixPath(folder.Path());
+  if (!unixFolder.empty()) {
+    RunHostProgram(L"Z:\\bin\\ln",
+                   "-s \"" + unixFolder + "/real/LogList.dat\" \"" + unixFolder + "/LogList.dat\"");
+    // Wine reports a program of the host as ended before it has run: the link is waited for.
+    const ULONGLONG deadline = GetTickCount64() + 30000;
+    while (GetFileAttributesA((folder / "LogList.dat").c_str()) == INVALID_FILE_ATTRIBUTES &&
+           GetTickCount64() < deadline) {
+      Sleep(20);
+    }
+  } else {
+    CreateSymbolicLinkA((folder / "LogList.dat").c_str(), (folder / "real\\LogList.dat").c_str(),
+                        0);
+  }
+  const DWORD before = GetFileAttributesA((folder / "LogList.dat").c_str());
+  if (before == INVALID_FILE_ATTRIBUTES || !(before & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    GTEST_SKIP() << "no symbolic link to a file could be made here, or the system does not "
+                    "report it as one";
+  }
+  Win32FileSystem fs;
+  fs.WriteAll(folder / "LogList.dat", "new\r\n");
+  EXPECT_NE(GetFileAttributesA((folder / "LogList.dat").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u)
+      << "the link was replaced by a plain file";
+  EXPECT_EQ(test::ReadBytes(folder / "real\\LogList.dat"), "new\r\n");
+  fs.WriteAfterTextList(folder / "LogList.dat", folder / "LogList.dat", "run\r\n");
+  EXPECT_EQ(test::ReadBytes(folder / "real\\LogList.dat"), "new\r\nrun\r\n");
+  EXPECT_NE(GetFileAttributesA((folder / "LogList.dat").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT,
+            0u);
+  std::vector<std::string> names = folder.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"LogList.dat", "real"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// This program's own temporary files
+
+// A temporary file an earlier save could not remove is removed by the next save that
+// succeeds; files of the user's with names like it are not.
+TEST(FileEdges, ASaveRemovesTheTemporaryFilesAnEarlierOneLeft) {
+  ScratchFolder folder;
+  const std::vector<std::string> left = {"~Dorvane0123ABCD.tmp", "~DorvaneFFFFFFFF.tmp"};
+  const std::vector<std::string> users = {"~Dorvane.tmp", "~Dorvane0123ABCD.tmp.txt",
+                                          "~Dorvane-notes.tmp", "~Dorvane0123abcX.tmp"};
+  for (const auto& name : left) test::WriteBytes(folder / name, "half a save");
+  for (const auto& name : users) test::WriteBytes(folder / name, "the user's");
+  Win32FileSystem fs;
+  fs.WriteAll(folder / "UrlList.dat", "http://127.0.0.1\r\n");
+  std::vector<std::string> names = folder.Names();
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = users;
+  expected.push_back("UrlList.dat");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  for (const auto& name : users) EXPECT_EQ(test::ReadBytes(folder / name), "the user's");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths outside code page 936 and past MAX_PATH
+
+// A folder whose name code page 936 cannot hold (Korean, an emoji, a kanji of Japanese only)
+// and one whose path is longer than MAX_PATH: the files are read, saved and merged there, the
+// settings file written and read, and an error text shows the path as well as code page 936 can.
+TEST(FileEdges, FoldersOutsideTheCodePageAndPastMaxPathAreReached) {
+  ScratchFolder root;
+  const std::string base = Utf8FromWide(WideFromAnsi(root.Path()));
+  std::string deep = base;
+  while (deep.size() < MAX_PATH + 40) {
+    deep += "\\" + std::string(30, 'd');
+    ASSERT_TRUE(CreateDirectoryW(SystemPath(deep).c_str(), nullptr)) << deep.size();
+  }
+  // UTF-8, written out: the compiler turns the program's literals into code page 936.
+  const std::string korean = "\xEA\xB8\xB0\xEB\xA1\x9D";                 // 기록
+  const std::string emoji = "\xE6\x97\xA5\xE5\xBF\x97\xF0\x9F\x93\x9D";  // 日志📝
+  const std::string kanji = "\xF0\xA0\xAE\x9F";                          // 𠮟, of Japanese use
+  const struct {
+    const char* name;
+    std::string folder;  // UTF-8
+  } cases[] = {
+      {"Korean", base + "\\" + korean},
+      {"emoji", base + "\\" + emoji},
+      {"a kanji of Japanese use only", base + "\\" + kanji},
+      {"past MAX_PATH", deep},
+      {"past MAX_PATH, Korean", deep + "\\" + korean},
+  };
+  Win32FileSystem fs;
+  Win32Profile ini;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CreateDirectoryW(SystemPath(c.folder).c_str(), nullptr);
+    const std::string dir = c.folder + "\\";
+    const std::string log = dir + "LogList.dat";
+    WriteWide(SystemPath(log), "earlier\n");
+    EXPECT_EQ(fs.ReadAll(log), "earlier\n");
+    fs.WriteAfterTextList(log, log, "run\r\n");
+    EXPECT_EQ(ReadWide(SystemPath(log)), "earlier\r\nrun\r\n");
+    fs.WriteAll(dir + "UrlList.dat", "http://127.0.0.1\r\n");
+    EXPECT_EQ(ReadWide(SystemPath(dir + "UrlList.dat")), "http://127.0.0.1\r\n");
+    std::vector<std::wstring> expected = {L"LogList.dat", L"UrlList.dat"};
+    // Wine's profile functions copy the path into a buffer of MAX_PATH characters, so a settings
+    // file past it is reached on Windows only.
+    if (dir.size() + 9 < MAX_PATH) {
+      ini.WriteString(dir + "SetUp.ini", "TimeSet", "time", "30");
+      EXPECT_EQ(ini.ReadString(dir + "SetUp.ini", "TimeSet", "time", "15"), "30");
+      // The file keeps the program's texts in code page 936.
+      ini.WriteString(dir + "SetUp.ini", "设置", "名", "值");
+      EXPECT_NE(ReadWide(SystemPath(dir + "SetUp.ini")).find("[设置]\r\n名=值"), std::string::npos);
+      expected = {L"LogList.dat", L"SetUp.ini", L"UrlList.dat"};
+    }
+    EXPECT_EQ(NamesIn(SystemPath(c.folder)), expected);
+    // An error names the path in code page 936, as well as it can.
+    const std::string error = ErrorOf([&] { fs.ReadAll(dir + "missing.dat"); });
+    EXPECT_EQ(error, "Cannot open file \"" + PathForText(dir + "missing.dat") + "\". " +
+                         SystemErrorText(ERROR_FILE_NOT_FOUND));
+  }
+  for (const auto& name : NamesIn(SystemPath(base)))
+    RemoveTree(SystemPath(base + "\\" + Utf8FromWide(name)));
+  // The texts of errors: what code page 936 holds stays, what it cannot hold is shown as '?'
+  // or the system's nearest character.
+  const std::string shown = PathForText("C:\\" + emoji + "\\" + korean + "\\LogList.dat");
+  EXPECT_EQ(shown.rfind("C:\\日志", 0), 0u) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 12), "\\LogList.dat") << shown;
+  EXPECT_EQ(shown.find('?', 7), 7u) << shown;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Access rights and links
+
+// A file whose access list denies this user writing is refused in the system's words, and
+// nothing is written: the file keeps its bytes and its access list, and no temporary file stays.
+TEST(FileEdges, AFileTheUserMayNotWriteIsRefused) {
+  ScratchFolder folder;
+  Win32FileSystem fs;
+  const std::string path = folder / "UrlList.dat";
+  test::WriteBytes(path, "old\r\n");
+  PSECURITY_DESCRIPTOR denied = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
+      "D:(D;;FW;;;WD)(A;;FA;;;WD)", SDDL_REVISION_1, &denied, nullptr));
+  ASSERT_TRUE(SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, denied));
+  LocalFree(denied);
+  HANDLE plain = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (plain != INVALID_HANDLE_VALUE) {
+    CloseHandle(plain);
+    GTEST_SKIP() << "this file system does not enforce a file's access list: a plain write of "
+                    "the file was let through";
+  }
+  const DWORD plainError = GetLastError();
+  EXPECT_EQ(ErrorOf([&] { fs.WriteAll(path, "new\r\n"); }),
+            "Cannot create file \"" + path + "\". " + SystemErrorText(plainError));
+  EXPECT_EQ(test::ReadBytes(path), "old\r\n");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"UrlList.dat"});
+}
+
+}  // namespace
+}  // namespace dorvane
