@@ -22,8 +22,8 @@ struct RowEdit {
 
 // The edits that turn rows showing `before` into rows showing `after`. The status column runs
 // parallel to the address list, so its rows are compared place by place: a row that says the
-// same in both stays as it is and is neither sent nor repainted, and an unchanged column needs
-// no edit at all. Rows past the end of `after` go from the last one up, so no row moves.
+// same in both stays as it is, and an unchanged column needs no edit at all. Rows past the end of
+// `after` go from the last one up, so no row moves.
 std::vector<RowEdit> StatusRowEdits(const TextLines& before, const TextLines& after);
 
 }  // namespace dorvane
