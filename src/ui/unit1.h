@@ -73,6 +73,8 @@ class TForm1 : public WindowHooks {
   bool FormCloseQuery();
   void FormClose();
   void WMTTRAYICON(LPARAM mouseMessage);
+  // A later start in the program's folder handed over: shown as a right press on the icon does.
+  void ShowFromElsewhere();
   void Timer1Timer();
   void ToolButton1Click();
   void ToolButton9Click();
@@ -127,6 +129,7 @@ class TForm1 : public WindowHooks {
   bool trayIconAdded_ = false;
   HWND savedFocus_ = nullptr;
   UINT taskbarCreated_ = 0;
+  UINT handOver_ = 0;
 };
 
 }  // namespace dorvane
