@@ -53,6 +53,7 @@ TEST(HeldAddressFile, TheExitAddsTheRunsAddsToTheUsersFile) {
   holder.Release();
 
   app.Command(ids::ToolButton7);
+  Expect([&] { return app.Visible(ids::Button2); }, "the settings page");
   DeleteAddress(app, 0);
   AddAddress(app, users[0]);
   AddAddress(app, LoopbackUrl(ports[2]));

@@ -124,6 +124,7 @@ TEST_ALONE(SecondStart, HandsOverToTheRunningCopy) {
   folder.Write("SetUp.ini", kQuietSetUp);
   App first(g_exe, folder);
   first.Command(ids::ToolButton7);
+  Expect([&] { return first.Visible(ids::Button2); }, "the settings page");
   first.SetText(ids::Edit1, FromUtf8(added.substr(7)));
   first.Click(ids::Button2);
   Expect([&] { return first.Items(ids::ListBox1).size() == 2; }, "the address to be added");
