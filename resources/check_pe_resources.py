@@ -151,6 +151,12 @@ def check(path, arch):
     if b"<dpiAware" not in manifest or b">true/pm</dpiAware>" not in manifest or \
             b">PerMonitorV2, PerMonitor</dpiAwareness>" not in manifest:
         problems.append("manifest does not declare per-monitor dpi awareness")
+    # A requested execution level, asInvoker included, turns off the file virtualization a
+    # standard user needs for a copy in Program Files: the program's three files are written
+    # beside it, and without virtualization every exit and every Apply fails there.
+    for word in (b"trustInfo", b"requestedExecutionLevel", b"requestedPrivileges"):
+        if word in manifest:
+            problems.append("manifest names %s" % word.decode())
 
     record = res.get(RT_VERSION, {}).get(1)
     if record is None:

@@ -6,9 +6,15 @@
 #include "about.h"
 #include "application.h"
 #include "dpi.h"
+#include "program_folder.h"
+#include "single_instance.h"
 #include "unit1.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // A second copy in this folder would write its own lists over this one's at exit: it shows
+  // the running copy instead and ends before it reads or writes anything.
+  dorvane::InstanceGuard guard(dorvane::ModulePathWide());
+  if (guard.HandOver()) return 0;
   // Before the first window: a window takes its awareness from the process when it is made.
   dorvane::DeclareDpiAwareness();
   dorvane::Application& app = dorvane::Application::Instance();
@@ -24,6 +30,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // A failure while the windows are made is shown like any other before the program gives up.
   try {
     dorvane::TForm1 form(app);
+    guard.Publish(form.Handle());
     dorvane::TAboutBox about;
     form.SetAboutBox(&about);
     form.Show();

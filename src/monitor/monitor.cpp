@@ -131,7 +131,6 @@ void Monitor::AddAddress(int warnAbove) {
   while (end > begin && isBlank(end - 1)) --end;
 
   addresses_.Append("http://" + text.substr(begin, end - begin));
-  addressesEdited_ = true;
   p_.addressField.SetText("");
   if (addresses_.Count() > warnAbove) {
     p_.prompts.Warn("地址过多将会影响其它网络软件传输！请慎重！");
@@ -146,7 +145,7 @@ void Monitor::DeleteSelectedAddress() {
   const int index = addresses_.SelectedIndex();
   if (index < 0) return;
   addresses_.Delete(index);
-  addressesEdited_ = true;
+  if (index < startEntriesLeft_) --startEntriesLeft_;
   if (index < statuses_.Count()) statuses_.Delete(index);
 }
 
@@ -187,6 +186,8 @@ void Monitor::StartSequence() {
     LoadTextList(addresses_, p_.files, AddressFilePath());
     addressFileLoaded_ = true;
   } catch (...) {
+    // What the list shows instead; the user's adds come after these.
+    startEntriesLeft_ = addresses_.Count();
   }
   try {
     LoadTextList(log_, p_.files, LogFilePath());
@@ -218,14 +219,35 @@ void Monitor::ExitSequence() {
 }
 
 void Monitor::SaveAddresses() {
-  if (!addressFileLoaded_ && !addressesEdited_) {
-    // The start could not read UrlList.dat (another program held it open, say), so the list
-    // shows the built-in addresses, not the user's. If the file can be read now, it is the
-    // user's list and this run changed nothing of it: keep it. Only a missing file (the first
-    // run) gets the list as shown; one still unreadable is reported and left alone.
-    if (ReadAgain(AddressFilePath())) return;
+  if (addressFileLoaded_) {
+    SaveTextList(addresses_.Lines(), p_.files, AddressFilePath());
+    return;
   }
-  SaveTextList(addresses_.Lines(), p_.files, AddressFilePath());
+  // The start could not read UrlList.dat (another program held it open, say), so the list
+  // showed the built-in addresses, not the user's. If the file can be read now, it is the
+  // user's list: it stays as it is, and what the user added in this run (and did not delete
+  // again) follows it. Deleting a built-in address says nothing about the user's file. Only a
+  // missing file (the first run) gets the list as shown; one still unreadable is reported and
+  // left alone.
+  std::optional<std::string> users = ReadAgain(AddressFilePath());
+  if (!users) {
+    SaveTextList(addresses_.Lines(), p_.files, AddressFilePath());
+    // The file now holds the list: a retried exit saves it as any loaded list.
+    addressFileLoaded_ = true;
+    return;
+  }
+  const int count = addresses_.Count();
+  if (startEntriesLeft_ >= count) return;
+  // Read by the same rules as a load, so the user's entries are written back as a load would
+  // have shown them.
+  TextLines merged = TextLines::FromFileBytes(std::move(*users));
+  for (int i = startEntriesLeft_; i < count; ++i) merged.Append(addresses_.Get(i));
+  p_.files.WriteAll(AddressFilePath(), std::string(merged.FileBytes()));
+  // The program runs on if a later step of the exit fails: from here the list is the file's,
+  // so a retried exit saves it as any loaded list and adds nothing twice.
+  addresses_.Assign(std::move(merged));
+  statuses_.Clear();
+  addressFileLoaded_ = true;
 }
 
 void Monitor::SaveLog() {

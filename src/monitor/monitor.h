@@ -110,8 +110,10 @@ class Monitor {
   // False while the address list shows the built-in addresses: the start could not read
   // UrlList.dat.
   bool addressFileLoaded_ = false;
-  bool addressesEdited_ = false;  // the user added or deleted an address in this run
-  bool exitDone_ = false;         // the exit sequence has saved everything
+  // While UrlList.dat is not loaded: how many of the list's first entries are the ones it
+  // showed at start; the user's adds of this run follow them.
+  int startEntriesLeft_ = 0;
+  bool exitDone_ = false;  // the exit sequence has saved everything
 };
 
 }  // namespace dorvane

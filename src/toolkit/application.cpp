@@ -154,6 +154,25 @@ int Application::Run() {
   }
 }
 
+void Application::SetShutdownBlockReason(HWND window, const wchar_t* reason) {
+  // https://learn.microsoft.com/windows/win32/shutdown/shutdown-changes-for-windows-vista
+  using Create = BOOL(WINAPI*)(HWND, LPCWSTR);
+  using Destroy = BOOL(WINAPI*)(HWND);
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  if (!user32 || !window) return;
+  // Looked up, so that the program still starts where they are missing; through a generic
+  // function pointer, as a direct cast between unrelated function types warns.
+  if (reason) {
+    auto create = reinterpret_cast<Create>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "ShutdownBlockReasonCreate")));
+    if (create) create(window, reason);
+  } else {
+    auto destroy = reinterpret_cast<Destroy>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "ShutdownBlockReasonDestroy")));
+    if (destroy) destroy(window);
+  }
+}
+
 void Application::ShowException(const std::exception& error) {
   // Running out of memory is told in the system's words, not the library's class name.
   const std::string text = ExceptionReportText(dynamic_cast<const std::bad_alloc*>(&error)

@@ -52,6 +52,11 @@ class Application {
   // Runs the message loop until the main window is destroyed; returns the quit code.
   int Run();
 
+  // While `window` refuses the end of the session, the shut-down screen shows `reason` beside
+  // the program's name; a null `reason` takes it back. Systems before Vista show no reasons
+  // and are told nothing.
+  static void SetShutdownBlockReason(HWND window, const wchar_t* reason);
+
   // Shows `error` in a box the user has to close before the program takes input again.
   void ShowException(const std::exception& error);
 

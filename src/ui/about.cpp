@@ -184,6 +184,19 @@ void TAboutBox::ShowModal(HWND owner) {
   box.closed = true;
 }
 
+void TAboutBox::Close() {
+  Impl& box = *impl_;
+  if (box.closed) return;
+  box.closed = true;
+  HWND focus = GetFocus();
+  if (focus && IsChild(hwnd_, focus)) box.lastFocus = focus;
+  HWND owner = GetWindow(hwnd_, GW_OWNER);
+  if (owner) EnableWindow(owner, TRUE);
+  ShowWindow(hwnd_, SW_HIDE);
+  // The loop leaves at its next message.
+  PostMessageA(hwnd_, WM_NULL, 0, 0);
+}
+
 LRESULT CALLBACK TAboutBox::Impl::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);

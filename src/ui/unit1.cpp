@@ -11,6 +11,7 @@
 #include "layout.h"
 #include "program_folder.h"
 #include "resource_ids.h"
+#include "single_instance.h"
 #include "system_error.h"
 #include "tray_icon.h"
 
@@ -24,6 +25,8 @@ constexpr int kRowHeight = 12;
 constexpr DesignFont kFont{12, FW_NORMAL, GB2312_CHARSET, "宋体"};
 constexpr DesignFont kBannerFont{20, FW_BOLD, GB2312_CHARSET, "宋体"};
 constexpr const char* kHint = "更改后点击‘应用’保存设置";
+// What the shut-down screen shows beside the program's name while it holds the session up.
+constexpr const wchar_t* kShutdownBlockReason = L"有一个对话框正在等待您的回答。";
 
 // Every control's place in its parent at 96 dpi: left, top, width, height.
 constexpr DesignPlace kDesign[] = {
@@ -104,6 +107,7 @@ TForm1::TForm1(Application& app)
   SetFormIcons();
   SetTrayIconDpi(dpi_);
   taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
+  handOver_ = HandOverMessage();
   CreateControls();
   app_.SetMainWindow(hwnd_);
   // Tab goes from the tabs through the shown page to the two lists and back to the tabs. The
@@ -304,21 +308,35 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       });
       return 0;
     case WM_QUERYENDSESSION: {
+      // The About box waits for no answer: it goes, and the session's question is asked as
+      // usual. A box of its own over it (an error report) keeps it.
+      if (about_ && IsWindowVisible(about_->Handle()) && IsWindowEnabled(about_->Handle())) {
+        about_->Close();
+      }
       if (!IsWindowEnabled(hwnd_)) {
         // One of our boxes waits for an answer (the exit question itself, an error report, a
-        // question, the About box, the save dialog): a second exit question would stack on it,
-        // and its answer could not be the box's. The session is refused at once, so the
-        // system's shut-down screen names the program without waiting, and the box comes to
-        // the front for the user to answer; ending the session again then asks as usual.
+        // question, the save dialog): a second exit question would stack on it, and its answer
+        // could not be the box's. The session is refused at once, with the reason for the
+        // system's shut-down screen, and the box comes to the front for the user to answer;
+        // ending the session again then asks as usual.
+        Application::SetShutdownBlockReason(hwnd_, kShutdownBlockReason);
         HWND box = GetLastActivePopup(hwnd_);
         if (box && box != hwnd_ && IsWindowVisible(box)) SetForegroundWindow(box);
         return FALSE;
       }
+      // The question holds the session up until it is answered; the screen says why meanwhile.
+      Application::SetShutdownBlockReason(hwnd_, kShutdownBlockReason);
       bool mayEnd = false;
       app_.Guard([&] { mayEnd = FormCloseQuery(); });
+      Application::SetShutdownBlockReason(hwnd_, nullptr);
       return mayEnd ? TRUE : FALSE;
     }
+    case WM_ENABLE:
+      // The box that held the session up is answered.
+      if (wParam) Application::SetShutdownBlockReason(hwnd_, nullptr);
+      break;
     case WM_ENDSESSION:
+      if (!wParam) Application::SetShutdownBlockReason(hwnd_, nullptr);
       app_.Guard([&] { monitor_.SessionEnded(wParam != 0); });
       if (wParam) {
         // The session ends with the work above (a failed save was just reported): the program
@@ -355,6 +373,12 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (reinterpret_cast<HWND>(wParam) != hwnd_) return FALSE;
       break;
     default:
+      if (msg == handOver_ && handOver_ != 0) {
+        // A second start in this folder ended in favour of this copy: the user is looking for
+        // its window.
+        app_.Guard([this] { ShowFromElsewhere(); });
+        return 0;
+      }
       if (msg == taskbarCreated_ && taskbarCreated_ != 0) {
         // The shell was restarted and lost every icon; ours is put back if it was there.
         if (trayIconAdded_) app_.Guard([this] { AddTrayIcon(hwnd_); });
@@ -472,6 +496,15 @@ void TForm1::WMTTRAYICON(LPARAM mouseMessage) {
       break;
     default:
       break;
+  }
+}
+
+void TForm1::ShowFromElsewhere() {
+  WMTTRAYICON(WM_RBUTTONDOWN);
+  // A box that waits for an answer is what the user has to see first.
+  HWND box = GetLastActivePopup(hwnd_);
+  if (!IsWindowEnabled(hwnd_) && box && box != hwnd_ && IsWindowVisible(box)) {
+    SetForegroundWindow(box);
   }
 }
 

@@ -74,6 +74,8 @@ class TForm1 : public WindowHooks {
   void FormClose();       // the close goes ahead: saves the list, logs the exit, saves the log
   // A mouse press on the notification-area icon: left hides the window, right shows it.
   void WMTTRAYICON(LPARAM mouseMessage);
+  // A later start in the program's folder handed over: shown as a right press on the icon does.
+  void ShowFromElsewhere();
   void Timer1Timer();       // the periodic tick: one check of every address
   void ToolButton1Click();  // 检测: a check now, the same as a tick
   void ToolButton9Click();  // 日志: shows the log page
@@ -131,6 +133,7 @@ class TForm1 : public WindowHooks {
   bool trayIconAdded_ = false;
   HWND savedFocus_ = nullptr;
   UINT taskbarCreated_ = 0;
+  UINT handOver_ = 0;
 };
 
 }  // namespace dorvane

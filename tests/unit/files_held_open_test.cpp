@@ -250,8 +250,8 @@ TEST(HeldAddressFile, ExitKeepsTheUsersList) {
     std::string after;
   } cases[] = {
       {"held at start, unedited", AtStart::Held, false, false, true, users},
-      {"held at start, edited: what the user saw and changed is saved", AtStart::Held, false, true,
-       true, JoinTextList({builtIn[0], builtIn[1], "http://127.0.0.2"})},
+      {"held at start, edited: the user's list and the add", AtStart::Held, false, true, true,
+       users + "http://127.0.0.2\r\n"},
       {"held at start and at exit", AtStart::Held, true, false, false, users},
       {"missing: the first run saves the built-in list", AtStart::Missing, false, false, true,
        JoinTextList(builtIn)},

@@ -203,4 +203,21 @@ TEST(Resources, ManifestBringsCommonControls6) {
   EXPECT_NE(lower.find("winsxs"), std::string::npos) << path;
 }
 
+// With no execution level asked for, Windows treats the 32-bit program as one written before
+// user account control and sends its writes under Program Files to the user's VirtualStore; any
+// level, asInvoker too, turns that off and leaves a standard user's copy unable to save.
+TEST(Resources, ManifestAsksForNoExecutionLevel) {
+  HMODULE module = GetModuleHandleA(nullptr);
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+  ASSERT_NE(found, nullptr);
+  const std::string manifest(static_cast<const char*>(LockResource(LoadResource(module, found))),
+                             SizeofResource(module, found));
+  ASSERT_NE(manifest.find("</assembly>"), std::string::npos) << manifest;
+  for (const char* word : {"trustInfo", "requestedPrivileges", "requestedExecutionLevel"}) {
+    EXPECT_EQ(manifest.find(word), std::string::npos) << word;
+  }
+  // What stays: the dpi declaration and the common controls (checked above) need no trust entry.
+  EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos);
+}
+
 }  // namespace

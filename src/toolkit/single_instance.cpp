@@ -1,0 +1,170 @@
+#include "single_instance.h"
+
+#include <cstdint>
+#include <cwchar>
+
+namespace dorvane {
+
+namespace {
+
+// How long a later start waits for a copy that holds the guard but has no window yet. A start
+// takes seconds on a slow machine; one that takes longer than this is taken to be stuck, and
+// the later start ends as it would have after handing over.
+constexpr DWORD kStartingCopyWaitMs = 60000;
+constexpr DWORD kPollMs = 100;
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
+  return text.compare(0, std::wcslen(prefix), prefix) == 0;
+}
+
+// The "\\?\" form, which the path calls take at any length.
+std::wstring Extended(const std::wstring& path) {
+  if (StartsWith(path, L"\\\\?\\")) return path;
+  if (StartsWith(path, L"\\\\")) return L"\\\\?\\UNC\\" + path.substr(2);
+  return L"\\\\?\\" + path;
+}
+
+// The same path as it is written without the prefix, so both spellings give one key.
+std::wstring Plain(const std::wstring& path) {
+  if (StartsWith(path, L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+  if (StartsWith(path, L"\\\\?\\")) return path.substr(4);
+  return path;
+}
+
+// The long form of `path`, or nothing when the system cannot give it.
+std::wstring AskLongForm(const std::wstring& path) {
+  std::wstring result(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n =
+        GetLongPathNameW(path.c_str(), result.data(), static_cast<DWORD>(result.size()));
+    if (n == 0) return {};
+    if (n < result.size()) {
+      result.resize(n);
+      return result;
+    }
+    result.resize(n);
+  }
+}
+
+std::wstring LongForm(const std::wstring& path) {
+  // The plain spelling first: not every system takes the prefix here (Wine does not). A path
+  // longer than MAX_PATH needs it on Windows.
+  const std::wstring plain = Plain(path);
+  std::wstring result = AskLongForm(plain);
+  if (result.empty()) result = AskLongForm(Extended(plain));
+  // A folder the system cannot look into keeps the spelling it was started from.
+  return result.empty() ? plain : Plain(result);
+}
+
+// Windows compares file names through the upcase table of the file system, which no call
+// hands out; the invariant locale's upper-casing is the closest the system offers and, unlike
+// the user's locale, does not change with the user's language (the Turkish dotted i).
+std::wstring UpperCase(const std::wstring& text) {
+  if (text.empty()) return text;
+  const int length = static_cast<int>(text.size());
+  std::wstring upper(text.size(), L'\0');
+  if (LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, text.data(), length, upper.data(), length) !=
+      length) {
+    return text;
+  }
+  return upper;
+}
+
+}  // namespace
+
+std::wstring FolderKey(const std::wstring& modulePath) {
+  const std::size_t cut = modulePath.find_last_of(L"\\/");
+  if (cut == std::wstring::npos) return {};
+  std::wstring folder = LongForm(modulePath.substr(0, cut + 1));
+  for (wchar_t& ch : folder) {
+    if (ch == L'/') ch = L'\\';
+  }
+  if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+  return UpperCase(folder);
+}
+
+std::wstring InstanceGuardName(const std::wstring& modulePath) {
+  // FNV-1a over the key's UTF-16 code units: a kernel object's name is limited in length, a
+  // folder's path is not.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (wchar_t ch : FolderKey(modulePath)) {
+    for (int shift = 0; shift < 16; shift += 8) {
+      hash ^= (static_cast<std::uint16_t>(ch) >> shift) & 0xFFu;
+      hash *= 1099511628211ull;
+    }
+  }
+  wchar_t digits[17];
+  std::swprintf(digits, 17, L"%016llx", static_cast<unsigned long long>(hash));
+  // The session's own namespace: another user's copy keeps files of its own (VirtualStore).
+  return std::wstring(L"Local\\Dorvane-") + digits;
+}
+
+UINT HandOverMessage() {
+  static const UINT message = RegisterWindowMessageW(L"Dorvane.ShowMainWindow");
+  return message;
+}
+
+InstanceGuard::InstanceGuard(const std::wstring& modulePath) {
+  if (modulePath.empty()) return;
+  const std::wstring name = InstanceGuardName(modulePath);
+  mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
+  mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG),
+                                (name + L"-window").c_str());
+  if (mapping_) {
+    window_ = static_cast<volatile LONG*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, 0));
+  }
+  if (!mutex_ || !window_) {
+    // Without both objects nothing can be handed over: the program runs as it would alone.
+    if (window_) UnmapViewOfFile(const_cast<LONG*>(window_));
+    if (mapping_) CloseHandle(mapping_);
+    if (mutex_) CloseHandle(mutex_);
+    mutex_ = mapping_ = nullptr;
+    window_ = nullptr;
+    return;
+  }
+  Take(0);
+}
+
+InstanceGuard::~InstanceGuard() {
+  if (held_) {
+    InterlockedExchange(window_, 0);
+    ReleaseMutex(mutex_);
+  }
+  if (window_) UnmapViewOfFile(const_cast<LONG*>(window_));
+  if (mapping_) CloseHandle(mapping_);
+  if (mutex_) CloseHandle(mutex_);
+}
+
+bool InstanceGuard::Take(DWORD waitMs) {
+  // An abandoned guard is one whose copy ended without letting go: it is free.
+  const DWORD got = WaitForSingleObject(mutex_, waitMs);
+  if (got != WAIT_OBJECT_0 && got != WAIT_ABANDONED) return false;
+  held_ = true;
+  // The window of a copy that ended is gone; none is known until this copy makes its own.
+  InterlockedExchange(window_, 0);
+  return true;
+}
+
+bool InstanceGuard::HandOver() {
+  if (!mutex_ || held_) return false;
+  const DWORD started = GetTickCount();
+  for (;;) {
+    // Waiting on the guard is the poll's pause, and sees the running copy end.
+    if (Take(kPollMs)) return false;
+    auto window = static_cast<HWND>(LongToHandle(InterlockedCompareExchange(window_, 0, 0)));
+    DWORD pid = 0;
+    if (window && GetWindowThreadProcessId(window, &pid) && pid) {
+      // The shell let this start take the foreground, not the running copy; the right passes
+      // on so that the window can come to the front when it shows.
+      AllowSetForegroundWindow(pid);
+      if (PostMessageW(window, HandOverMessage(), 0, 0)) return true;
+    }
+    if (GetTickCount() - started > kStartingCopyWaitMs) return true;
+  }
+}
+
+void InstanceGuard::Publish(HWND window) {
+  if (held_) InterlockedExchange(window_, HandleToLong(window));
+}
+
+}  // namespace dorvane

@@ -1,0 +1,49 @@
+// One running copy per program folder. The copies of a folder share its three files, and two
+// copies would each keep lists of their own and write them over the other's at exit; a later
+// start in the folder shows the running copy's window instead and ends.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace dorvane {
+
+// The folder of the executable at `modulePath` as the system compares file names: its long
+// form, upper-cased by the invariant locale's table, with no "\\?\" prefix; it ends with a
+// backslash. Empty when `modulePath` names no folder.
+std::wstring FolderKey(const std::wstring& modulePath);
+// The name of the guard of that folder in the session's namespace: short enough for any kernel
+// object, whatever the length of the folder's path.
+std::wstring InstanceGuardName(const std::wstring& modulePath);
+// Posted to the running copy's main window by a later start in its folder: show yourself.
+UINT HandOverMessage();
+
+class InstanceGuard {
+ public:
+  // Asks for the guard of the folder of `modulePath`. The system ends the guard with the
+  // process that holds it, so a copy that crashed or was killed leaves none behind.
+  explicit InstanceGuard(const std::wstring& modulePath);
+  ~InstanceGuard();
+  InstanceGuard(const InstanceGuard&) = delete;
+  InstanceGuard& operator=(const InstanceGuard&) = delete;
+
+  // False when this copy may run: it holds the guard, or no guard could be made (the program
+  // then runs as it would without one). True when another copy of the folder runs and was
+  // asked to show its window: this one is to end without touching anything. A copy still
+  // starting is waited for until its window is there; one that ends meanwhile leaves the
+  // guard to this copy.
+  bool HandOver();
+  // The main window later starts hand over to, once it exists.
+  void Publish(HWND window);
+
+ private:
+  bool Take(DWORD waitMs);
+
+  HANDLE mutex_ = nullptr;
+  HANDLE mapping_ = nullptr;
+  volatile LONG* window_ = nullptr;  // the running copy's main window, 0 until it is made
+  bool held_ = false;
+};
+
+}  // namespace dorvane

@@ -1,0 +1,197 @@
+// The guard of a program folder: one name for every spelling of one folder, another for any
+// other folder, and the hand-over between a copy that holds it and a later start.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "single_instance.h"
+
+namespace dorvane {
+namespace {
+
+// A folder made for the test under the temporary folder, removed again afterwards with
+// everything in it.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::wstring& name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    path_ = std::wstring(temp) + name;
+    CreateDirectoryW(path_.c_str(), nullptr);
+  }
+  ~TempFolder() { Remove(L"\\\\?\\" + path_); }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::wstring& Path() const { return path_; }
+  // Makes `child` (one level) inside `parent` and returns its path.
+  static std::wstring Make(const std::wstring& parent, const std::wstring& child) {
+    const std::wstring path = parent + L"\\" + child;
+    CreateDirectoryW((L"\\\\?\\" + path).c_str(), nullptr);
+    return path;
+  }
+
+ private:
+  static void Remove(const std::wstring& dir) {
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L".." && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+          Remove(dir + L"\\" + name);
+        }
+      } while (FindNextFileW(find, &found));
+      FindClose(find);
+    }
+    RemoveDirectoryW(dir.c_str());
+  }
+  std::wstring path_;
+};
+
+// For failure messages.
+std::string Utf8(const std::wstring& w) {
+  std::string out(w.size() * 4 + 1, '\0');
+  out.resize(static_cast<size_t>(
+      WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(),
+                          static_cast<int>(out.size()), nullptr, nullptr)));
+  return out;
+}
+
+std::wstring Short(const std::wstring& path) {
+  wchar_t result[MAX_PATH];
+  const DWORD n = GetShortPathNameW(path.c_str(), result, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::wstring(result, n) : path;
+}
+
+TEST(SingleInstance, OneNamePerFolderWhateverItsSpelling) {
+  TempFolder root(L"Dorvane guard test");
+  const std::wstring folder = TempFolder::Make(root.Path(), L"Program Folder");
+  const std::wstring other = TempFolder::Make(root.Path(), L"Program Folder 2");
+  // Greek and a character beyond the basic plane: outside code page 936, and the Greek letters
+  // have upper-case forms.
+  const std::wstring greek = TempFolder::Make(root.Path(), L"αρχεία \U0001D11E");
+  const std::wstring greekUpper = root.Path() + L"\\ΑΡΧΕΊΑ \U0001D11E";
+  // A folder whose path is longer than MAX_PATH.
+  std::wstring deep = root.Path();
+  for (int i = 0; i < 8; ++i)
+    deep = TempFolder::Make(deep, L"a folder name forty characters long 0" + std::to_wstring(i));
+  ASSERT_GT(deep.size(), static_cast<size_t>(MAX_PATH));
+  ASSERT_NE(GetFileAttributesW((L"\\\\?\\" + deep).c_str()), INVALID_FILE_ATTRIBUTES);
+  std::wstring deepUpper = deep;
+  CharUpperBuffW(deepUpper.data(), static_cast<DWORD>(deepUpper.size()));
+
+  std::wstring upper = folder;
+  CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+  const struct {
+    const char* name;
+    std::wstring a, b;
+    bool same;
+  } cases[] = {
+      {"the same path", folder + L"\\Dorvane.exe", folder + L"\\Dorvane.exe", true},
+      {"another executable's name", folder + L"\\Dorvane.exe", folder + L"\\Copy.exe", true},
+      {"letters in another case", folder + L"\\Dorvane.exe", upper + L"\\DORVANE.EXE", true},
+      {"with the \\\\?\\ prefix", folder + L"\\Dorvane.exe", L"\\\\?\\" + folder + L"\\Dorvane.exe",
+       true},
+      {"short names", folder + L"\\Dorvane.exe", Short(folder) + L"\\Dorvane.exe", true},
+      {"Greek letters in another case", greek + L"\\Dorvane.exe", greekUpper + L"\\Dorvane.exe",
+       true},
+      {"longer than MAX_PATH, in another case", L"\\\\?\\" + deep + L"\\Dorvane.exe",
+       L"\\\\?\\" + deepUpper + L"\\Dorvane.exe", true},
+      {"another folder", folder + L"\\Dorvane.exe", other + L"\\Dorvane.exe", false},
+      {"its parent", folder + L"\\Dorvane.exe", root.Path() + L"\\Dorvane.exe", false},
+      {"a folder outside code page 936", folder + L"\\Dorvane.exe", greek + L"\\Dorvane.exe",
+       false},
+  };
+  for (const auto& c : cases) {
+    const std::wstring a = InstanceGuardName(c.a);
+    const std::wstring b = InstanceGuardName(c.b);
+    EXPECT_EQ(a == b, c.same) << c.name << ": " << Utf8(FolderKey(c.a)) << " / "
+                              << Utf8(FolderKey(c.b));
+    // A name of fixed length in the session's namespace, however long the path.
+    for (const std::wstring* name : {&a, &b}) {
+      EXPECT_EQ(name->rfind(L"Local\\Dorvane-", 0), 0u) << c.name;
+      EXPECT_EQ(name->size(), 14u + 16u) << c.name;
+    }
+  }
+  EXPECT_EQ(FolderKey(greek + L"\\Dorvane.exe"), FolderKey(greekUpper + L"\\x.exe"));
+  EXPECT_EQ(FolderKey(L"\\\\?\\" + deep + L"\\Dorvane.exe").back(), L'\\');
+}
+
+// A hidden window of the test's own standing for the running copy's main window.
+struct Window {
+  Window()
+      : hwnd(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr)) {}
+  ~Window() { DestroyWindow(hwnd); }
+  // Whether the hand-over message is waiting in its queue.
+  bool HandedOver() const {
+    MSG msg;
+    return PeekMessageW(&msg, hwnd, HandOverMessage(), HandOverMessage(), PM_REMOVE) != FALSE;
+  }
+  HWND hwnd;
+};
+
+std::wstring TestModule() {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return path;
+}
+
+// The guard is the thread's that took it; a later start is played by another thread.
+bool LaterStartHandsOver() {
+  bool handed = false;
+  std::thread later([&] {
+    InstanceGuard guard(TestModule());
+    handed = guard.HandOver();
+  });
+  later.join();
+  return handed;
+}
+
+TEST(SingleInstance, ALaterStartHandsOverToThePublishedWindow) {
+  Window window;
+  InstanceGuard running(TestModule());
+  ASSERT_FALSE(running.HandOver()) << "the first copy did not get the guard";
+  running.Publish(window.hwnd);
+  EXPECT_TRUE(LaterStartHandsOver());
+  EXPECT_TRUE(window.HandedOver()) << "the running copy was not told";
+}
+
+// The running copy has the guard but no window yet: the later start waits for it.
+TEST(SingleInstance, ALaterStartWaitsForTheWindowBeingMade) {
+  Window window;
+  InstanceGuard running(TestModule());
+  ASSERT_FALSE(running.HandOver());
+  bool handed = false;
+  HANDLE waiting = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread later([&] {
+    InstanceGuard guard(TestModule());
+    SetEvent(waiting);
+    handed = guard.HandOver();
+  });
+  WaitForSingleObject(waiting, INFINITE);
+  CloseHandle(waiting);
+  running.Publish(window.hwnd);
+  later.join();
+  EXPECT_TRUE(handed);
+  EXPECT_TRUE(window.HandedOver());
+}
+
+// A copy that ends without letting go (it crashed, or was killed) leaves the guard free.
+TEST(SingleInstance, AnAbandonedGuardIsFree) {
+  InstanceGuard* crashed = nullptr;
+  std::thread copy([&] {
+    crashed = new InstanceGuard(TestModule());
+    EXPECT_FALSE(crashed->HandOver());
+  });
+  copy.join();
+  InstanceGuard next(TestModule());
+  EXPECT_FALSE(next.HandOver()) << "the abandoned guard was not taken";
+  delete crashed;
+}
+
+}  // namespace
+}  // namespace dorvane
