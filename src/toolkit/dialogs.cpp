@@ -31,11 +31,18 @@ struct WarningState {
   HFONT font = nullptr;
 };
 
-// The message font of the monitor the box opens on (its owner's), which differs from the
-// system's when that monitor has another scale.
-HFONT CreateMessageFont(HWND owner) {
+// The monitor the box is shown on: the one at the centre of the primary screen, where the box is
+// centred.
+HMONITOR WarningMonitor() {
+  const POINT centre{GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2};
+  return MonitorFromPoint(centre, MONITOR_DEFAULTTOPRIMARY);
+}
+
+// The message font as it is at the scale of the monitor the box is shown on, which may differ
+// from the system's and from its owner's.
+HFONT CreateMessageFont(HMONITOR monitor) {
   LOGFONTW font{};
-  if (MessageFontAt(DpiOfWindow(owner), font)) return CreateFontIndirectW(&font);
+  if (MessageFontAt(DpiOfMonitor(monitor), font)) return CreateFontIndirectW(&font);
   NONCLIENTMETRICSA metrics{};
   metrics.cbSize = sizeof metrics;
   if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
@@ -145,7 +152,7 @@ void ShowPlainWarning(const std::string& text) {
   std::memcpy(templ, &header, sizeof header);  // then menu, class and title: all zero
 
   HWND owner = GetActiveWindow();
-  WarningState state{&text, CreateMessageFont(owner)};
+  WarningState state{&text, CreateMessageFont(WarningMonitor())};
   DialogBoxIndirectParamA(Application::Instance().InstanceHandle(),
                           reinterpret_cast<LPCDLGTEMPLATEA>(templ), owner, &WarningProc,
                           reinterpret_cast<LPARAM>(&state));

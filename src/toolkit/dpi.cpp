@@ -1,5 +1,7 @@
 #include "dpi.h"
 
+#include <string>
+
 // https://learn.microsoft.com/windows/win32/hidpi/high-dpi-desktop-application-development-on-windows
 
 namespace dorvane {
@@ -54,6 +56,23 @@ int DpiOfWindow(HWND hwnd) {
   return SystemDpi();
 }
 
+int DpiOfMonitor(HMONITOR monitor) {
+  // https://learn.microsoft.com/windows/win32/api/shellscalingapi/nf-shellscalingapi-getdpiformonitor
+  using GetForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  static const auto get = [] {
+    HMODULE shcore = LoadLibraryA("shcore.dll");
+    return shcore ? reinterpret_cast<GetForMonitor>(
+                        reinterpret_cast<void (*)()>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                  : nullptr;
+  }();
+  constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
+  UINT x = 0, y = 0;
+  if (get && monitor && SUCCEEDED(get(monitor, kEffectiveDpi, &x, &y)) && y) {
+    return static_cast<int>(y);
+  }
+  return SystemDpi();
+}
+
 int SystemMetricAt(int index, int dpi) {
   using GetForDpi = int(WINAPI*)(int, UINT);
   if (auto get = User32<GetForDpi>("GetSystemMetricsForDpi")) {
@@ -86,6 +105,33 @@ bool MessageFontAt(int dpi, LOGFONTW& font) {
   }
   font = metrics.lfMessageFont;
   return true;
+}
+
+void WidenToFitText(HWND control) {
+  const int length = GetWindowTextLengthA(control);
+  if (length <= 0) return;
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  text.resize(static_cast<size_t>(GetWindowTextA(control, text.data(), length + 1)));
+  HDC dc = GetDC(control);
+  if (!dc) return;
+  auto font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
+  HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+  // Measured as a static control draws it.
+  const auto style = static_cast<UINT>(GetWindowLongPtrA(control, GWL_STYLE));
+  RECT need{};
+  DrawTextA(
+      dc, text.c_str(), static_cast<int>(text.size()), &need,
+      DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  RECT client;
+  GetClientRect(control, &client);
+  const int shortBy = (need.right - need.left) - client.right;
+  if (shortBy <= 0) return;
+  RECT place;
+  GetWindowRect(control, &place);
+  SetWindowPos(control, nullptr, 0, 0, place.right - place.left + shortBy, place.bottom - place.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace dorvane

@@ -22,6 +22,9 @@ void DeclareDpiAwareness();
 int SystemDpi();
 // The dpi `hwnd` is shown at: its monitor's under per-monitor awareness, else the system's.
 int DpiOfWindow(HWND hwnd);
+// The dpi of `monitor` at the scale the user chose for it; the system's before Windows 8.1,
+// which knows only one.
+int DpiOfMonitor(HMONITOR monitor);
 // A system metric (SM_CXSMICON, ...) as it is at `dpi`.
 int SystemMetricAt(int index, int dpi);
 // The window rectangle around `client` for a window of these styles at `dpi`.
@@ -29,5 +32,9 @@ RECT FrameAround(RECT client, DWORD style, DWORD exStyle, int dpi);
 // The system's message font (the one of its message boxes) as it is at `dpi`. Before Windows 10
 // only the system dpi's is known: false, and the caller asks SPI_GETNONCLIENTMETRICS.
 bool MessageFontAt(int dpi, LOGFONTW& font);
+// Widens a one-line text control (a label) whose scaled width came out short of its text in its
+// own font, keeping its left edge: each size rounds on its own, and a text 48 pixels wide at
+// 96 dpi can need a pixel more than 48 scaled. Nothing changes for a text that fits.
+void WidenToFitText(HWND control);
 
 }  // namespace dorvane

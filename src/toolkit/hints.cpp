@@ -38,6 +38,20 @@ void Hints::Add(HWND control, const std::string& text) {
   tool.uId = nextRectId_++;
   tool.rect = HwndRectInParent(control);
   SendMessageA(tip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+  areas_.emplace_back(control, tool.uId);
+}
+
+void Hints::FollowControls() {
+  // The rectangle tools were given the control's place when they were made; nothing moves them
+  // with the control.
+  for (const auto& [control, id] : areas_) {
+    TTTOOLINFOA tool{};
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.hwnd = GetParent(control);
+    tool.uId = id;
+    tool.rect = HwndRectInParent(control);
+    SendMessageA(tip_, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));
+  }
 }
 
 }  // namespace dorvane

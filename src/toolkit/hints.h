@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dorvane {
 
@@ -14,10 +16,15 @@ class Hints {
   HWND Handle() const { return tip_; }
   // Hints `control` with `text`, also while the control is disabled.
   void Add(HWND control, const std::string& text);
+  // Puts the hint areas back over their controls after the controls moved or changed size (a
+  // new layout at another display scale).
+  void FollowControls();
 
  private:
   HWND tip_ = nullptr;
   UINT_PTR nextRectId_ = 1;
+  // The tools that stand for a control by its rectangle on the parent: control, tool id.
+  std::vector<std::pair<HWND, UINT_PTR>> areas_;
 };
 
 }  // namespace dorvane

@@ -28,16 +28,14 @@ constexpr char kTip[] = "Tarvimo2005   Pellund";
 static_assert(sizeof(kTip) <= sizeof(TrayIconRecord{}.szTip));
 
 TrayIconRecord g_record{};
-int g_dpi = 0;
 
 // The shell may have been handed a handle that a theme or DPI change made stale, so the icon is
 // looked up again for every add and refresh rather than kept. The notification area shows small
-// icons: the one drawn at the small-icon size of the scale, as LoadIconMetric(LIM_SMALL) would
-// pick, rather than the large one shrunk by the shell.
+// icons: the one drawn at the small-icon size of the taskbar's scale, as LoadIconMetric(LIM_SMALL)
+// would pick there, rather than the large one shrunk by the shell.
 // Each size is loaded once and kept: LR_SHARED would hand back the first size loaded.
 HICON ApplicationIcon() {
-  const int dpi = g_dpi ? g_dpi : SystemDpi();
-  const int size = SystemMetricAt(SM_CXSMICON, dpi);
+  const int size = TrayIconSize(TaskbarMonitor());
   static std::vector<std::pair<int, HICON>> loaded;
   for (const auto& icon : loaded) {
     if (icon.first == size) return icon.second;
@@ -59,6 +57,17 @@ BOOL Notify(DWORD message) {
 
 const TrayIconRecord& TrayIconData() { return g_record; }
 
+HMONITOR TaskbarMonitor() {
+  // The shell's notification area lives on the primary taskbar, the window of this class; the
+  // user may have moved that taskbar to another monitor.
+  if (HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr)) {
+    return MonitorFromWindow(taskbar, MONITOR_DEFAULTTOPRIMARY);
+  }
+  return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+}
+
+int TrayIconSize(HMONITOR monitor) { return SystemMetricAt(SM_CXSMICON, DpiOfMonitor(monitor)); }
+
 void AddTrayIcon(HWND window) {
   g_record = TrayIconRecord{};
   g_record.cbSize = sizeof(TrayIconRecord);
@@ -77,8 +86,6 @@ void UpdateTrayIcon() {
   g_record.hIcon = ApplicationIcon();
   Notify(NIM_MODIFY);
 }
-
-void SetTrayIconDpi(int dpi) { g_dpi = dpi; }
 
 void RemoveTrayIcon() {
   g_record.uFlags = 0;

@@ -105,7 +105,6 @@ TForm1::TForm1(Application& app)
                           kFormStyle, x, y, width, height, app_.Handle(), nullptr, instance, this);
   if (!hwnd_) throw AppError(SystemErrorText(GetLastError()));
   SetFormIcons();
-  SetTrayIconDpi(dpi_);
   taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
   handOver_ = HandOverMessage();
   CreateControls();
@@ -201,6 +200,7 @@ void TForm1::CreateControls() {
                   TextLines::FromEntries({"http://www.baidu.com", "http://www.qq.com"}));
 
   PopupMenu1.Create({{ids::N1, "清空日志文件"}, {0, "-"}, {ids::N4, "保存日志"}});
+  FitLabelsToTexts();
 
   hints_.Create(hwnd_, 500, 2500);
   for (HWND hinted : {Label2.Handle(), SpinEdit1.Handle(), SpinEdit1.Arrows(), Label3.Handle(),
@@ -233,10 +233,30 @@ void TForm1::LayOut(int dpi) {
   for (ListBox* list : {&ListBox1, &ListBox2, &ListBox3}) {
     list->SetRowHeight(Scale(kRowHeight, dpi_));
   }
+  FitLabelsToTexts();
+  // The hints of the labels and of the disabled Apply button are areas on the page, made where
+  // the controls were.
+  hints_.FollowControls();
   SetFormIcons();
   DeleteFont(oldFont);
   DeleteFont(oldBannerFont);
   InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void TForm1::FitLabelsToTexts() {
+  for (const Label* label : {&Label4, &Label1, &Label2, &Label3}) WidenToFitText(label->Handle());
+}
+
+void TForm1::LayOutAtWindowDpi() {
+  // A window hidden in the notification area hears of no change of its monitor's scale; it
+  // finds out here, before it shows.
+  const int dpi = DpiOfWindow(hwnd_);
+  if (dpi == dpi_) return;
+  const RECT frame = FrameAround(RECT{0, 0, Scale(kClientWidth, dpi), Scale(kClientHeight, dpi)},
+                                 kFormStyle, kFormExStyle, dpi);
+  SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  LayOut(dpi);
 }
 
 void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
@@ -245,9 +265,6 @@ void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
   SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   LayOut(dpi);
-  // The notification area shows the icon at the new scale's size.
-  SetTrayIconDpi(dpi);
-  if (trayIconAdded_) UpdateTrayIcon();
 }
 
 void TForm1::Show() {
@@ -291,7 +308,10 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SHOWWINDOW:
       // Sent before the change, so the window is still hidden when it is about to appear.
-      if (wParam && !IsWindowVisible(hwnd_)) app_.Guard([this] { FormShow(); });
+      if (wParam && !IsWindowVisible(hwnd_)) {
+        app_.Guard([this] { LayOutAtWindowDpi(); });
+        app_.Guard([this] { FormShow(); });
+      }
       break;
     case WM_ACTIVATE:
       OnActivate(LOWORD(wParam) != WA_INACTIVE);

@@ -60,6 +60,10 @@ class TForm1 : public WindowHooks {
   // Puts every control at its design place and gives it its font, both at `dpi`.
   void LayOut(int dpi);
   void OnDpiChanged(int dpi, const RECT& suggested);
+  // Lays the window out again when its monitor's scale is no longer the one it is laid out at.
+  void LayOutAtWindowDpi();
+  // Gives a label the pixel its text needs where its scaled width rounded short.
+  void FitLabelsToTexts();
   void SetFormIcons();
   void OnCommand(int id, int code);
   void OnActivate(bool active);

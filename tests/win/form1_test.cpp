@@ -188,16 +188,15 @@ TEST_F(Form1Test, ToolbarButtons) {
   }
 }
 
-// The toolbar's pictures are drawn at one size for each display scale.
+// The toolbar's pictures are drawn at one size for each display scale; between the drawn sizes
+// (28 at 175 %) the next smaller one.
 const struct {
   int dpi;
   int size;
   int bitmap;
 } kDrawnPictures[] = {
-    {96, 16, IDB_TOOLBAR},
-    {120, 20, IDB_TOOLBAR_20},
-    {144, 24, IDB_TOOLBAR_24},
-    {192, 32, IDB_TOOLBAR_32},
+    {96, 16, IDB_TOOLBAR},     {120, 20, IDB_TOOLBAR_20}, {144, 24, IDB_TOOLBAR_24},
+    {168, 24, IDB_TOOLBAR_24}, {192, 32, IDB_TOOLBAR_32},
 };
 
 // A design size at `dpi`: the 96-dpi value times the scale, give or take a pixel of rounding.
@@ -210,6 +209,18 @@ int FontHeight(HWND control) {
   LOGFONTA lf{};
   if (!font || !GetObjectA(font, sizeof lf, &lf)) return 0;
   return lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+}
+
+// A label's text on one line in the label's own font.
+int TextWidth(HWND label) {
+  HDC dc = GetDC(label);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+  RECT rc{};
+  DrawTextA(dc, test::WindowText(label).c_str(), -1, &rc,
+            DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+  return rc.right - rc.left;
 }
 
 // Every picture of the toolbar's image list, drawn on white, is the strip drawn for its size:
@@ -271,7 +282,14 @@ void ExpectLaidOutAt(HWND form, int dpi) {
     const std::string name = "control " + std::to_string(c.id);
     ExpectScaled(rc.left, c.x, dpi, name + " left");
     ExpectScaled(rc.top, c.y, dpi, name + " top");
-    ExpectScaled(rc.right - rc.left, c.width, dpi, name + " width");
+    const int width = rc.right - rc.left;
+    if (std::string(c.className) == "Static" && width > MulDiv(c.width, dpi, 96) + 1) {
+      // A label whose text the scaled font makes wider than its scaled width is exactly as
+      // wide as the text.
+      EXPECT_EQ(width, TextWidth(hwnd)) << name << " width, widened for its text";
+    } else {
+      ExpectScaled(width, c.width, dpi, name + " width");
+    }
     ExpectScaled(rc.bottom - rc.top, c.height, dpi, name + " height");
     ExpectScaled(FontHeight(hwnd), c.id == ids::Panel2 ? 20 : 12, dpi, name + " font");
   }
@@ -303,12 +321,13 @@ void ExpectLaidOutAt(HWND form, int dpi) {
   EXPECT_EQ(height, drawn->size);
   ExpectPicturesOfStrip(images, drawn->bitmap, drawn->size);
 
-  // The notification area's icon is the small icon drawn for the scale.
+  // The notification area's icon is the small icon of the taskbar's scale, whatever the
+  // window's; under Wine every monitor, the taskbar's too, has the system's dpi.
   ICONINFO info{};
   ASSERT_TRUE(GetIconInfo(TrayIconData().hIcon, &info));
   BITMAP mask{};
   GetObjectA(info.hbmMask, sizeof mask, &mask);
-  EXPECT_EQ(mask.bmWidth, drawn->size) << "the notification icon";
+  EXPECT_EQ(mask.bmWidth, SystemMetricAt(SM_CXSMICON, SystemDpi())) << "the notification icon";
   DeleteObject(info.hbmMask);
   if (info.hbmColor) DeleteObject(info.hbmColor);
 }
@@ -333,7 +352,7 @@ TEST_F(Form1Test, ADisplayScaleChangeLaysTheWindowOutAgain) {
   const int system = SystemDpi();
   ASSERT_EQ(form_->Dpi(), system);
   form_->Show();  // adds the notification icon
-  for (int dpi : {120, 144, 192, 96, system}) {
+  for (int dpi : {120, 144, 168, 192, 96, system}) {
     RECT window;
     GetWindowRect(Form(), &window);
     RECT frame{0, 0, MulDiv(327, dpi, 96), MulDiv(453, dpi, 96)};
