@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "list_scroll.h"
 #include "regional.h"
 #include "system_error.h"
 
@@ -285,6 +286,9 @@ LRESULT CALLBACK ListBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       SendMessageW(hwnd, LB_SETITEMHEIGHT, 0, MAKELPARAM(height, 0));
       return r;
     }
+    case WM_VSCROLL:
+      if (ScrollListToThumb(hwnd, wParam)) return 0;
+      break;
     case WM_NCDESTROY:
       self->hwnd_ = nullptr;
       break;

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "accessibility.h"
 #include "application.h"
 #include "controls.h"
 #include "dialogs.h"
@@ -63,6 +64,8 @@ class TForm1 : public WindowHooks {
   void SetFormIcons();
   void OnCommand(int id, int code);
   void OnActivate(bool active);
+  // Paints the window and every control again, in the system's colours as they are now.
+  void RepaintAll();
   // Puts the keyboard focus back where the user left it in the window.
   void RestoreFocus();
 
@@ -113,6 +116,7 @@ class TForm1 : public WindowHooks {
   ListBox ListBox3;
   PopupMenu PopupMenu1;
   Hints hints_;
+  AccessibleNames names_;
 
   Win32Probe probe_;
   Win32Clock clock_;
