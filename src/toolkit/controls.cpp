@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "accessibility.h"
 #include "subclass.h"
 #include "system_error.h"
 
@@ -16,17 +17,47 @@ constexpr const char* kTextColourProp = "DorvaneTextColour";
 constexpr ULONG_PTR kColourSet = 0x01000000;
 
 constexpr const char* kPanelClass = "TPanel";
-// Window extra bytes of a panel: its font, then its text colour.
+// Window extra bytes of a panel: its font, then its BannerColour.
 constexpr int kPanelFontSlot = 0;
 constexpr int kPanelColourSlot = static_cast<int>(sizeof(LONG_PTR));
-// A panel colour with this bit names a system colour (the low byte its index), looked up at
-// every painting, so the banner follows a change of the system's colours while it runs.
-constexpr LONG_PTR kSystemColour = 0x02000000;
 
-COLORREF PanelColour(HWND panel) {
-  const LONG_PTR colour = GetWindowLongPtrA(panel, kPanelColourSlot);
-  if (colour & kSystemColour) return GetSysColor(static_cast<int>(colour & 0xFF));
-  return static_cast<COLORREF>(colour);
+struct PanelLook {
+  COLORREF text;
+  COLORREF background;
+};
+
+// The colours are looked up at every painting, so the banner follows a change of the system's
+// colours, or of its high-contrast mode, while it runs.
+PanelLook PanelColours(HWND panel) {
+  const auto colour = static_cast<BannerColour>(GetWindowLongPtrA(panel, kPanelColourSlot));
+  if (HighContrastOn()) {
+    // Only the theme's own pairs of text and background are sure to be told apart, and black
+    // or red may be the very colour of the background. Each status takes a pair of its own,
+    // so the three differ in both colours: nothing known yet in the window's own button text
+    // on button face; reachable in the selection's colours, the pair the usual highlight
+    // colour stands for; broken in the hyperlink colour on the window background, the pair
+    // a theme keeps for text that must catch the eye.
+    // https://learn.microsoft.com/windows/apps/design/accessibility/high-contrast-themes
+    switch (colour) {
+      case BannerColour::Highlight:
+        return {GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_HIGHLIGHT)};
+      case BannerColour::Red:
+        return {GetSysColor(COLOR_HOTLIGHT), GetSysColor(COLOR_WINDOW)};
+      case BannerColour::Black:
+        break;
+    }
+    return {GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNFACE)};
+  }
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  switch (colour) {
+    case BannerColour::Highlight:
+      return {GetSysColor(COLOR_HIGHLIGHT), face};
+    case BannerColour::Red:
+      return {RGB(255, 0, 0), face};
+    case BannerColour::Black:
+      break;
+  }
+  return {RGB(0, 0, 0), face};
 }
 
 LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -38,9 +69,12 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETFONT:
       return GetWindowLongPtrA(hwnd, kPanelFontSlot);
     case WM_SETTEXT: {
-      // The default handler stores the text but does not repaint it.
+      // The default handler stores the text but does not repaint it, nor tell screen readers,
+      // which read the text as the banner's name and announce a change of it.
+      const std::string before = HwndGetText(hwnd);
       LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
       InvalidateRect(hwnd, nullptr, TRUE);
+      if (HwndGetText(hwnd) != before) AnnounceNameChange(hwnd);
       return r;
     }
     case WM_ERASEBKGND:
@@ -50,13 +84,15 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HDC dc = BeginPaint(hwnd, &ps);
       RECT rc;
       GetClientRect(hwnd, &rc);
-      FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+      const PanelLook look = PanelColours(hwnd);
+      SetBkColor(dc, look.background);
+      ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
       DrawEdge(dc, &rc, BDR_RAISEDINNER, BF_RECT);
       std::string text = HwndGetText(hwnd);
       auto font = reinterpret_cast<HFONT>(GetWindowLongPtrA(hwnd, kPanelFontSlot));
       HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
       SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, PanelColour(hwnd));
+      SetTextColor(dc, look.text);
       DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rc,
                 DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
       if (old) SelectObject(dc, old);
@@ -159,7 +195,13 @@ bool ReflectToControl(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
 
 LRESULT StaticColours(HDC dc, HWND control) {
   auto colour = reinterpret_cast<ULONG_PTR>(GetPropA(control, kTextColourProp));
-  if (colour & kColourSet) SetTextColor(dc, static_cast<COLORREF>(colour & 0xFFFFFF));
+  if (HighContrastOn()) {
+    // The theme's text on the theme's face; a label's own colour (the grey hint) could vanish
+    // on it.
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  } else if (colour & kColourSet) {
+    SetTextColor(dc, static_cast<COLORREF>(colour & 0xFFFFFF));
+  }
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }
@@ -174,14 +216,13 @@ std::string Panel::Text() const { return HwndGetText(hwnd_); }
 void Panel::SetText(const std::string& text) { HwndSetText(hwnd_, text); }
 
 void Panel::SetColour(BannerColour colour) {
-  LONG_PTR value = RGB(0, 0, 0);
-  if (colour == BannerColour::Highlight) value = kSystemColour | COLOR_HIGHLIGHT;
-  if (colour == BannerColour::Red) value = RGB(255, 0, 0);
-  SetWindowLongPtrA(hwnd_, kPanelColourSlot, value);
+  SetWindowLongPtrA(hwnd_, kPanelColourSlot, static_cast<LONG_PTR>(colour));
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-COLORREF Panel::TextColour() const { return PanelColour(hwnd_); }
+COLORREF Panel::TextColour() const { return PanelColours(hwnd_).text; }
+
+COLORREF Panel::BackgroundColour() const { return PanelColours(hwnd_).background; }
 
 void GroupBox::Create(const CreateArgs& args) {
   // WS_EX_CONTROLPARENT: the dialog navigation steps into the lists inside.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "list_scroll.h"
 #include "regional.h"
 #include "subclass.h"
 #include "system_error.h"
@@ -73,11 +74,10 @@ bool ListBox::AddRow(std::string_view text, int at) {
     if (shown > kLongestRow)
       shown -= 2;  // a double-byte character across the limit stays out whole
   }
-  // The row goes to the list box's own procedure in UTF-16, converted here: a 100,000-line log
-  // is as many rows, and under Wine the way through SendMessageA (its hooks check, its own
-  // conversion, and this wrapper's subclass, which has nothing to guard against rows added
-  // here) cost a tenth more than the list box's own work. A double-byte code page never gives
-  // more UTF-16 units than it had bytes.
+  // The row goes to the list box's own procedure in UTF-16, converted here: a long log is as
+  // many rows, and the way through SendMessageA adds its hook checks, its own conversion and
+  // this wrapper's subclass, which has nothing to guard against rows added here. A double-byte
+  // code page never gives more UTF-16 units than it had bytes.
   if (wide_.size() < shown + 2) wide_.resize(shown + 2);
   int units = 0;
   if (shown > 0) {
@@ -148,9 +148,9 @@ void ListBox::Refill(const TextLines& rows, const std::vector<RowEdit>& edits) {
     SendMessageA(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   }
   // Painting stops only for a batch that changes a row: turning it back on repaints the scroll
-  // bar whether or not anything moved (about 4 ms under Wine, the better part of a check pass's
-  // own work), which a pass that changes no row need not pay. Painting at every row instead
-  // cost more than the rest of the pass, and nobody sees the rows in between.
+  // bar whether or not anything moved, which a pass that changes no row need not pay. Painting
+  // at every row instead would cost more than the rest of the pass, and nobody sees the rows in
+  // between.
   if (!edits.empty()) {
     SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
     try {
@@ -234,6 +234,9 @@ LRESULT CALLBACK ListBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       SendMessageW(hwnd, LB_SETITEMHEIGHT, 0, MAKELPARAM(height, 0));
       return r;
     }
+    case WM_VSCROLL:
+      if (ScrollListToThumb(hwnd, wParam)) return 0;
+      break;
     case WM_NCDESTROY:
       self->hwnd_ = nullptr;
       break;

@@ -43,8 +43,8 @@ class ListBox : public ListView {
 
   // A row shows at most this many bytes of its entry (cut at a character's end, then "…").
   // No row of these lists is wide enough to show more, and the list box measures and paints a
-  // row's whole text: a 50 MB row took it seconds at every paint and twice that in UTF-16
-  // memory. The program's copy, which is what is saved, keeps the whole entry.
+  // row's whole text at every paint and keeps it again in UTF-16. The program's copy, which is
+  // what is saved, keeps the whole entry.
   static constexpr std::size_t kLongestRow = 4096;
 
   int RowHeight() const;

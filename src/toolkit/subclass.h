@@ -3,8 +3,8 @@
 //
 // One way for every control of the program, and not the common controls' SetWindowSubclass:
 // under Wine every message through that chain looks the chain up in a window property, a round
-// trip to the Wine server, and some of these windows take a message per line of a
-// 100,000-line log, which then took seconds to load. Here the chain is found in the program's
+// trip to the Wine server, and some of these windows take a message per line of a long log,
+// which would make its load take seconds. Here the chain is found in the program's
 // own memory. Like SetWindowSubclass, it makes the window's top procedure a Unicode one, so
 // WM_CHAR arrives as a whole UTF-16 code even in this ANSI program (the spin edit and the edit's
 // key-press handler rely on that).

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "../../resources/resource_ids.h"
+#include "accessibility.h"
 #include "control_ids.h"
 #include "controls.h"
 #include "dpi.h"
@@ -243,7 +244,9 @@ LRESULT TAboutBox::Impl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         SetBkColor(dc, GetSysColor(COLOR_WINDOW));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
       }
-      if (GetDlgCtrlID(control) == ids::AboutProductName) SetTextColor(dc, kNavy);
+      // In high contrast the label takes the theme's text colour; navy could vanish on its face.
+      if (GetDlgCtrlID(control) == ids::AboutProductName)
+        SetTextColor(dc, HighContrastOn() ? GetSysColor(COLOR_BTNTEXT) : kNavy);
       SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "about.h"
+#include "accessibility.h"
 #include "control_ids.h"
 #include "dpi.h"
 #include "interval.h"
@@ -195,6 +196,11 @@ void TForm1::CreateControls() {
   GroupBox1.Create(At(hwnd_, ids::GroupBox1, dpi_, font_, "检测情况"));
   ListBox1.Create(At(GroupBox1.Handle(), ids::ListBox1, dpi_, font_), rowHeight);
   ListBox2.Create(At(GroupBox1.Handle(), ids::ListBox2, dpi_, font_), rowHeight);
+  // No visible text stands before the lists to name them for screen readers. The interval
+  // field needs no name of its own: the label "检测间隔" stands just before it.
+  names_.Name(ListBox1.Handle(), "地址列表");
+  names_.Name(ListBox2.Handle(), "地址状态");
+  names_.Name(ListBox3.Handle(), "日志");
   // The design's two addresses: the list's contents whenever UrlList.dat is not loaded.
   monitor_.Assign(Monitor::List::Addresses,
                   TextLines::FromEntries({"http://www.baidu.com", "http://www.qq.com"}));
@@ -265,6 +271,10 @@ void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
   SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   LayOut(dpi);
+}
+
+void TForm1::RepaintAll() {
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void TForm1::Show() {
@@ -370,11 +380,11 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       app_.Guard([&] { WMTTRAYICON(lParam); });
       return 0;
     case WM_SYSCOLORCHANGE:
-      // The banner's highlight colour is the system's as it is now. The common controls keep
-      // the colours they were made with until they are told: only top-level windows hear of a
-      // change from the system.
+      // The banner's and the labels' colours are the system's as they are now. The common
+      // controls keep the colours they were made with until they are told: only top-level
+      // windows hear of a change from the system.
       // https://learn.microsoft.com/windows/win32/gdi/wm-syscolorchange
-      InvalidateRect(Panel2.Handle(), nullptr, TRUE);
+      RepaintAll();
       for (HWND control : {ToolBar1.Handle(), PageControl1.Handle(), SpinEdit1.Arrows()}) {
         SendMessageA(control, WM_SYSCOLORCHANGE, wParam, lParam);
       }
@@ -385,7 +395,13 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SETTINGCHANGE:
+      // High contrast going on or off changes which colours every text takes.
+      // https://learn.microsoft.com/windows/win32/winauto/high-contrast-parameter
+      if (wParam == SPI_SETHIGHCONTRAST) RepaintAll();
       app_.Guard([this] { clock_.ReloadRegional(); });
+      break;
+    case WM_DESTROY:
+      names_.Clear();
       break;
     case WM_SETCURSOR:
       // The busy cursor of a check pass wins over every control's own.

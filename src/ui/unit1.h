@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "accessibility.h"
 #include "application.h"
 #include "controls.h"
 #include "dialogs.h"
@@ -67,6 +68,8 @@ class TForm1 : public WindowHooks {
   void SetFormIcons();
   void OnCommand(int id, int code);
   void OnActivate(bool active);
+  // Paints the window and every control again, in the system's colours as they are now.
+  void RepaintAll();
   // Puts the keyboard focus back where the user left it in the window.
   void RestoreFocus();
 
@@ -123,6 +126,7 @@ class TForm1 : public WindowHooks {
   ListBox ListBox3;          // the activity log, one timestamped line per event
   PopupMenu PopupMenu1;      // the log's menu: 清空日志文件 (N1), 保存日志 (N4)
   Hints hints_;              // the hint on the interval's controls
+  AccessibleNames names_;    // the names screen readers read for the three lists
 
   Win32Probe probe_;
   Win32Clock clock_;

@@ -45,6 +45,15 @@ class FormFixture : public ::testing::Test {
   static HWND Settings() {
     return GetDlgItem(GetDlgItem(Form(), ids::PageControl1), ids::TabSheet1);
   }
+  // A control of the window by its parent's id (the window itself, the group box or a page).
+  static HWND Item(int parent, int id) {
+    HWND p = Form();
+    if (parent == ids::GroupBox1) p = GetDlgItem(Form(), ids::GroupBox1);
+    if (parent == ids::TabSheet1 || parent == ids::TabSheet2) {
+      p = GetDlgItem(GetDlgItem(Form(), ids::PageControl1), parent);
+    }
+    return GetDlgItem(p, id);
+  }
 
   static inline std::unique_ptr<TForm1> form_;
   static inline std::string addressFile_;
