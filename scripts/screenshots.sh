@@ -38,7 +38,7 @@ shoot() {
   folder=$(mktemp -d "$build/shots.XXXXXX")
   cp "$build/win32/src/app/Dorvane.exe" "$folder/"
   printf 'http://127.0.0.1:%s\r\nhttp://127.0.0.1:1\r\n' "$port" >"$folder/UrlList.dat"
-  # The first timer pass comes 10 s after the start.
+  # The first timer pass comes 10 s after the start; the picture is taken well after it.
   printf '[TimeSet]\r\ntime=10\r\n' >"$folder/SetUp.ini"
   if [ "$dpi" != 96 ]; then
     # A copy of the run's prefix with its own wineserver, which reads the scale at its start.
@@ -57,7 +57,7 @@ shoot() {
   bash scripts/wine-look.sh "$prefix"
   DORVANE_WINEPREFIX=$prefix bash scripts/wine-run.sh "$folder/Dorvane.exe" >/dev/null 2>&1 &
   program=$!
-  sleep 16
+  sleep 30
   # The desktop above its taskbar, cut to the window: everything that is not the desktop's own
   # colour.
   import -window root "$folder/shot.png"
