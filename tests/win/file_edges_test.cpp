@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "error_of.h"
 #include "failing_allocation.h"
 #include "files.h"
 #include "host_folder.h"
@@ -23,19 +24,11 @@
 namespace dorvane {
 namespace {
 
+using test::ErrorOf;
 using test::FolderWithoutCreation;
 using test::RunHostProgram;
 using test::ScratchFolder;
 using test::UnixPath;
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const AppError& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
 
 // Files reached by UTF-16 paths, so that the tests can name any folder.
 std::string ReadWide(const std::wstring& path) {
