@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "driver.h"
+#include "pointer.h"
 #include "scenario_support.h"
 // After the Windows headers the driver brings in.
 #include <commdlg.h>
@@ -31,15 +32,6 @@ HWND OwnerOf(const App& app) {
   HWND owner = FindProcessWindow(app.Pid(), L"TApplication");
   if (!owner) throw DriverError("the program has no TApplication window");
   return owner;
-}
-
-// What the program's GUI thread holds: its active window and its keyboard focus.
-GUITHREADINFO ThreadState(const App& app) {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof info;
-  const DWORD thread = GetWindowThreadProcessId(app.Main(), nullptr);
-  if (!GetGUIThreadInfo(thread, &info)) throw DriverError("GetGUIThreadInfo failed");
-  return info;
 }
 
 // The first visible, not always-on-top window in the desktop's stacking order: the one a person
@@ -409,26 +401,11 @@ struct Tip {
   }
 };
 
-// When the desktop last took in input from the mouse or keyboard, whichever program's window it
-// went to.
-DWORD LastInputTime() {
-  LASTINPUTINFO info{sizeof info, 0};
-  GetLastInputInfo(&info);
-  return info.dwTime;
-}
-
-// Moves the pointer to the middle of `control` as a hand on the mouse would: through the X
-// server (xdotool, on this run's display), so the program hears of the move from X alone, once,
-// in order with every other move. SetCursorPos would not do: under Wine it also warps the X
-// pointer inside a pointer grab, and the grab's end reaches the program later as a second
-// report of the move, which can come after the next move and undo it.
-// Returns when the program has taken the move in and handled it.
+// Moves the pointer to the middle of `control` as a hand on the mouse would (through xdotool:
+// pointer.h says why), and returns when the program has taken the move in and handled it.
 // Returns when the desktop took the move in (a GetTickCount64 reading): what the program's hint
 // timers count from, unlike the start of xdotool, which takes its own while to run.
 ULONGLONG PointAt(const App& app, HWND control, const std::function<std::string()>& state) {
-  static const wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
-  if (GetFileAttributesW(kXdotool) == INVALID_FILE_ATTRIBUTES)
-    throw DriverError("xdotool is not installed (scripts/setup.sh installs it)");
   RECT r;
   GetWindowRect(control, &r);
   POINT target{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -437,19 +414,9 @@ ULONGLONG PointAt(const App& app, HWND control, const std::function<std::string(
   POINT now{};
   GetCursorPos(&now);
   if (now.x == target.x && now.y == target.y) ++target.x;
-  const DWORD before = LastInputTime();
-  std::wstring command = std::wstring(kXdotool) + L" mousemove " + std::to_wstring(target.x) +
-                         L" " + std::to_wstring(target.y);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION started{};
-  // Wine starts a Unix program without a Windows process: success, and no handle to wait on.
   // The sign that the move is done is the desktop's: new input, and the pointer at the target.
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &started))
-    throw DriverError("xdotool did not start: error " + std::to_string(GetLastError()));
-  if (started.hThread) CloseHandle(started.hThread);
-  if (started.hProcess) CloseHandle(started.hProcess);
+  const DWORD before =
+      StartXdotool(L"mousemove " + std::to_wstring(target.x) + L" " + std::to_wstring(target.y));
   DWORD took = before;
   const bool arrived = WaitUntil([&] {
     POINT at{};

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "driver.h"
+#include "host_folder.h"
 #include "scenario_support.h"
 #include "ui/control_ids.h"
 
@@ -16,6 +17,7 @@ namespace dorvane::e2e {
 namespace {
 
 namespace ids = dorvane::ids;
+using test::FolderWithoutCreation;
 
 // No timer tick during a scenario.
 const char kQuietSetUp[] = "[TimeSet]\r\ntime=600\r\n";
@@ -56,86 +58,14 @@ bool AnyTemporary(const std::vector<std::wstring>& names) {
                      [](const std::wstring& n) { return n.rfind(L"~Dorvane", 0) == 0; });
 }
 
-// The Unix path Wine gives a Windows path; empty when this is no Wine.
-std::string UnixPath(const std::wstring& path) {
-  using ToUnix = char*(CDECL*)(LPCWSTR);
-  auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
-  if (!toUnix) return {};
-  char* unix = toUnix(path.c_str());
-  if (!unix) return {};
-  std::string result = unix;
-  HeapFree(GetProcessHeap(), 0, unix);
-  return result;
+// What kept the program from ending after an exit: the box it shows, if any.
+testing::AssertionResult WhyNoExit(bool ended, const App& app) {
+  if (ended) return testing::AssertionSuccess();
+  const auto boxes = app.Boxes();
+  return testing::AssertionFailure()
+         << "the exit did not end the program"
+         << (boxes.empty() ? std::string() : ": " + Show(DescribeBox(boxes.front()).text));
 }
-
-// Runs a program of the machine Wine runs on (Wine starts it as it starts a Windows program) and
-// waits for it to end.
-void RunHostProgram(const std::wstring& program, const std::string& arguments) {
-  std::wstring line = L"\"" + program + L"\" " + FromUtf8(arguments);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    return;
-  }
-  WaitForSingleObject(process.hProcess, Deadline(30000));
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-}
-
-// A folder where the files that are there may be written, but no file may be created, renamed
-// or removed: what an administrator who gives a user Modify on the files and nothing on the
-// folder makes on Windows. Wine runs as root here, so no permission can refuse it anything; the
-// Linux immutable attribute on the folder does, and Wine reports that as access denied.
-class FolderWithoutCreation {
- public:
-  explicit FolderWithoutCreation(const std::wstring& dir) : dir_(dir), unix_(UnixPath(dir)) {
-    if (unix_.empty() || !Change("+i")) return;
-    const auto probe = dir_ + L"\\probe.new";
-    HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
-      DeleteFileW(probe.c_str());
-      Change("-i");
-      return;
-    }
-    refused_ = GetLastError();
-    active_ = true;
-  }
-  ~FolderWithoutCreation() { Lift(); }
-  FolderWithoutCreation(const FolderWithoutCreation&) = delete;
-  FolderWithoutCreation& operator=(const FolderWithoutCreation&) = delete;
-
-  bool Active() const { return active_; }
-  DWORD Refused() const { return refused_; }
-  void Lift() {
-    if (active_) Change("-i");
-    active_ = false;
-  }
-
- private:
-  // Wine reports a program of the host as ended before it has run, so the change is followed by
-  // a mark beside the folder, which is waited for.
-  bool Change(const char* how) {
-    const auto marker = dir_ + L".changed";
-    RunHostProgram(L"Z:\\bin\\sh", std::string("-c \"chattr ") + how + " '" + unix_ +
-                                       "' && touch '" + unix_ + ".changed'\"");
-    const ULONGLONG deadline = GetTickCount64() + 30000;
-    while (!(GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES)) {
-      if (GetTickCount64() > deadline) return false;
-      Sleep(20);
-    }
-    DeleteFileW(marker.c_str());
-    return true;
-  }
-
-  std::wstring dir_;
-  std::string unix_;
-  bool active_ = false;
-  DWORD refused_ = 0;
-};
 
 // ---------------------------------------------------------------------------------------------
 // A folder where the files may be written but not created
@@ -154,16 +84,12 @@ TEST(FileEdges, AFolderWhereFilesMayBeWrittenButNotCreatedStillTakesTheExitsSave
   const auto log = Log(app);
   ASSERT_EQ(log.size(), kEarlier.size() + 1) << Show(log);
 
-  FolderWithoutCreation locked(folder.Dir());
+  FolderWithoutCreation locked(folder.Dir(), Deadline(30000));
   if (!locked.Active()) GTEST_SKIP() << "the folder could not be made one where nothing is created";
   EXPECT_EQ(locked.Refused(), DWORD{ERROR_ACCESS_DENIED});
   app.Command(ids::ToolButton6);
   AnswerExit(app, IDYES);
-  if (!app.WaitExit()) {
-    const auto boxes = app.Boxes();
-    FAIL() << "the exit did not end the program"
-           << (boxes.empty() ? std::string() : ": " + Show(DescribeBox(boxes.front()).text));
-  }
+  ASSERT_TRUE(WhyNoExit(app.WaitExit(), app));
   locked.Lift();
   const auto saved = FileLines(folder, "LogList.dat");
   ASSERT_EQ(saved.size(), log.size() + 1) << Show(Wide(saved));
@@ -244,11 +170,7 @@ TEST(FileEdges, ALogTooBigToLoadGetsTheRunsLinesAndExportsWhole) {
 
   app.Command(ids::ToolButton6);
   AnswerExit(app, IDYES);
-  if (!app.WaitExit(30000)) {
-    const auto boxes = app.Boxes();
-    FAIL() << "the exit did not end the program"
-           << (boxes.empty() ? std::string() : ": " + Show(DescribeBox(boxes.front()).text));
-  }
+  ASSERT_TRUE(WhyNoExit(app.WaitExit(30000), app));
   const auto saved = FileLines(folder, "LogList.dat");
   ASSERT_EQ(saved.size(), earlierLines.size() + 2) << Show(Wide(saved));
   EXPECT_EQ(std::vector<std::string>(saved.begin(), saved.begin() + 3), earlierLines);
@@ -278,11 +200,7 @@ TEST(FileEdges, AFolderNamedOutsideTheCodePageHoldsTheProgramsFiles) {
 
   app.Command(ids::ToolButton6);
   AnswerExit(app, IDYES);
-  if (!app.WaitExit()) {
-    const auto boxes = app.Boxes();
-    FAIL() << "the exit did not end the program"
-           << (boxes.empty() ? std::string() : ": " + Show(DescribeBox(boxes.front()).text));
-  }
+  ASSERT_TRUE(WhyNoExit(app.WaitExit(), app));
   const auto saved = FileLines(folder, "LogList.dat");
   ASSERT_EQ(saved.size(), log.size() + 1) << Show(Wide(saved));
   EXPECT_EQ(std::vector<std::string>(saved.begin(), saved.end() - 1), ToAnsi(log));

@@ -6,56 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "pointer.h"
 #include "scenario_support.h"
 
 namespace dorvane::e2e {
 namespace {
-
-GUITHREADINFO ThreadState(const App& app) {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof info;
-  const DWORD thread = GetWindowThreadProcessId(app.Main(), nullptr);
-  if (!GetGUIThreadInfo(thread, &info)) throw DriverError("GetGUIThreadInfo failed");
-  return info;
-}
-
-DWORD LastInputTime() {
-  LASTINPUTINFO info{sizeof info, 0};
-  GetLastInputInfo(&info);
-  return info.dwTime;
-}
-
-// Runs xdotool on this run's display with `arguments` and returns once the desktop has taken
-// the input in (new input, and `arrived` holds). A real mouse's input comes this way; the
-// program hears of it from X alone.
-void Xdotool(const std::wstring& arguments, const std::function<bool()>& arrived,
-             const std::string& what) {
-  static const wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
-  if (GetFileAttributesW(kXdotool) == INVALID_FILE_ATTRIBUTES)
-    throw DriverError("xdotool is not installed (scripts/setup.sh installs it)");
-  const DWORD before = LastInputTime();
-  std::wstring command = std::wstring(kXdotool) + L" " + arguments;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION started{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &started))
-    throw DriverError("xdotool did not start: error " + std::to_string(GetLastError()));
-  if (started.hThread) CloseHandle(started.hThread);
-  if (started.hProcess) CloseHandle(started.hProcess);
-  Expect([&] { return LastInputTime() != before && arrived(); }, what, 10000);
-}
-
-void MoveTo(POINT at) {
-  Xdotool(
-      L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y),
-      [&] {
-        POINT now{};
-        GetCursorPos(&now);
-        return now.x == at.x && now.y == at.y;
-      },
-      "the pointer to reach (" + std::to_string(at.x) + "," + std::to_string(at.y) + ")");
-}
 
 int TopRow(HWND list) {
   return static_cast<int>(SendWaiting(list, LB_GETTOPINDEX, 0, 0, "LB_GETTOPINDEX"));

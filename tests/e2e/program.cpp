@@ -368,6 +368,22 @@ std::vector<HWND> App::Boxes() const {
   return collect.found;
 }
 
+namespace {
+
+// The box's controls are made right after its frame; let them appear before reading them.
+Box DescribeWhenReady(HWND found) {
+  Box box;
+  WaitUntil(
+      [&] {
+        box = DescribeBox(found);
+        return !box.buttons.empty();
+      },
+      2000);
+  return box;
+}
+
+}  // namespace
+
 Box App::WaitBox(DWORD timeoutMs) const {
   HWND found = nullptr;
   Expect(
@@ -377,15 +393,7 @@ Box App::WaitBox(DWORD timeoutMs) const {
         return found != nullptr;
       },
       "a box of the program", timeoutMs);
-  // The box's controls are made right after its frame; let them appear before reading them.
-  Box box;
-  WaitUntil(
-      [&] {
-        box = DescribeBox(found);
-        return !box.buttons.empty();
-      },
-      2000);
-  return box;
+  return DescribeWhenReady(found);
 }
 
 Box App::WaitBoxTitled(const std::wstring& caption, DWORD timeoutMs) const {
@@ -401,14 +409,7 @@ Box App::WaitBoxTitled(const std::wstring& caption, DWORD timeoutMs) const {
         return false;
       },
       "a box titled " + ToAnsi(caption), timeoutMs);
-  Box box;
-  WaitUntil(
-      [&] {
-        box = DescribeBox(found);
-        return !box.buttons.empty();
-      },
-      2000);
-  return box;
+  return DescribeWhenReady(found);
 }
 
 void App::Answer(const Box& box, int id) const {

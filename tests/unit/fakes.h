@@ -320,6 +320,9 @@ inline const std::string kIniFile = std::string(kDir) + "SetUp.ini";
 // What the fake clock's default moment renders as with the default regional settings.
 inline constexpr char kStamp[] = "2024/3/5 14:07:09";
 
+// A log line of `event` at that moment.
+inline std::string Line(const std::string& event) { return kStamp + event; }
+
 // Every part of the main window the logic sees, and the logic itself over them.
 struct Rig {
   Journal journal;
@@ -360,5 +363,18 @@ struct Rig {
     EXPECT_EQ(log.items, monitor.Lines(Monitor::List::Log).ToVector());
   }
 };
+
+// Answers the exit question Yes and runs the exit, which saves (`saved`) or fails with an
+// AppError; `name` names the case. Call it inside ASSERT_NO_FATAL_FAILURE, so that a question
+// that did not let the exit go on ends the test.
+inline void ExitAnsweringYes(Rig& rig, bool saved, const std::string& name) {
+  rig.prompts.answers = {Answer::Yes};
+  ASSERT_TRUE(rig.monitor.ExitConfirmation()) << name;
+  if (saved) {
+    EXPECT_NO_THROW(rig.monitor.ExitSequence()) << name;
+  } else {
+    EXPECT_THROW(rig.monitor.ExitSequence(), AppError) << name;
+  }
+}
 
 }  // namespace dorvane::testing

@@ -13,13 +13,14 @@
 namespace dorvane {
 namespace {
 
+using testing::ExitAnsweringYes;
 using testing::kLogFile;
 using testing::kStamp;
 using testing::kUrlFile;
+using testing::Line;
 using testing::Rig;
 using Lines = std::vector<std::string>;
 
-std::string Line(const std::string& event) { return kStamp + event; }
 const std::string kEarlier = "earlier 1\r\nearlier 2\r\n";
 
 TEST(HeldLog, ExitKeepsTheEarlierLog) {
@@ -72,12 +73,8 @@ TEST(HeldLog, ExitKeepsTheEarlierLog) {
       rig.files.unwritable.insert(kLogFile);
     }
     if (c.exit == AtExit::WrittenMeanwhile) rig.files.files[kLogFile] = kEarlier;
-    rig.prompts.answers = {Answer::Yes};
-    ASSERT_TRUE(rig.monitor.ExitConfirmation()) << c.name;
-    if (c.saved) {
-      EXPECT_NO_THROW(rig.monitor.ExitSequence()) << c.name;
-    } else {
-      EXPECT_THROW(rig.monitor.ExitSequence(), AppError) << c.name;
+    ASSERT_NO_FATAL_FAILURE(ExitAnsweringYes(rig, c.saved, c.name));
+    if (!c.saved) {
       EXPECT_TRUE(rig.window.trayIcon) << c.name;
     }
     EXPECT_EQ(SplitTextList(rig.files.files[kLogFile]), c.after) << c.name;
@@ -274,13 +271,7 @@ TEST(HeldAddressFile, ExitKeepsTheUsersList) {
       rig.files.unreadable.insert(kUrlFile);
       rig.files.unwritable.insert(kUrlFile);
     }
-    rig.prompts.answers = {Answer::Yes};
-    ASSERT_TRUE(rig.monitor.ExitConfirmation()) << c.name;
-    if (c.saved) {
-      EXPECT_NO_THROW(rig.monitor.ExitSequence()) << c.name;
-    } else {
-      EXPECT_THROW(rig.monitor.ExitSequence(), AppError) << c.name;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExitAnsweringYes(rig, c.saved, c.name));
     EXPECT_EQ(rig.files.files[kUrlFile], c.after) << c.name;
   }
 }

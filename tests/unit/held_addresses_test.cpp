@@ -12,6 +12,7 @@
 namespace dorvane {
 namespace {
 
+using testing::ExitAnsweringYes;
 using testing::kLogFile;
 using testing::kUrlFile;
 using testing::Rig;
@@ -121,13 +122,7 @@ TEST(HeldAddressFile, ExitAddsThisRunsAddsAfterTheUsersEntries) {
         break;
     }
     rig.journal.clear();
-    rig.prompts.answers = {Answer::Yes};
-    ASSERT_TRUE(rig.monitor.ExitConfirmation()) << c.name;
-    if (c.saved) {
-      EXPECT_NO_THROW(rig.monitor.ExitSequence()) << c.name;
-    } else {
-      EXPECT_THROW(rig.monitor.ExitSequence(), AppError) << c.name;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExitAnsweringYes(rig, c.saved, c.name));
     EXPECT_EQ(SplitTextList(rig.files.files[kUrlFile]), c.after) << c.name;
     const bool wrote =
         std::count(rig.journal.begin(), rig.journal.end(), "files.write " + kUrlFile) > 0;

@@ -16,10 +16,9 @@ using testing::kIniFile;
 using testing::kLogFile;
 using testing::kStamp;
 using testing::kUrlFile;
+using testing::Line;
 using testing::Rig;
 using Lines = std::vector<std::string>;
-
-std::string Line(const std::string& event) { return kStamp + event; }
 
 // ---------------------------------------------------------------- check pass and status rules
 

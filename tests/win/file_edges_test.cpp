@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "error_of.h"
 #include "failing_allocation.h"
 #include "files.h"
+#include "host_folder.h"
 #include "profile.h"
 #include "system_error.h"
 #include "test_support.h"
@@ -22,16 +24,11 @@
 namespace dorvane {
 namespace {
 
+using test::ErrorOf;
+using test::FolderWithoutCreation;
+using test::RunHostProgram;
 using test::ScratchFolder;
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const AppError& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
+using test::UnixPath;
 
 // Files reached by UTF-16 paths, so that the tests can name any folder.
 std::string ReadWide(const std::wstring& path) {
@@ -178,87 +175,6 @@ TEST(FileEdges, ALogTooBigToHoldGetsTheRunsLinesAfterIt) {
 // ---------------------------------------------------------------------------------------------
 // A folder where the files may be written but not created
 
-// The Unix path Wine gives a Windows path; empty when this is no Wine.
-std::string UnixPath(const std::string& path) {
-  using ToUnix = char*(CDECL*)(LPCWSTR);
-  auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
-  if (!toUnix) return {};
-  char* unix = toUnix(WideFromAnsi(path).c_str());
-  if (!unix) return {};
-  std::string result = unix;
-  HeapFree(GetProcessHeap(), 0, unix);
-  return result;
-}
-
-// Runs a program of the machine Wine runs on (Wine starts it as it starts a Windows program) and
-// waits for it to end.
-void RunHostProgram(const std::wstring& program, const std::string& arguments) {
-  std::wstring line = L"\"" + program + L"\" " + WideFromUtf8(arguments);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    return;
-  }
-  WaitForSingleObject(process.hProcess, 60000);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-}
-
-// A folder where the files that are there may be written, but nothing may be created, renamed or
-// removed: what a user with Modify on the files and no right on the folder has on Windows. Wine
-// runs as root here, so no permission refuses it anything; the Linux immutable attribute on the
-// folder does, and Wine reports it as access denied.
-class FolderWithoutCreation {
- public:
-  explicit FolderWithoutCreation(const std::string& dir) : dir_(dir), unix_(UnixPath(dir)) {
-    if (unix_.empty() || !Change("+i")) return;
-    const auto probe = dir_ + "\\probe.new";
-    HANDLE h = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
-      DeleteFileA(probe.c_str());
-      Change("-i");
-      return;
-    }
-    refused_ = GetLastError();
-    active_ = true;
-  }
-  ~FolderWithoutCreation() { Lift(); }
-  FolderWithoutCreation(const FolderWithoutCreation&) = delete;
-  FolderWithoutCreation& operator=(const FolderWithoutCreation&) = delete;
-
-  bool Active() const { return active_; }
-  DWORD Refused() const { return refused_; }
-  void Lift() {
-    if (active_) Change("-i");
-    active_ = false;
-  }
-
- private:
-  // Wine reports a program of the host as ended before it has run, so the change is followed by
-  // a mark beside the folder, which is waited for.
-  bool Change(const char* how) {
-    const auto marker = dir_ + ".changed";
-    RunHostProgram(L"Z:\\bin\\sh", std::string("-c \"chattr ") + how + " '" + unix_ +
-                                       "' && touch '" + unix_ + ".changed'\"");
-    const ULONGLONG deadline = GetTickCount64() + 30000;
-    while (!(GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES)) {
-      if (GetTickCount64() > deadline) return false;
-      Sleep(20);
-    }
-    DeleteFileA(marker.c_str());
-    return true;
-  }
-
-  std::string dir_;
-  std::string unix_;
-  bool active_ = false;
-  DWORD refused_ = 0;
-};
-
 // Where no file may be created, the save writes the file in place as a plain write does, and the
 // exit's merge adds the run's lines after the file's own; an error names the file that failed.
 TEST(FileEdges, AFolderWhereFilesMayBeWrittenButNotCreated) {
@@ -266,7 +182,7 @@ TEST(FileEdges, AFolderWhereFilesMayBeWrittenButNotCreated) {
   test::WriteBytes(folder / "UrlList.dat", "http://127.0.0.1:1\r\n");
   test::WriteBytes(folder / "LogList.dat", "a\r\nb");
   test::WriteBytes(folder / "Odd.dat", "a\nb\r\n");
-  FolderWithoutCreation locked(folder.Path());
+  FolderWithoutCreation locked(WideFromAnsi(folder.Path()));
   if (!locked.Active()) GTEST_SKIP() << "the folder could not be made one where nothing is created";
   Win32FileSystem fs;
   EXPECT_EQ(ErrorOf([&] { fs.WriteAll(folder / "UrlList.dat", "http://127.0.0.1:2\r\n"); }),
@@ -298,7 +214,7 @@ TEST(FileEdges, ASymbolicLinkStaysALink) {
   ScratchFolder folder;
   CreateDirectoryA((folder / "real").c_str(), nullptr);
   test::WriteBytes(folder / "real\\LogList.dat", "old\r\n");
-  const std::string unixFolder = UnixPath(folder.Path());
+  const std::string unixFolder = UnixPath(WideFromAnsi(folder.Path()));
   if (!unixFolder.empty()) {
     RunHostProgram(L"Z:\\bin\\ln",
                    "-s \"" + unixFolder + "/real/LogList.dat\" \"" + unixFolder + "/LogList.dat\"");

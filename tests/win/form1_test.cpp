@@ -18,6 +18,7 @@
 #include "control_ids.h"
 #include "../../resources/resource_ids.h"
 #include "dpi.h"
+#include "form_fixture.h"
 #include "program_folder.h"
 #include "tray_icon.h"
 #include "tray_icon_record.h"
@@ -27,44 +28,7 @@
 namespace dorvane {
 namespace {
 
-// The window loads UrlList.dat beside the executable as it is made; a list of its own, of
-// loopback addresses only, makes sure no tick could ever probe anything else.
-class Form1Test : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    Application& app = test::App();
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&icc);
-    addressFile_ = ProgramDirectory() + "UrlList.dat";
-    hadAddressFile_ = GetFileAttributesA(addressFile_.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (!hadAddressFile_) test::WriteBytes(addressFile_, "http://127.0.0.1:1\r\n");
-    form_ = std::make_unique<TForm1>(app);
-  }
-  static void TearDownTestSuite() {
-    // Put away as a left press on the icon does, so the taskbar button goes with the window.
-    SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
-    RemoveTrayIcon();
-    form_.reset();
-    // The main window's end ends the message loop; the tests after this one still need theirs.
-    MSG quit;
-    PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
-    if (!hadAddressFile_) DeleteFileA(addressFile_.c_str());
-  }
-
-  static HWND Form() { return form_->Handle(); }
-  static HWND Item(int parent, int id) {
-    HWND p = Form();
-    if (parent == ids::GroupBox1) p = GetDlgItem(Form(), ids::GroupBox1);
-    if (parent == ids::TabSheet1 || parent == ids::TabSheet2) {
-      p = GetDlgItem(GetDlgItem(Form(), ids::PageControl1), parent);
-    }
-    return GetDlgItem(p, id);
-  }
-
-  static inline std::unique_ptr<TForm1> form_;
-  static inline std::string addressFile_;
-  static inline bool hadAddressFile_ = false;
-};
+class Form1Test : public test::FormFixture {};
 
 TEST_F(Form1Test, WindowFrame) {
   RECT client;

@@ -15,6 +15,7 @@
 
 #include "about.h"
 #include "accessibility.h"
+#include "client_pixels.h"
 #include "controls.h"
 #include "form_fixture.h"
 
@@ -83,31 +84,11 @@ COLORREF StaticTextColour(HWND parent, HWND control) {
 
 // How many of the window's client pixels, as shown on screen, are `rgb`.
 int PixelsOf(HWND hwnd, COLORREF rgb) {
-  RECT rc;
-  GetClientRect(hwnd, &rc);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = rc.right;
-  info.bmiHeader.biHeight = -rc.bottom;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC screen = GetDC(hwnd);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, rc.right, rc.bottom, screen, 0, 0, SRCCOPY);
-  GdiFlush();
-  int n = 0;
-  const auto* p = static_cast<const DWORD*>(bits);
   const DWORD want = (GetRValue(rgb) << 16) | (GetGValue(rgb) << 8) | GetBValue(rgb);
-  for (LONG i = 0; i < rc.right * rc.bottom; ++i) {
-    if ((p[i] & 0xFFFFFF) == want) ++n;
+  int n = 0;
+  for (const COLORREF pixel : test::ClientPixels(hwnd)) {
+    if ((pixel & 0xFFFFFF) == want) ++n;
   }
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(hwnd, screen);
   return n;
 }
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "client_pixels.h"
 #include "control_host.h"
 #include "controls.h"
 #include "test_support.h"
@@ -13,31 +14,7 @@
 namespace dorvane {
 namespace {
 
-// The pixels of a window's client area as drawn now, 0x00RRGGBB each.
-std::vector<COLORREF> ClientPixels(HWND hwnd) {
-  RECT rc;
-  GetClientRect(hwnd, &rc);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = rc.right;
-  info.bmiHeader.biHeight = -rc.bottom;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC screen = GetDC(hwnd);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, rc.right, rc.bottom, screen, 0, 0, SRCCOPY);
-  GdiFlush();
-  const auto* first = static_cast<const COLORREF*>(bits);
-  std::vector<COLORREF> pixels(first, first + rc.right * rc.bottom);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(hwnd, screen);
-  return pixels;
-}
+using test::ClientPixels;
 
 // How many pixels are within a small distance of `rgb` (a COLORREF, 0x00BBGGRR).
 int PixelsNear(const std::vector<COLORREF>& pixels, COLORREF rgb) {

@@ -14,6 +14,7 @@
 #include "../../resources/resource_ids.h"
 #include "../unit/code_pages.h"
 #include "dpi.h"
+#include "error_of.h"
 #include "program_directory.h"
 #include "cursor.h"
 #include "files.h"
@@ -27,21 +28,13 @@
 namespace dorvane {
 namespace {
 
+using test::ErrorOf;
 using test::ReadBytes;
 using test::ScratchFolder;
 using test::WriteBytes;
 
 std::string Expected(const char* what, const std::string& fullPath, DWORD code) {
   return std::string(what) + " \"" + fullPath + "\". " + SystemErrorText(code);
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const AppError& e) {
-    return e.what();
-  }
-  return "<no error>";
 }
 
 TEST(Win32FileSystem, WriteThenReadGivesTheSameBytes) {

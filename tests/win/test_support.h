@@ -179,6 +179,17 @@ inline std::vector<Child> Children(HWND parent) {
   return children;
 }
 
+// An icon's width in pixels, read from its mask; 0 for no icon.
+inline int IconWidth(HICON icon) {
+  ICONINFO info{};
+  if (!GetIconInfo(icon, &info)) return 0;
+  BITMAP mask{};
+  GetObjectA(info.hbmMask, sizeof mask, &mask);
+  DeleteObject(info.hbmMask);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  return mask.bmWidth;
+}
+
 // Whether a box shows an icon: message boxes under Wine keep a hidden, empty icon control.
 inline bool ShowsIcon(const std::vector<Child>& children) {
   for (const auto& child : children) {

@@ -8,26 +8,19 @@
 #include <cstring>
 
 #include "../../resources/resource_ids.h"
+#include "test_support.h"
 #include "tray_icon.h"
 #include "tray_icon_record.h"
 
 namespace dorvane {
 namespace {
 
+using test::IconWidth;
+
 bool ShellKnowsTheIcon() {
   TrayIconRecord probe = TrayIconData();
   probe.uFlags = 0;
   return Shell_NotifyIconA(NIM_MODIFY, reinterpret_cast<NOTIFYICONDATAA*>(&probe)) != FALSE;
-}
-
-int IconWidth(HICON icon) {
-  ICONINFO info{};
-  if (!GetIconInfo(icon, &info)) return 0;
-  BITMAP mask{};
-  GetObjectA(info.hbmMask, sizeof mask, &mask);
-  DeleteObject(info.hbmMask);
-  if (info.hbmColor) DeleteObject(info.hbmColor);
-  return mask.bmWidth;
 }
 
 TEST(TrayIcon, RecordThroughAddRefreshAndRemove) {

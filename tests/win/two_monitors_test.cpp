@@ -20,15 +20,7 @@
 namespace dorvane {
 namespace {
 
-int IconWidth(HICON icon) {
-  ICONINFO info{};
-  if (!GetIconInfo(icon, &info)) return 0;
-  BITMAP mask{};
-  GetObjectA(info.hbmMask, sizeof mask, &mask);
-  DeleteObject(info.hbmMask);
-  if (info.hbmColor) DeleteObject(info.hbmColor);
-  return mask.bmWidth;
-}
+using test::IconWidth;
 
 int FontHeight(HWND control) {
   LOGFONTA font{};

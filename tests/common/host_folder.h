@@ -1,0 +1,104 @@
+// Reaching the machine Wine runs on from a test: the Unix path of a Windows path, a host program
+// run to its end, and a folder whose files may be written but where nothing may be created. Both
+// the in-process tests and the end-to-end driver use these; paths are wide, so any folder can be
+// named.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace dorvane::test {
+
+// The Unix path Wine gives a Windows path; empty when this is no Wine.
+inline std::string UnixPath(const std::wstring& path) {
+  using ToUnix = char*(CDECL*)(LPCWSTR);
+  auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (!toUnix) return {};
+  char* unix = toUnix(path.c_str());
+  if (!unix) return {};
+  std::string result = unix;
+  HeapFree(GetProcessHeap(), 0, unix);
+  return result;
+}
+
+// Runs a program of the machine Wine runs on (Wine starts it as it starts a Windows program) and
+// waits up to `waitMs` for it to end. `arguments` are UTF-8, as Unix paths are.
+inline void RunHostProgram(const std::wstring& program, const std::string& arguments,
+                           DWORD waitMs = 60000) {
+  std::wstring wide(arguments.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, arguments.data(), static_cast<int>(arguments.size()),
+                          wide.data(), static_cast<int>(wide.size()))));
+  std::wstring line = L"\"" + program + L"\" " + wide;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return;
+  }
+  WaitForSingleObject(process.hProcess, waitMs);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+// A folder where the files that are there may be written, but nothing may be created, renamed or
+// removed: what a user with Modify on the files and no right on the folder has on Windows. Wine
+// runs as root here, so no permission refuses it anything; the Linux immutable attribute on the
+// folder does, and Wine reports it as access denied. `waitMs` bounds each run of the host
+// program that sets or lifts the attribute.
+class FolderWithoutCreation {
+ public:
+  explicit FolderWithoutCreation(const std::wstring& dir, DWORD waitMs = 60000)
+      : dir_(dir), unix_(UnixPath(dir)), waitMs_(waitMs) {
+    if (unix_.empty() || !Change("+i")) return;
+    const auto probe = dir_ + L"\\probe.new";
+    HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      DeleteFileW(probe.c_str());
+      Change("-i");
+      return;
+    }
+    refused_ = GetLastError();
+    active_ = true;
+  }
+  ~FolderWithoutCreation() { Lift(); }
+  FolderWithoutCreation(const FolderWithoutCreation&) = delete;
+  FolderWithoutCreation& operator=(const FolderWithoutCreation&) = delete;
+
+  bool Active() const { return active_; }
+  DWORD Refused() const { return refused_; }
+  void Lift() {
+    if (active_) Change("-i");
+    active_ = false;
+  }
+
+ private:
+  // Wine reports a program of the host as ended before it has run, so the change is followed by
+  // a mark beside the folder, which is waited for.
+  bool Change(const char* how) {
+    const auto marker = dir_ + L".changed";
+    RunHostProgram(
+        L"Z:\\bin\\sh",
+        std::string("-c \"chattr ") + how + " '" + unix_ + "' && touch '" + unix_ + ".changed'\"",
+        waitMs_);
+    const ULONGLONG deadline = GetTickCount64() + 30000;
+    while (!(GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES)) {
+      if (GetTickCount64() > deadline) return false;
+      Sleep(20);
+    }
+    DeleteFileW(marker.c_str());
+    return true;
+  }
+
+  std::wstring dir_;
+  std::string unix_;
+  DWORD waitMs_;
+  bool active_ = false;
+  DWORD refused_ = 0;
+};
+
+}  // namespace dorvane::test
