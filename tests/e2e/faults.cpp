@@ -69,14 +69,6 @@ void ExpectStillRunning(const App& app) {
   EXPECT_TRUE(app.TrayIconPresent()) << "the notification-area icon did not come back";
 }
 
-std::vector<std::string> FileLines(const ScenarioFolder& folder, const std::string& name) {
-  auto bytes = folder.Read(name);
-  if (!bytes) throw DriverError(name + " is missing");
-  auto lines = SplitCrLf(*bytes);
-  if (!lines) throw DriverError(name + " is not CR LF lines");
-  return *lines;
-}
-
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;

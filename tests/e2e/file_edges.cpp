@@ -25,28 +25,6 @@ const char kQuietSetUp[] = "[TimeSet]\r\ntime=600\r\n";
 const std::vector<std::string> kEarlier = {"2026/1/2 8:00:00: 启动软件",
                                            "2026/1/2 9:30:00: 关闭软件"};
 
-std::vector<std::string> FileLines(const ScenarioFolder& folder, const std::string& name) {
-  auto bytes = folder.Read(name);
-  if (!bytes) throw DriverError(name + " is missing");
-  auto lines = SplitCrLf(*bytes);
-  if (!lines) throw DriverError(name + " is not CR LF lines");
-  return *lines;
-}
-
-std::vector<std::wstring> Names(const std::wstring& dir) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name != L"." && name != L"..") names.push_back(name);
-  } while (FindNextFileW(h, &found));
-  FindClose(h);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string ShowNames(const std::vector<std::wstring>& names) {
   std::string out;
   for (const auto& name : names) out += " [" + ToUtf8(name) + "]";
@@ -96,7 +74,7 @@ TEST(FileEdges, AFolderWhereFilesMayBeWrittenButNotCreatedStillTakesTheExitsSave
   EXPECT_EQ(std::vector<std::string>(saved.begin(), saved.end() - 1), ToAnsi(log));
   EXPECT_TRUE(IsLogLine(saved.back(), ToAnsi(kClosed))) << saved.back();
   EXPECT_EQ(folder.Read("UrlList.dat"), urls + "\r\n");
-  EXPECT_FALSE(AnyTemporary(Names(folder.Dir()))) << ShowNames(Names(folder.Dir()));
+  EXPECT_FALSE(AnyTemporary(test::NamesIn(folder.Dir()))) << ShowNames(test::NamesIn(folder.Dir()));
 }
 
 // A temporary file an earlier failed save left (one the user may not remove, say) is removed by
@@ -112,10 +90,10 @@ TEST(FileEdges, TemporaryFilesAnEarlierSaveLeftAreRemovedAtTheNextExit) {
   app.Command(ids::ToolButton6);
   AnswerExit(app, IDYES);
   ASSERT_TRUE(app.WaitExit()) << "the exit did not end the program";
-  EXPECT_EQ(Names(folder.Dir()),
+  EXPECT_EQ(test::NamesIn(folder.Dir()),
             (std::vector<std::wstring>{L"Dorvane.exe", L"LogList.dat", L"SetUp.ini", L"UrlList.dat",
                                        L"~Dorvane-notes.tmp"}))
-      << ShowNames(Names(folder.Dir()));
+      << ShowNames(test::NamesIn(folder.Dir()));
   EXPECT_EQ(folder.Read("~Dorvane-notes.tmp"), "the user's");
 }
 

@@ -24,6 +24,16 @@ inline std::wstring g_runs;
 // A SetUp.ini under which no timer tick comes during a scenario: for a list that fails to load
 // and keeps the built-in addresses, which name public sites that must never be probed from here,
 // and for scenarios whose log must not change while they run.
+// A file of the folder as the lines it holds; a missing file or one not made of CR LF lines
+// ends the scenario.
+inline std::vector<std::string> FileLines(const ScenarioFolder& folder, const std::string& name) {
+  auto bytes = folder.Read(name);
+  if (!bytes) throw DriverError(name + " is missing");
+  auto lines = SplitCrLf(*bytes);
+  if (!lines) throw DriverError(name + " is not CR LF lines");
+  return *lines;
+}
+
 inline const char kQuietSetUp[] = "[TimeSet]\r\ntime=600\r\n";
 inline const std::wstring kStarted = L": 启动软件";
 inline const std::wstring kClosed = L": 关闭软件";

@@ -53,23 +53,9 @@ void WriteWide(const std::wstring& path, const std::string& bytes) {
   CloseHandle(h);
 }
 
-std::vector<std::wstring> NamesIn(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name != L"." && name != L"..") names.push_back(name);
-  } while (FindNextFileW(h, &found));
-  FindClose(h);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Removes a folder and everything in it, at any depth and length of path.
 void RemoveTree(const std::wstring& dir) {
-  for (const auto& name : NamesIn(dir)) {
+  for (const auto& name : test::NamesIn(dir)) {
     const std::wstring child = dir + L"\\" + name;
     if (GetFileAttributesW(child.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
       RemoveTree(child);
@@ -322,13 +308,13 @@ TEST(FileEdges, FoldersOutsideTheCodePageAndPastMaxPathAreReached) {
       EXPECT_NE(ReadWide(SystemPath(dir + "SetUp.ini")).find("[设置]\r\n名=值"), std::string::npos);
       expected = {L"LogList.dat", L"SetUp.ini", L"UrlList.dat"};
     }
-    EXPECT_EQ(NamesIn(SystemPath(c.folder)), expected);
+    EXPECT_EQ(test::NamesIn(SystemPath(c.folder)), expected);
     // An error names the path in code page 936, as well as it can.
     const std::string error = ErrorOf([&] { fs.ReadAll(dir + "missing.dat"); });
     EXPECT_EQ(error, "Cannot open file \"" + PathForText(dir + "missing.dat") + "\". " +
                          SystemErrorText(ERROR_FILE_NOT_FOUND));
   }
-  for (const auto& name : NamesIn(SystemPath(base)))
+  for (const auto& name : test::NamesIn(SystemPath(base)))
     RemoveTree(SystemPath(base + "\\" + Utf8FromWide(name)));
   // The texts of errors: what code page 936 holds stays, what it cannot hold is shown as '?'
   // or the system's nearest character.
