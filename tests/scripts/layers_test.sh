@@ -15,9 +15,9 @@ printf '#include <windows.h>\n// keeps the rows unpainted\n' >"$tree/monitor/c.c
 printf '#pragma once\n' >"$tree/ui/form.h"
 printf '#include "form.h"\n' >"$tree/toolkit/control.cpp"
 printf '#include "form.h"\n#include "a.h"\n' >"$tree/app/main.cpp"
-out=$(python3 "$check" "$tree" 2>&1) && fail "a tree with breaches passed"
+if out=$(python3 "$check" "$tree" 2>&1); then fail "a tree with breaches passed"; fi
 for want in "a.h -> b.h -> a.h" "includes <windows.h>" "window concept: unpainted" \
   "control.cpp: includes form.h of the higher layer ui"; do
   grep -qF "$want" <<<"$out" || fail "not named: $want (got: $out)"
 done
-grep -q "main.cpp" <<<"$out" && fail "an include downward was named: $out"
+if grep -q "main.cpp" <<<"$out"; then fail "an include downward was named: $out"; fi
