@@ -488,14 +488,7 @@ TEST_ALONE(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHal
   App app(g_exe, folder);
   app.Command(ids::ToolButton7);
   Expect([&] { return app.Visible(ids::SpinEdit1); }, "the settings page");
-  // In front and active, as after a click on its caption: the pointer's moves go to the window
-  // under it, and a window of an earlier program still on the desktop must not be that one.
-  SetForegroundWindow(app.Main());
-  Expect(
-      [&] {
-        return GetForegroundWindow() == app.Main() && ThreadState(app).hwndActive == app.Main();
-      },
-      "the window to be active");
+  BringToFront(app);
   app.Settle();
   ASSERT_FALSE(app.Enabled(ids::Button1)) << "Apply starts disabled";
   ASSERT_NE(FindProcessWindow(app.Pid(), L"tooltips_class32"), nullptr)

@@ -32,12 +32,7 @@ TEST_ALONE(LongLog, DraggingTheScrollBoxToTheEndShowsTheLastRows) {
   Expect([&] { return SendWaiting(list, LB_GETCOUNT, 0, 0, "LB_GETCOUNT") == rows; },
          "the log's rows", 30000);
   Expect([&] { return app.Visible(ids::ListBox3); }, "the log page");
-  SetForegroundWindow(app.Main());
-  Expect(
-      [&] {
-        return GetForegroundWindow() == app.Main() && ThreadState(app).hwndActive == app.Main();
-      },
-      "the window to be active");
+  BringToFront(app);
   app.Settle();
   ASSERT_EQ(TopRow(list), 0);
 

@@ -52,4 +52,13 @@ void MoveTo(POINT at) {
       "the pointer to reach (" + std::to_string(at.x) + "," + std::to_string(at.y) + ")");
 }
 
+void BringToFront(const App& app) {
+  SetForegroundWindow(app.Main());
+  Expect(
+      [&] {
+        return GetForegroundWindow() == app.Main() && ThreadState(app).hwndActive == app.Main();
+      },
+      "the window to be active");
+}
+
 }  // namespace dorvane::e2e

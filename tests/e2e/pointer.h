@@ -31,6 +31,11 @@ DWORD StartXdotool(const std::wstring& arguments);
 void Xdotool(const std::wstring& arguments, const std::function<bool()>& arrived,
              const std::string& what);
 
+// Puts the program's main window in front and active, as a click on its caption does, and
+// returns once it is: the pointer's moves go to the window under it, and a window of an earlier
+// program still on the desktop must not be that one.
+void BringToFront(const App& app);
+
 // Moves the pointer to `at` (screen coordinates) and returns once it is there.
 void MoveTo(POINT at);
 
