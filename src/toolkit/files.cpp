@@ -340,9 +340,10 @@ bool AppendInPlace(const std::wstring& target, const std::wstring& shown, std::s
 
 // The safe save. `write` puts the new contents into the open file it is given; `appendInPlace`,
 // when set, is what the same file's own entries are followed by if the save must be made in
-// place (the file's earlier contents are then the ones being replaced).
-void Save(const std::string& path, const std::function<bool(HANDLE)>& write,
-          const std::string_view* appendInPlace) {
+// place (the file's earlier contents are then the ones being replaced). Returns the folder the
+// file is in.
+std::wstring Save(const std::string& path, const std::function<bool(HANDLE)>& write,
+                  const std::string_view* appendInPlace) {
   // The new content goes to a file beside the target and replaces it in one rename, so a failed
   // write or a crash leaves the old file whole instead of a truncated one. (ReplaceFile would do
   // the same in one call, but Wine's deletes the target before it moves the new file in, and
@@ -442,7 +443,7 @@ void Save(const std::string& path, const std::function<bool(HANDLE)>& write,
       WriteInPlace(target, shown, write);
     }
   }
-  RemoveLeftTemporaries(folder);
+  return folder;
 }
 
 }  // namespace
@@ -521,9 +522,16 @@ std::string Win32FileSystem::ReadAll(const std::string& path) {
   return bytes;
 }
 
+void Win32FileSystem::RemoveLeftTemporariesOnce(const std::wstring& folder) {
+  // What an earlier run left stays left until this one's first save there; a save of this run
+  // removes its own temporary file however it ends, so once a run is enough.
+  if (!swept_.insert(folder).second) return;
+  RemoveLeftTemporaries(folder);
+}
+
 void Win32FileSystem::WriteAll(const std::string& path, std::string_view bytes) {
-  Save(
-      path, [&](HANDLE file) { return WriteEverything(file, bytes); }, nullptr);
+  RemoveLeftTemporariesOnce(Save(
+      path, [&](HANDLE file) { return WriteEverything(file, bytes); }, nullptr));
 }
 
 void Win32FileSystem::WriteAfterTextList(const std::string& path, const std::string& earlier,
@@ -541,7 +549,7 @@ void Win32FileSystem::WriteAfterTextList(const std::string& path, const std::str
   // The save opens its target for writing and renames over it; a handle of our own on the same
   // file would stand in its way, so that file is opened again for the copy itself.
   if (sameFile) source.Close();
-  Save(
+  RemoveLeftTemporariesOnce(Save(
       path,
       [&](HANDLE file) {
         Handle again;
@@ -555,7 +563,7 @@ void Win32FileSystem::WriteAfterTextList(const std::string& path, const std::str
         }
         return CopyEntriesThenWrite(copied, file, bytes);
       },
-      sameFile ? &bytes : nullptr);
+      sameFile ? &bytes : nullptr));
 }
 
 }  // namespace dorvane

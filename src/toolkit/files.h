@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,12 @@ class Win32FileSystem : public FileSystem {
   void WriteAll(const std::string& path, std::string_view bytes) override;
   void WriteAfterTextList(const std::string& path, const std::string& earlier,
                           std::string_view bytes) override;
+
+ private:
+  // Removes this program's temporary files that an earlier run left in `folder`, at the first
+  // successful save there.
+  void RemoveLeftTemporariesOnce(const std::wstring& folder);
+  std::set<std::wstring> swept_;
 };
 
 // `path` (UTF-8) made absolute the way the system would open it, in UTF-8.
