@@ -12,6 +12,10 @@ namespace {
 // the later start ends as it would have after handing over.
 constexpr DWORD kStartingCopyWaitMs = 60000;
 constexpr DWORD kPollMs = 100;
+// How long one hand-over waits for its answer. A copy busy with a check pass answers when the
+// pass is done; a message that waited in vain is still answered then, and showing the window
+// twice does no harm.
+constexpr UINT kAnswerWaitMs = 2000;
 
 bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
   return text.compare(0, std::wcslen(prefix), prefix) == 0;
@@ -157,7 +161,14 @@ bool InstanceGuard::HandOver() {
       // The shell let this start take the foreground, not the running copy; the right passes
       // on so that the window can come to the front when it shows.
       AllowSetForegroundWindow(pid);
-      if (PostMessageW(window, HandOverMessage(), 0, 0)) return true;
+      // Sent, not posted: a copy already inside its exit would never take a posted message
+      // from its queue, and this start would end with no copy left running.
+      DWORD_PTR answer = 0;
+      if (SendMessageTimeoutW(window, HandOverMessage(), 0, 0, SMTO_NORMAL, kAnswerWaitMs,
+                              &answer) &&
+          static_cast<LRESULT>(answer) == kHandedOver) {
+        return true;
+      }
     }
     if (GetTickCount() - started > kStartingCopyWaitMs) return true;
   }

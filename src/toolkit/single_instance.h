@@ -16,8 +16,12 @@ std::wstring FolderKey(const std::wstring& modulePath);
 // The name of the guard of that folder in the session's namespace: short enough for any kernel
 // object, whatever the length of the folder's path.
 std::wstring InstanceGuardName(const std::wstring& modulePath);
-// Posted to the running copy's main window by a later start in its folder: show yourself.
+// Sent to the running copy's main window by a later start in its folder: show yourself.
 UINT HandOverMessage();
+// What the main window answers the hand-over with once it has shown itself. Any other outcome
+// (no answer in time, a window that went meanwhile because its copy is ending) hands nothing
+// over, and the later start waits for the guard instead.
+inline constexpr LRESULT kHandedOver = 0x446F72;
 
 class InstanceGuard {
  public:
@@ -29,10 +33,10 @@ class InstanceGuard {
   InstanceGuard& operator=(const InstanceGuard&) = delete;
 
   // False when this copy may run: it holds the guard, or no guard could be made (the program
-  // then runs as it would without one). True when another copy of the folder runs and was
-  // asked to show its window: this one is to end without touching anything. A copy still
-  // starting is waited for until its window is there; one that ends meanwhile leaves the
-  // guard to this copy.
+  // then runs as it would without one). True when another copy of the folder runs and has
+  // shown its window: this one is to end without touching anything. A copy still starting is
+  // waited for until its window answers; one that ends meanwhile (its exit was under way)
+  // leaves the guard to this copy.
   bool HandOver();
   // The main window later starts hand over to, once it exists.
   void Publish(HWND window);

@@ -413,7 +413,7 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         // A second start in this folder ended in favour of this copy: the user is looking for
         // its window.
         app_.Guard([this] { ShowFromElsewhere(); });
-        return 0;
+        return kHandedOver;
       }
       if (msg == taskbarCreated_ && taskbarCreated_ != 0) {
         // The shell was restarted and lost every icon; ours is put back if it was there.

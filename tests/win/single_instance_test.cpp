@@ -120,18 +120,56 @@ TEST(SingleInstance, OneNamePerFolderWhateverItsSpelling) {
   EXPECT_EQ(FolderKey(L"\\\\?\\" + deep + L"\\Dorvane.exe").back(), L'\\');
 }
 
-// A hidden window of the test's own standing for the running copy's main window.
-struct Window {
-  Window()
-      : hwnd(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                             GetModuleHandleW(nullptr), nullptr)) {}
-  ~Window() { DestroyWindow(hwnd); }
-  // Whether the hand-over message is waiting in its queue.
-  bool HandedOver() const {
-    MSG msg;
-    return PeekMessageW(&msg, hwnd, HandOverMessage(), HandOverMessage(), PM_REMOVE) != FALSE;
+// A hidden window of the test's own standing for the running copy's main window, on a thread
+// of its own as the copy's would be: it answers the hand-over as the program's window does and
+// counts how often it was asked.
+class RunningWindow {
+ public:
+  RunningWindow() : ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    thread_ = std::thread([this] { Run(); });
+    WaitForSingleObject(ready_, INFINITE);
   }
-  HWND hwnd;
+  ~RunningWindow() {
+    PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+    CloseHandle(ready_);
+  }
+  RunningWindow(const RunningWindow&) = delete;
+  RunningWindow& operator=(const RunningWindow&) = delete;
+  HWND Handle() const { return hwnd_; }
+  LONG Asked() const { return asked_; }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == HandOverMessage()) {
+      auto* self = reinterpret_cast<RunningWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+      InterlockedIncrement(&self->asked_);
+      return kHandedOver;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+  void Run() {
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = Proc;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = L"DorvaneGuardTestWindow";
+    RegisterClassW(&cls);  // fails harmlessly when an earlier test registered it
+    hwnd_ = CreateWindowExW(0, cls.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                            cls.hInstance, nullptr);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    threadId_ = GetCurrentThreadId();
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, for WM_QUIT
+    SetEvent(ready_);
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    DestroyWindow(hwnd_);
+  }
+
+  HANDLE ready_;
+  std::thread thread_;
+  HWND hwnd_ = nullptr;
+  DWORD threadId_ = 0;
+  volatile LONG asked_ = 0;
 };
 
 std::wstring TestModule() {
@@ -152,17 +190,17 @@ bool LaterStartHandsOver() {
 }
 
 TEST(SingleInstance, ALaterStartHandsOverToThePublishedWindow) {
-  Window window;
+  RunningWindow window;
   InstanceGuard running(TestModule());
   ASSERT_FALSE(running.HandOver()) << "the first copy did not get the guard";
-  running.Publish(window.hwnd);
+  running.Publish(window.Handle());
   EXPECT_TRUE(LaterStartHandsOver());
-  EXPECT_TRUE(window.HandedOver()) << "the running copy was not told";
+  EXPECT_GE(window.Asked(), 1) << "the running copy was not told";
 }
 
 // The running copy has the guard but no window yet: the later start waits for it.
 TEST(SingleInstance, ALaterStartWaitsForTheWindowBeingMade) {
-  Window window;
+  RunningWindow window;
   InstanceGuard running(TestModule());
   ASSERT_FALSE(running.HandOver());
   bool handed = false;
@@ -174,10 +212,43 @@ TEST(SingleInstance, ALaterStartWaitsForTheWindowBeingMade) {
   });
   WaitForSingleObject(waiting, INFINITE);
   CloseHandle(waiting);
-  running.Publish(window.hwnd);
+  running.Publish(window.Handle());
   later.join();
   EXPECT_TRUE(handed);
-  EXPECT_TRUE(window.HandedOver());
+  EXPECT_GE(window.Asked(), 1);
+}
+
+// The running copy is inside its exit: its thread takes no message any more until its window
+// is gone and the guard with it. A later start that ended then would leave no copy running;
+// it becomes the running copy instead.
+TEST(SingleInstance, ALaterStartDuringTheExitOfTheRunningCopyTakesItsPlace) {
+  bool handed = true;
+  std::thread later;
+  {
+    InstanceGuard running(TestModule());
+    ASSERT_FALSE(running.HandOver());
+    // The window of this thread, which takes no message from here on.
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(window);
+    running.Publish(window);
+    later = std::thread([&] {
+      InstanceGuard guard(TestModule());
+      handed = guard.HandOver();
+    });
+    // The later start has asked the window: its message waits for this thread.
+    const DWORD since = GetTickCount();
+    bool asked = false;
+    while (!asked && GetTickCount() - since < 10000) {
+      asked = (HIWORD(GetQueueStatus(QS_SENDMESSAGE | QS_POSTMESSAGE)) &
+               (QS_SENDMESSAGE | QS_POSTMESSAGE)) != 0;
+      if (!asked) Sleep(10);
+    }
+    EXPECT_TRUE(asked) << "the later start never asked the window";
+    DestroyWindow(window);
+  }  // the guard goes with the running copy
+  later.join();
+  EXPECT_FALSE(handed) << "the later start ended while the running copy was leaving";
 }
 
 // A copy that ends without letting go (it crashed, or was killed) leaves the guard free.
