@@ -50,21 +50,6 @@ bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// A full path in the form that lifts MAX_PATH.
-std::wstring ExtendedLengthPath(const std::wstring& full) {
-  if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\")) return full;
-  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
-  return full;
-}
-
-// The path as the user knows it, without the extended form's prefix.
-std::wstring ShownPath(const std::wstring& path) {
-  if (StartsWith(path, L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
-  if (StartsWith(path, L"\\\\?\\")) return path.substr(4);
-  return path;
-}
-
 [[noreturn]] void ThrowFileError(const char* what, const std::wstring& path, DWORD code) {
   throw AppError(std::string(what) + " \"" + AnsiFromWide(ShownPath(path)) + "\". " +
                  SystemErrorText(code));
@@ -447,6 +432,20 @@ std::wstring Save(const std::string& path, const std::function<bool(HANDLE)>& wr
 }
 
 }  // namespace
+
+std::wstring ExtendedLengthPath(const std::wstring& full) {
+  if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\")) return full;
+  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+  return full;
+}
+
+// The path as the user knows it, without the extended form's prefix.
+std::wstring ShownPath(const std::wstring& path) {
+  if (StartsWith(path, L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+  if (StartsWith(path, L"\\\\?\\")) return path.substr(4);
+  return path;
+}
 
 std::wstring WideFromUtf8(std::string_view text) { return WideFrom(CP_UTF8, text); }
 std::string Utf8FromWide(std::wstring_view text) { return NarrowFrom(CP_UTF8, text); }

@@ -42,6 +42,12 @@ std::string PathForText(const std::string& path);
 // extended form (\\?\), which lifts the limit.
 std::wstring SystemPath(const std::string& path);
 
+// A full path in the extended form (\\?\), which the wide calls take at any length; other
+// paths as they are.
+std::wstring ExtendedLengthPath(const std::wstring& full);
+// The path as the user knows it, without the extended form's prefix.
+std::wstring ShownPath(const std::wstring& path);
+
 // What a temporary file of this program's saves is called: "~Dorvane" + 8 hex digits + ".tmp".
 bool IsOwnTemporaryName(std::wstring_view name);
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cwchar>
 
+#include "files.h"
+
 namespace dorvane {
 
 namespace {
@@ -16,24 +18,6 @@ constexpr DWORD kPollMs = 100;
 // pass is done; a message that waited in vain is still answered then, and showing the window
 // twice does no harm.
 constexpr UINT kAnswerWaitMs = 2000;
-
-bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
-  return text.compare(0, std::wcslen(prefix), prefix) == 0;
-}
-
-// The "\\?\" form, which the path calls take at any length.
-std::wstring Extended(const std::wstring& path) {
-  if (StartsWith(path, L"\\\\?\\")) return path;
-  if (StartsWith(path, L"\\\\")) return L"\\\\?\\UNC\\" + path.substr(2);
-  return L"\\\\?\\" + path;
-}
-
-// The same path as it is written without the prefix, so both spellings give one key.
-std::wstring Plain(const std::wstring& path) {
-  if (StartsWith(path, L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
-  if (StartsWith(path, L"\\\\?\\")) return path.substr(4);
-  return path;
-}
 
 // The long form of `path`, or nothing when the system cannot give it.
 std::wstring AskLongForm(const std::wstring& path) {
@@ -53,11 +37,11 @@ std::wstring AskLongForm(const std::wstring& path) {
 std::wstring LongForm(const std::wstring& path) {
   // The plain spelling first: not every system takes the prefix here (Wine does not). A path
   // longer than MAX_PATH needs it on Windows.
-  const std::wstring plain = Plain(path);
+  const std::wstring plain = ShownPath(path);
   std::wstring result = AskLongForm(plain);
-  if (result.empty()) result = AskLongForm(Extended(plain));
+  if (result.empty()) result = AskLongForm(ExtendedLengthPath(plain));
   // A folder the system cannot look into keeps the spelling it was started from.
-  return result.empty() ? plain : Plain(result);
+  return result.empty() ? plain : ShownPath(result);
 }
 
 // Windows compares file names through the upcase table of the file system, which no call

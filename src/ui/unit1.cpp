@@ -350,8 +350,7 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         // system's shut-down screen, and the box comes to the front for the user to answer;
         // ending the session again then asks as usual.
         Application::SetShutdownBlockReason(hwnd_, kShutdownBlockReason);
-        HWND box = GetLastActivePopup(hwnd_);
-        if (box && box != hwnd_ && IsWindowVisible(box)) SetForegroundWindow(box);
+        BringWaitingBoxToFront();
         return FALSE;
       }
       // The question holds the session up until it is answered; the screen says why meanwhile.
@@ -410,8 +409,8 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     default:
       if (msg == handOver_ && handOver_ != 0) {
-        // A second start in this folder ended in favour of this copy: the user is looking for
-        // its window.
+        // A second start in this folder: the user is looking for this copy's window. The start
+        // ends once the answer says the window has shown itself.
         app_.Guard([this] { ShowFromElsewhere(); });
         return kHandedOver;
       }
@@ -537,11 +536,14 @@ void TForm1::WMTTRAYICON(LPARAM mouseMessage) {
 
 void TForm1::ShowFromElsewhere() {
   WMTTRAYICON(WM_RBUTTONDOWN);
-  // A box that waits for an answer is what the user has to see first.
+  BringWaitingBoxToFront();
+}
+
+void TForm1::BringWaitingBoxToFront() {
+  // A box that waits for an answer disables the window; it is what the user has to see first.
+  if (IsWindowEnabled(hwnd_)) return;
   HWND box = GetLastActivePopup(hwnd_);
-  if (!IsWindowEnabled(hwnd_) && box && box != hwnd_ && IsWindowVisible(box)) {
-    SetForegroundWindow(box);
-  }
+  if (box && box != hwnd_ && IsWindowVisible(box)) SetForegroundWindow(box);
 }
 
 void TForm1::Timer1Timer() {
