@@ -215,8 +215,8 @@ void CheckPassBench(const std::string& directory, int rounds) {
     for (std::size_t i = 0; i < next.Count(); ++i) statusColumn.Append(next.At(i));
   };
   for (int r = 0; r < rounds; ++r) {
-    // Whichever of the two ran first in a round measured about 20 ms slower here, the pass or
-    // the probes alone alike, so they take turns at going first.
+    // Whichever of the two runs first in a round measures about 20 ms slower, the pass or the
+    // probes alone alike, so they take turns at going first.
     auto probes = [&] {
       const double t0 = Now();
       for (const auto& url : urls) rig.probe.Check(url);

@@ -67,7 +67,7 @@ if [ ${#run_names[@]} -gt 0 ]; then
   # Where the kernel runs no 32-bit code, setup.sh registered qemu for it: the i686 rows are then
   # emulated, printed for what they show, and judged against no target. Any enabled handler that
   # hands i386 programs to qemu counts, whoever registered it and under whatever name (setup.sh's
-  # own is dorvane-i386; its earlier versions named theirs qemu-i386).
+  # own is dorvane-i386; Debian's qemu-user-binfmt names its qemu-i386).
   emulated=0
   if grep -qx enabled /proc/sys/fs/binfmt_misc/status 2>/dev/null; then
     for handler in /proc/sys/fs/binfmt_misc/*; do

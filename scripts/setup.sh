@@ -219,10 +219,10 @@ no_binfmt() {
 # Makes sure 32-bit x86 programs start. Handlers of others stay as they are: ours, registered
 # after them, is the one the kernel asks first.
 #
-# A handler named qemu-i386 that this script's earlier versions registered stays too: by its
-# name and contents it cannot be told from the one Debian's qemu-user-binfmt registers, so it
-# is not ours to remove. With ours in front it is no longer used; `echo -1 >
-# /proc/sys/fs/binfmt_misc/qemu-i386` as root removes it for someone who knows it is theirs.
+# A handler named qemu-i386 stays too: by its name and contents it cannot be told from the one
+# Debian's qemu-user-binfmt registers, so it is not ours to remove. With ours in front it is
+# not used; `echo -1 > /proc/sys/fs/binfmt_misc/qemu-i386` as root removes it for someone who
+# knows it is theirs.
 setup_i386() {
   local rc=0 handlers
   probe_i386 || rc=$?

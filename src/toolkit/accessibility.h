@@ -13,8 +13,8 @@ struct IAccPropServices;
 namespace dorvane {
 
 // Names the controls that no visible text stands before. A screen reader names a list after
-// the static text just before it in the stacking order; these lists have none, and were read
-// as just "list".
+// the static text just before it in the stacking order; these lists have none, and would be
+// read as just "list".
 class AccessibleNames {
  public:
   AccessibleNames() = default;

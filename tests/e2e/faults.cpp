@@ -204,8 +204,8 @@ TEST(Faults, AnUnwritableFolderIsReportedAndNothingIsLost) {
 
 // Every save is written to a new file of its own and then replaces the old one; when the
 // replace is refused (another program holds the file), the old file stays whole. A disk that
-// fills up cannot be staged here any more: the temporary file's name is new at every save, so
-// nothing can be put in its place beforehand.
+// fills up cannot be staged here: the temporary file's name is new at every save, so nothing
+// can be put in its place beforehand.
 TEST(Faults, AFailedReplaceKeepsTheOldFiles) {
   ScenarioFolder folder(g_runs, RunName());
   // No line end after the address: a save that happened would add one, so it shows.

@@ -48,9 +48,10 @@ testing::AssertionResult WhyNoExit(bool ended, const App& app) {
 // ---------------------------------------------------------------------------------------------
 // A folder where the files may be written but not created
 
-// Every exit used to fail with "Cannot create file ...LogList.dat", naming a file the user may
-// write, and the user could not leave the program. The exit now writes each file in place, as a
-// plain write does, and the program ends with everything saved.
+// A save that insists on a new file would fail every exit with "Cannot create file
+// ...LogList.dat", naming a file the user may write, and the user could not leave the program.
+// The exit writes each file in place, as a plain write does, and the program ends with
+// everything saved.
 TEST(FileEdges, AFolderWhereFilesMayBeWrittenButNotCreatedStillTakesTheExitsSave) {
   ScenarioFolder folder(g_runs, RunName());
   // No line end after the address: the save that happened adds one, so it shows.
@@ -102,10 +103,10 @@ TEST(FileEdges, TemporaryFilesAnEarlierSaveLeftAreRemovedAtTheNextExit) {
 
 // A LogList.dat of 1.75 GB: the earlier lines, then a sparse stretch (which reads as NULs, where
 // the text list rules stop). The i686 program cannot have one piece of memory that size, so the
-// start cannot show the log; that is swallowed, as the start does. The exit used to read the
-// file whole again for its merge and failed the same way at every exit, so no run's lines ever
-// reached the file. It now copies the earlier lines piece by piece, and the export gives the
-// same whole log.
+// start cannot show the log; that is swallowed, as the start does. An exit that read the file
+// whole again for its merge would fail the same way at every exit, so no run's lines would ever
+// reach the file: it copies the earlier lines piece by piece, and the export gives the same
+// whole log.
 TEST(FileEdges, ALogTooBigToLoadGetsTheRunsLinesAndExportsWhole) {
   if (ExecutableMachine(g_exe) != IMAGE_FILE_MACHINE_I386) {
     GTEST_SKIP() << "the x86-64 program can hold a log of this size; the 32-bit product cannot";
@@ -159,9 +160,9 @@ TEST(FileEdges, ALogTooBigToLoadGetsTheRunsLinesAndExportsWhole) {
 // ---------------------------------------------------------------------------------------------
 // A folder named outside code page 936
 
-// The program's folder has a name code page 936 cannot hold. Its files used to be looked for
-// under a name with "?" in it: every load failed and every exit was refused, so the user could
-// not leave the program. They are now read and written there, with their texts in code page 936.
+// The program's folder has a name code page 936 cannot hold. Looked for under a name with "?"
+// in it, every load would fail and every exit would be refused, so the user could not leave the
+// program: the files are read and written there, with their texts in code page 936.
 TEST(FileEdges, AFolderNamedOutsideTheCodePageHoldsTheProgramsFiles) {
   // Korean, an emoji and a kanji of Japanese use (U+20B9F), all in UTF-8.
   ScenarioFolder folder(g_runs,
