@@ -26,35 +26,11 @@ trap finish EXIT
 # holds every setting the prefix was made with.
 cp -a "$base/." "$copy/"
 rm -f "$copy/.dorvane-run"
-python3 - "$copy/user.reg" "$dpi" <<'PY'
-import sys
-
-path, dpi = sys.argv[1], int(sys.argv[2])
-with open(path, encoding="utf-8", errors="surrogateescape") as f:
-    lines = f.read().split("\n")
-value = '"LogPixels"=dword:%08x' % dpi
-header = "[Control Panel\\\\Desktop]"
-out, i, done = [], 0, False
-while i < len(lines):
-    line = lines[i]
-    out.append(line)
-    i += 1
-    if line.startswith(header + " ") or line == header:
-        # The key's own option lines (#time=...) come first, then its values.
-        while i < len(lines) and lines[i].startswith("#"):
-            out.append(lines[i])
-            i += 1
-        out.append(value)
-        while i < len(lines) and lines[i] and not lines[i].startswith("["):
-            if not lines[i].startswith('"LogPixels"='):
-                out.append(lines[i])
-            i += 1
-        done = True
-if not done:
-    out += ["", header, value]
-with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
-    f.write("\n".join(out))
-PY
+# Wine's own reg.exe writes the value; the copy's server saves it as it ends, and the program's
+# start brings up a new server that reads it.
+WINEPREFIX=$copy WINEDEBUG=-all "$wine_dir/wine64" reg add 'HKCU\Control Panel\Desktop' \
+  /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+WINEPREFIX=$copy "$wine_dir/wineserver" -w
 status=0
 DORVANE_WINEPREFIX=$copy DORVANE_TEST_DPI=$dpi "$here/wine-run.sh" "$@" || status=$?
 exit "$status"

@@ -1,70 +1,46 @@
 #!/usr/bin/env bash
-# wine-run-at-dpi.sh runs the program in a copy of the prefix whose registry has the asked
-# LogPixels in HKCU\Control Panel\Desktop (replacing one that was there, keeping the key's other
-# values), hands back the program's exit code, stops only the copy's wineserver and removes the
-# copy, and leaves the prefix it copied untouched.
+# wine-run-at-dpi.sh runs the program in a copy of the prefix in which Wine's reg.exe has set the
+# asked LogPixels in HKCU\Control Panel\Desktop and whose server has ended since (Wine reads the
+# value only as its server starts), hands back the program's exit code, stops only the copy's
+# wineserver, removes the copy, and leaves the prefix it copied untouched. That the value takes
+# is shown by the end-to-end scenarios at other scales, which read the dpi inside the program.
 source "$(dirname "${BASH_SOURCE[0]}")/check.sh"
 fake_wine
-# The program: what it saw of its prefix's registry and of its environment, then exit code 3.
+# The program (any call but reg's): what it was told of the dpi, then exit code 3.
 cat >"$DORVANE_WINE_DIR/wine64" <<'STUB'
 #!/bin/sh
 echo "wine64 $WINEPREFIX $*" >>"$FAKE_WINE_LOG"
-cp "$WINEPREFIX/user.reg" "$FAKE_WINE_LOG.reg"
+[ "$1" = reg ] && exit 0
 echo "$DORVANE_TEST_DPI" >"$FAKE_WINE_LOG.dpi"
 exit 3
 STUB
 export DORVANE_BUILD_ROOT=$scratch/build
 unset DORVANE_WINEPREFIX
 
-# Each case: the Desktop key of the prefix's user.reg before, and the key as the program must
-# see it.
-desktop_with_value='[Control Panel\\Desktop] 1797431824
-#time=1dd8d6aeb2b4108
-"FontSmoothing"="2"
-"LogPixels"=dword:00000060
-"WheelScrollLines"="3"'
-desktop_seen='[Control Panel\\Desktop] 1797431824
-#time=1dd8d6aeb2b4108
-"LogPixels"=dword:00000090
-"FontSmoothing"="2"
-"WheelScrollLines"="3"'
-for case in replaced added; do
-  prefix=$DORVANE_BUILD_ROOT/wine/prefix
-  rm -rf "$DORVANE_BUILD_ROOT"
-  mkdir -p "$prefix"
-  touch "$prefix/.dorvane-prefix" "$prefix/.dorvane-ready"
-  {
-    echo 'WINE REGISTRY Version 2'
-    echo
-    echo '[Software\\Wine\\Fonts] 1797431824'
-    echo '"LogPixels"=dword:00000060'
-    echo
-    if [ $case = replaced ]; then
-      echo "$desktop_with_value"
-      echo
-    fi
-    echo '[Software\\Wine\\X11 Driver] 1797431824'
-    echo '"Managed"="N"'
-  } >"$prefix/user.reg"
-  before=$(cat "$prefix/user.reg")
-  : >"$FAKE_WINE_LOG"
-  bash "$scripts/wine-run-at-dpi.sh" 144 "$scratch/program.exe" --arg >/dev/null 2>&1
-  expect_eq "$case: the program's exit code" "$?" 3
-  seen=$(cat "$FAKE_WINE_LOG.reg")
-  desktop=$(awk '/^\[Control Panel\\\\Desktop\]/{on=1} on&&/^$/{exit} on' <<<"$seen")
-  if [ $case = replaced ]; then
-    expect_eq "$case: the Desktop key the program saw" "$desktop" "$desktop_seen"
-  else
-    expect_eq "$case: the Desktop key the program saw" "$desktop" '[Control Panel\\Desktop]
-"LogPixels"=dword:00000090'
-  fi
-  expect_eq "$case: Wine's own font dpi is left alone" \
-    "$(grep -c '"LogPixels"=dword:00000060' <<<"$seen")" 1
-  expect_eq "$case: the program was told the dpi" "$(cat "$FAKE_WINE_LOG.dpi")" 144
-  expect_eq "$case: the prefix copied is untouched" "$(cat "$prefix/user.reg")" "$before"
-  expect_eq "$case: no copy is left" "$(find "$DORVANE_BUILD_ROOT/wine" -maxdepth 1 -name 'dpi.*')" ""
-  ran=$(grep '^wine64 ' "$FAKE_WINE_LOG" | awk '{print $2}')
-  [[ $ran == "$DORVANE_BUILD_ROOT/wine/dpi."* ]] || fail "$case: the program ran in [$ran]"
-  stopped=$(grep '^wineserver ' "$FAKE_WINE_LOG" | awk '{print $2}' | sort -u)
-  expect_eq "$case: only the copy's wineserver was stopped" "$stopped" "$ran"
-done
+prefix=$DORVANE_BUILD_ROOT/wine/prefix
+mkdir -p "$prefix"
+touch "$prefix/.dorvane-prefix" "$prefix/.dorvane-ready"
+printf 'WINE REGISTRY Version 2\n\n[Control Panel\\\\Desktop] 1797431824\n"LogPixels"=dword:00000060\n' \
+  >"$prefix/user.reg"
+before=$(cat "$prefix/user.reg")
+bash "$scripts/wine-run-at-dpi.sh" 144 "$scratch/program.exe" --arg >/dev/null 2>&1
+expect_eq "the program's exit code" "$?" 3
+expect_eq "the program was told the dpi" "$(cat "$FAKE_WINE_LOG.dpi")" 144
+expect_eq "the prefix copied is untouched" "$(cat "$prefix/user.reg")" "$before"
+expect_eq "no copy is left" "$(find "$DORVANE_BUILD_ROOT/wine" -maxdepth 1 -name 'dpi.*')" ""
+
+ran=$(grep '^wine64 .* --arg$' "$FAKE_WINE_LOG" | awk '{print $2}')
+[[ $ran == "$DORVANE_BUILD_ROOT/wine/dpi."* ]] || fail "the program ran in [$ran]"
+# In the copy, in this order: the value set, the server waited out, the program.
+expect_eq "what ran in the copy" "$(grep -F " $ran " "$FAKE_WINE_LOG" | sed "s|$ran|COPY|" | head -n 3)" \
+  "wine64 COPY reg add HKCU\\Control Panel\\Desktop /v LogPixels /t REG_DWORD /d 144 /f
+wineserver COPY -w (present)
+wine64 COPY $scratch/program.exe --arg"
+stopped=$(grep '^wineserver ' "$FAKE_WINE_LOG" | awk '{print $2}' | sort -u)
+expect_eq "only the copy's wineserver was stopped" "$stopped" "$ran"
+
+# A dpi that is no number is refused before anything runs.
+: >"$FAKE_WINE_LOG"
+bash "$scripts/wine-run-at-dpi.sh" 1.5 "$scratch/program.exe" >/dev/null 2>&1
+expect_eq "a dpi that is no number: exit code" "$?" 2
+expect_eq "a dpi that is no number: nothing ran" "$(cat "$FAKE_WINE_LOG")" ""
