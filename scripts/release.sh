@@ -41,9 +41,9 @@ rm -rf "$work/source" "$work/win32" "$work/stage"
 mkdir -p "$work/source" "$work/stage" "$dist"
 git -C "$root" archive --format=tar "$commit" | tar -x -C "$work/source"
 
-# The commit's date stands for the build's time wherever a time is kept.
-SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct "$commit")
-export SOURCE_DATE_EPOCH
+# The commit's date is the zip entries' time. The build is not told it: the build's own flags
+# keep every time out of the executable, as they do in the trees the tests run.
+epoch=$(git -C "$root" log -1 --format=%ct "$commit")
 version=$(sed -n 's/^#define DORVANE_VERSION_\(MAJOR\|MINOR\|PATCH\|BUILD\) \([0-9]\+\)$/\2/p' \
   "$work/source/resources/version.h" | paste -sd.)
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
@@ -61,7 +61,7 @@ checked=$(python3 "$work/source/resources/check_pe_resources.py" "$exe" i686 2>&
 
 zip=$dist/Dorvane-$version-win32.zip
 python3 "$work/source/scripts/release_zip.py" "$zip" "$exe" "$work/source/docs/guide.zh-CN.txt" \
-  "$version" "$SOURCE_DATE_EPOCH"
+  "$version" "$epoch"
 say "$zip"
 say "Dorvane.exe sha256 $(sha256sum "$exe" | cut -d' ' -f1)"
 say "zip         sha256 $(sha256sum "$zip" | cut -d' ' -f1)"

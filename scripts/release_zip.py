@@ -46,10 +46,14 @@ def guide_bytes(path, version):
         text = f.read()
     if "@VERSION@" not in text:
         raise SystemExit("%s: no @VERSION@ to put the version in" % path)
-    text = text.replace("@VERSION@", version)
-    # A character without a code page 936 form is an error here, not a question mark for the
-    # reader.
-    return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("gbk")
+    text = text.replace("@VERSION@", version).replace("\r\n", "\n").replace("\n", "\r\n")
+    try:
+        return text.encode("gbk")
+    except UnicodeEncodeError as e:
+        # An error here, not a question mark for the reader.
+        line = text.count("\n", 0, e.start) + 1
+        raise SystemExit("%s: line %d: %s has no form in code page 936"
+                         % (path, line, text[e.start:e.end]))
 
 
 def main(args):

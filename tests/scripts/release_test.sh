@@ -80,9 +80,12 @@ release "$second" "${other[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$
 grep -q "release: $second/dist/Dorvane-$version-win32.zip" "$second.log" ||
   fail "release.sh did not say where the zip is: $(tail -n 3 "$second.log")"
 
+# The executable as linked, before strip, too: its debug records would show a folder of the
+# build machine, its header a linker's time.
+linked=release/win32/src/app/Dorvane.exe
 exe=release/stage/Dorvane.exe
 zip=dist/Dorvane-$version-win32.zip
-for file in "$exe" "$zip"; do
+for file in "$linked" "$exe" "$zip"; do
   if ! out=$(python3 "$(dirname "${BASH_SOURCE[0]}")/first_difference.py" "$first/$file" \
     "$second/$file" 2>&1); then
     fail "two releases of $commit differ: $out"
@@ -95,14 +98,15 @@ epoch=$(git -C "$root" log -1 --format=%ct "$commit")
 if ! out=$(python3 "$root/resources/check_pe_resources.py" "$first/$exe" i686 2>&1); then
   fail "the release's executable: $out"
 fi
-if ! out=$(python3 - "$first/$zip" "$first/$exe" "$version" "$epoch" <<'EOF' 2>&1
+if ! out=$(python3 - "$first/$zip" "$first/$exe" "$version" "$epoch" "$first/$linked" <<'EOF' 2>&1
 import hashlib, struct, sys, time, zipfile
-path, exe_path, version, epoch = sys.argv[1:]
+path, exe_path, version, epoch, linked_path = sys.argv[1:]
 exe = open(exe_path, "rb").read()
 problems = []
-pe = struct.unpack_from("<I", exe, 0x3C)[0]
-if struct.unpack_from("<I", exe, pe + 8)[0] != 0:
-    problems.append("the executable's header carries a time")
+for name, data in (("linked", open(linked_path, "rb").read()), ("stripped", exe)):
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    if struct.unpack_from("<I", data, pe + 8)[0] != 0:
+        problems.append("the %s executable's header carries a time" % name)
 if b".debug" in exe:
     problems.append("the executable is not stripped")
 with zipfile.ZipFile(path) as z:
