@@ -21,41 +21,67 @@ def first_offset(a, b):
     return min(len(a), len(b))
 
 
-def pe_place(data, at):
-    """The part of a PE file that byte `at` belongs to, or None when it is no PE file."""
+# Fields of the COFF header (from the PE signature) and of the optional header that a build
+# could fill differently: (offset, size, name).
+COFF_FIELDS = [(8, 4, "TimeDateStamp"), (12, 4, "PointerToSymbolTable"), (16, 4, "NumberOfSymbols")]
+OPTIONAL_FIELDS = [(4, 4, "SizeOfCode"), (8, 4, "SizeOfInitializedData"), (56, 4, "SizeOfImage"),
+                   (64, 4, "CheckSum")]
+
+
+def pe_sections(data):
+    """[(name, raw bytes)] of a PE file's sections, None when it is no PE file."""
     if data[:2] != b"MZ" or len(data) < 0x40:
         return None
     pe = struct.unpack_from("<I", data, 0x3C)[0]
     if data[pe:pe + 4] != b"PE\0\0":
         return None
     sections, _, symbols, symbol_count, optional_size = struct.unpack_from("<HIIIH", data, pe + 6)
-    optional = pe + 24
-    fields = [(pe + 8, 4, "the COFF header's TimeDateStamp"), (optional + 64, 4, "the CheckSum")]
-    for start, size, name in fields:
-        if start <= at < start + size:
-            return name
-    table = optional + optional_size
-    if at < pe:
-        return "the DOS header and stub"
-    if at < table:
-        return "the PE headers"
+    table = pe + 24 + optional_size
     strings = symbols + 18 * symbol_count
+    found = []
     for i in range(sections):
         entry = table + 40 * i
-        if entry <= at < entry + 40:
-            return "the section table"
-        raw_name = data[entry:entry + 8].rstrip(b"\0")
-        name = raw_name.decode("latin-1")
+        name = data[entry:entry + 8].rstrip(b"\0").decode("latin-1")
         if name.startswith("/") and symbols:
             # A long name (the debug sections') lives in the COFF string table.
             offset = strings + int(name[1:])
             name = data[offset:data.index(b"\0", offset)].decode("latin-1")
         raw_size, raw_pointer = struct.unpack_from("<II", data, entry + 16)
-        if raw_pointer <= at < raw_pointer + raw_size:
-            return "section %s (byte %#x of it)" % (name, at - raw_pointer)
-    if symbols and at >= symbols:
-        return "the COFF symbol and string tables"
-    return "no section (offset %#x)" % at
+        found.append((name, raw_pointer, data[raw_pointer:raw_pointer + raw_size]))
+    return found
+
+
+def pe_place(a, b, at):
+    """Where two PE files differ: the first differing header field, if any, and the first
+    section, in the first file's order, whose contents differ. None when either is no PE."""
+    sections_a, sections_b = pe_sections(a), pe_sections(b)
+    if sections_a is None or sections_b is None:
+        return None
+    pe = struct.unpack_from("<I", a, 0x3C)[0]
+    said = []
+    if at < sections_a[0][1] if sections_a else True:
+        where = "the PE headers"
+        for base, fields in ((pe, COFF_FIELDS), (pe + 24, OPTIONAL_FIELDS)):
+            for offset, size, name in fields:
+                if a[base + offset:base + offset + size] != b[base + offset:base + offset + size]:
+                    where = "the PE headers' %s" % name
+                    break
+            else:
+                continue
+            break
+        said.append(where)
+    others = {name: raw for name, _, raw in sections_b}
+    for name, _, raw in sections_a:
+        if others.get(name) != raw:
+            said.append("first differing section %s" % name)
+            break
+    else:
+        if [n for n, _, _ in sections_a] != [n for n, _, _ in sections_b]:
+            said.append("sections %s against %s" % ([n for n, _, _ in sections_a],
+                                                     [n for n, _, _ in sections_b]))
+        elif not said:
+            said.append("outside every section (the COFF symbol and string tables)")
+    return "; ".join(said)
 
 
 def zip_place(path_a, path_b):
@@ -85,7 +111,7 @@ def main(path_a, path_b):
     if zipfile.is_zipfile(path_a) and zipfile.is_zipfile(path_b):
         where = zip_place(path_a, path_b)
     else:
-        where = pe_place(a, at)
+        where = pe_place(a, b, at)
     sizes = "" if len(a) == len(b) else ", %d bytes against %d" % (len(a), len(b))
     print("%s and %s differ first at byte %#x%s%s" % (
         path_a, path_b, at, ": " + where if where else "", sizes))
