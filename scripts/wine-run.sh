@@ -22,4 +22,18 @@ if [ -f "${1:-}" ] && [ "$(od -An -tx2 -j "$(od -An -tu4 -j 60 -N4 "$1" | tr -d 
   # A handler registered at set-up does not outlive a reboot: say so, not a bare failure.
   bash "$here/setup.sh" --check-i686 || exit 1
 fi
-exec "$loader" "$@"
+[ "$locale" = zh_CN.UTF-8 ] && exec "$loader" "$@"
+# The prefix keeps one set of regional settings, and a program of another locale replaces them
+# with its locale's defaults as it starts; the next Chinese one replaces those in turn, and the
+# values the prefix pins are gone. They are saved first and put back afterwards, from a Chinese
+# process, so the programs after this one find them as they were.
+intl='HKCU\Control Panel\International'
+saved=$(mktemp "$prefix/drive_c/regional.XXXXXX")
+saved_w="C:\\${saved##*/}"
+in_chinese() { LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$wine_dir/wine64" "$@" >/dev/null 2>&1; }
+in_chinese reg export "$intl" "$saved_w" /y
+rc=0
+"$loader" "$@" || rc=$?
+in_chinese regedit /S "$saved_w" || rc=1
+rm -f "$saved"
+exit "$rc"
