@@ -2,6 +2,9 @@
 """Checks the layers of the program's sources: includes run only downward (app -> ui -> toolkit
 -> monitor), the headers include one another in no circle, and the monitoring logic names no
 window concept (it includes no <windows.h> and speaks of no painting, redraw or scroll bar).
+Texts cross into Windows in one place: no source names the system's ANSI code page, and outside
+the notification-area icon's record (ui/tray_icon.cpp) the Windows side uses no ANSI ("A") call,
+message or structure, so no text can reach Windows in any code page but the toolkit's.
 
 Usage: check-layers.py [SOURCE_ROOT]   (default: the repository's src/). Prints each breach and
 exits 1 when there is one."""
@@ -12,6 +15,12 @@ import sys
 LAYERS = ["monitor", "toolkit", "ui", "app"]  # lowest first
 WINDOW_WORDS = re.compile(r"\w*(?:paint|redraw|scroll ?bar)\w*|\bWM_[A-Z]+\b", re.I)
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+# An ANSI form: a function (SendMessageA, Shell_NotifyIconA) or a message, class or structure
+# name (TCM_INSERTITEMA, WC_EDITA, NOTIFYICONDATAA), but not a name that ends in DATA.
+ANSI_NAME = re.compile(r"\b(?:\w*[a-z0-9]A|[A-Z][A-Z0-9_]*(?<!DAT)A)\b")
+SYSTEM_CODE_PAGE = re.compile(r"\b(?:CP_ACP|CP_OEMCP|CP_THREAD_ACP|IsDBCSLeadByte|GetACP)\b")
+ANSI_ALLOWED = {os.path.join("ui", "tray_icon.cpp")}
+COMMENT_OR_TEXT = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
 
 
 def main():
@@ -24,13 +33,25 @@ def main():
         for dirpath, _, names in os.walk(folder):
             for name in sorted(names):
                 if name.endswith((".h", ".cpp")):
-                    files.append((layer, os.path.join(dirpath, name), name))
+                    files.append((layer, os.path.join(dirpath, name), name,
+                                  os.path.relpath(os.path.join(dirpath, name), root)))
                     if name.endswith(".h"):
                         layer_of[name] = layer
     breaches = []
     graph = {}
-    for layer, path, name in files:
+    for layer, path, name, relative in files:
         text = open(path, encoding="utf-8").read()
+        # Comments and literals keep their line ends, so the numbers stay right.
+        code = COMMENT_OR_TEXT.sub(lambda m: "\n" * m.group(0).count("\n"), text)
+        for number, line in enumerate(code.splitlines(), 1):
+            word = SYSTEM_CODE_PAGE.search(line)
+            if word:
+                breaches.append(f"{path}:{number}: the system's code page instead of the "
+                                f"program's: {word.group(0)}")
+            word = ANSI_NAME.search(line)
+            if word and layer != "monitor" and relative not in ANSI_ALLOWED:
+                breaches.append(f"{path}:{number}: an ANSI call, message or structure instead "
+                                f"of the wide one: {word.group(0)}")
         deps = []
         for kind, target in INCLUDE.findall(text):
             base = os.path.basename(target)

@@ -2,6 +2,8 @@
 # Runs one Windows program in the zh_CN.UTF-8 locale, so the ANSI code page is 936: an x86-64
 # program under wine64, an i686 one under Wine's 32-bit loader (which qemu-user runs where the
 # kernel runs no 32-bit code). ctest uses it as the cross-compiling emulator of both trees.
+# DORVANE_WINE_LOCALE names another Unix locale: C.UTF-8 gives the code page 1252 of a Windows
+# whose language for non-Unicode programs is not Chinese. The programs it starts run in it too.
 # The prefix is DORVANE_WINEPREFIX (test.sh, e2e.sh, bench.sh and run.sh set it to a prefix of
 # their run's own); without it, BUILD_ROOT/wine/prefix, made on first use.
 set -euo pipefail
@@ -9,7 +11,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 prefix=${DORVANE_WINEPREFIX:-${DORVANE_BUILD_ROOT:-$here/../build}/wine/prefix}
 wine_dir=${DORVANE_WINE_DIR:-/usr/lib/wine}
 "$here/wine-prefix.sh" "$prefix"
-export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+locale=${DORVANE_WINE_LOCALE:-zh_CN.UTF-8}
+export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} LANG=$locale LC_ALL=$locale
 export WINEDLLOVERRIDES="mscoree,mshtml="
 loader=$wine_dir/wine64
 # The PE header's machine field: 014c is i386.
@@ -19,4 +22,18 @@ if [ -f "${1:-}" ] && [ "$(od -An -tx2 -j "$(od -An -tu4 -j 60 -N4 "$1" | tr -d 
   # A handler registered at set-up does not outlive a reboot: say so, not a bare failure.
   bash "$here/setup.sh" --check-i686 || exit 1
 fi
-exec "$loader" "$@"
+[ "$locale" = zh_CN.UTF-8 ] && exec "$loader" "$@"
+# The prefix keeps one set of regional settings, and a program of another locale replaces them
+# with its locale's defaults as it starts; the next Chinese one replaces those in turn, and the
+# values the prefix pins are gone. They are saved first and put back afterwards, from a Chinese
+# process, so the programs after this one find them as they were.
+intl='HKCU\Control Panel\International'
+saved=$(mktemp "$prefix/drive_c/regional.XXXXXX")
+saved_w="C:\\${saved##*/}"
+in_chinese() { LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$wine_dir/wine64" "$@" >/dev/null 2>&1; }
+in_chinese reg export "$intl" "$saved_w" /y
+rc=0
+"$loader" "$@" || rc=$?
+in_chinese regedit /S "$saved_w" || rc=1
+rm -f "$saved"
+exit "$rc"

@@ -4,6 +4,8 @@
 #include <objbase.h>
 #include <oleacc.h>
 
+#include "text.h"
+
 namespace dorvane {
 
 namespace {
@@ -12,19 +14,10 @@ HighContrastQuery g_highContrastQuery = nullptr;
 
 bool SystemHighContrast() {
   // https://learn.microsoft.com/windows/win32/winauto/high-contrast-parameter
-  HIGHCONTRASTA contrast{};
+  HIGHCONTRASTW contrast{};
   contrast.cbSize = sizeof contrast;
-  if (!SystemParametersInfoA(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0)) return false;
+  if (!SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0)) return false;
   return (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
-}
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int units =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
-  return wide;
 }
 
 }  // namespace
@@ -38,7 +31,8 @@ void AccessibleNames::Name(HWND control, const std::string& name) {
   // A list box never draws its window text, so the same name there costs nothing on screen and
   // reaches readers that take a window's text as its name, as Wine's accessibility layer does
   // (it has no annotation service). Only for controls that do not show their window text.
-  SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  std::wstring wide = Wide(name);
+  SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
   if (!services_) {
     const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     comStarted_ = SUCCEEDED(started);
@@ -48,7 +42,6 @@ void AccessibleNames::Name(HWND control, const std::string& name) {
     }
   }
   if (!services_) return;
-  std::wstring wide = Wide(name);
   if (SUCCEEDED(services_->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
                                           PROPID_ACC_NAME, wide.data()))) {
     named_.push_back(control);

@@ -9,12 +9,13 @@
 #include "resource_ids.h"
 #include "subclass.h"
 #include "system_error.h"
+#include "text.h"
 
 namespace dorvane {
 
 namespace {
 
-constexpr char kOwnerClass[] = "TApplication";
+constexpr wchar_t kOwnerClass[] = L"TApplication";
 // Posted to the owner when it gains the focus: activating a window from inside the focus
 // change that is under way would fight it.
 constexpr UINT kActivateMainWindow = WM_APP + 1;
@@ -33,31 +34,31 @@ Application& Application::Instance() {
 
 void Application::Initialize(HINSTANCE instance) {
   instance_ = instance;
-  HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_APPLICATION_ICON));
-  if (!icon) icon = LoadIconA(nullptr, IDI_APPLICATION);
+  HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON));
+  if (!icon) icon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
 
-  WNDCLASSEXA wc{};
+  WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &Application::OwnerProc;
   wc.hInstance = instance;
   wc.hIcon = icon;
   wc.hIconSm = icon;
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   wc.lpszClassName = kOwnerClass;
-  RegisterClassExA(&wc);
+  RegisterClassExW(&wc);
 
   // A caption and a system menu are what make the shell list an unowned popup on the taskbar;
   // with no size it is never seen itself.
   const int x = GetSystemMetrics(SM_CXSCREEN) / 2;
   const int y = GetSystemMetrics(SM_CYSCREEN) / 2;
-  owner_ = CreateWindowExA(0, kOwnerClass, title_.c_str(),
+  owner_ = CreateWindowExW(0, kOwnerClass, Wide(title_).c_str(),
                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS, x,
                            y, 0, 0, nullptr, nullptr, instance, nullptr);
 }
 
 void Application::SetTitle(const std::string& title) {
   title_ = title;
-  if (owner_) SetWindowTextA(owner_, title_.c_str());
+  if (owner_) SetWindowTextW(owner_, Wide(title_).c_str());
 }
 
 void Application::SetOwnerVisible(bool visible) {
@@ -124,20 +125,20 @@ bool Application::TranslateNavigation(MSG& msg) {
     if (msg.hwnd != n.window && !IsChild(n.window, msg.hwnd)) continue;
     if (n.tabOrder && IsTabKey(msg)) {
       const auto wants =
-          SendMessageA(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg));
+          SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg));
       if (!(wants & (DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))) {
         HWND next = NextTabStop(n.tabOrder(), GetFocus(), (GetKeyState(VK_SHIFT) & 0x8000) != 0);
         if (next) {
           // As the dialog navigation does: a field reached with Tab has its text selected.
-          if (SendMessageA(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
-            SendMessageA(next, EM_SETSEL, 0, -1);
+          if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+            SendMessageW(next, EM_SETSEL, 0, -1);
           }
           SetFocus(next);
         }
         return true;
       }
     }
-    return IsDialogMessageA(n.window, &msg) != FALSE;
+    return IsDialogMessageW(n.window, &msg) != FALSE;
   }
   return false;
 }
@@ -145,12 +146,12 @@ bool Application::TranslateNavigation(MSG& msg) {
 int Application::Run() {
   MSG msg{};
   for (;;) {
-    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) return static_cast<int>(msg.wParam);
     if (got == -1) return 0;
     if (TranslateNavigation(msg)) continue;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
 }
 
@@ -180,7 +181,8 @@ void Application::ShowException(const std::exception& error) {
                                                    : std::string(error.what()));
   // Owned by the active window, which the box disables; with none active, MB_TASKMODAL
   // disables every window of the thread instead.
-  MessageBoxA(GetActiveWindow(), text.c_str(), title_.c_str(), MB_ICONERROR | MB_OK | MB_TASKMODAL);
+  MessageBoxW(GetActiveWindow(), Wide(text).c_str(), Wide(title_).c_str(),
+              MB_ICONERROR | MB_OK | MB_TASKMODAL);
 }
 
 void Application::ShowUnknownException() { ShowException(std::runtime_error("Unknown exception")); }
@@ -194,7 +196,7 @@ void Application::PassOnClose() {
     if (box && box != main_ && IsWindowVisible(box)) SetForegroundWindow(box);
     return;
   }
-  PostMessageA(main_, WM_CLOSE, 0, 0);
+  PostMessageW(main_, WM_CLOSE, 0, 0);
 }
 
 void Application::ActivateMainWindow() {
@@ -209,7 +211,7 @@ LRESULT CALLBACK Application::OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
   Application& app = Instance();
   switch (msg) {
     case WM_SETFOCUS:
-      PostMessageA(hwnd, kActivateMainWindow, 0, 0);
+      PostMessageW(hwnd, kActivateMainWindow, 0, 0);
       return 0;
     case kActivateMainWindow:
       app.ActivateMainWindow();
@@ -227,7 +229,7 @@ LRESULT CALLBACK Application::OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
     default:
       break;
   }
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 LRESULT CALLBACK Application::MainWindowSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,

@@ -2,21 +2,22 @@
 
 #include <commctrl.h>
 
-#include <vector>
+#include <algorithm>
 
 #include "accessibility.h"
 #include "subclass.h"
 #include "system_error.h"
+#include "text.h"
 
 namespace dorvane {
 
 namespace {
 
-constexpr const char* kTextColourProp = "DorvaneTextColour";
+constexpr const wchar_t* kTextColourProp = L"DorvaneTextColour";
 // A colour is kept with this bit set, so black (0) still counts as "has a colour".
 constexpr ULONG_PTR kColourSet = 0x01000000;
 
-constexpr const char* kPanelClass = "TPanel";
+constexpr const wchar_t* kPanelClass = L"TPanel";
 // Window extra bytes of a panel: its font, then its BannerColour.
 constexpr int kPanelFontSlot = 0;
 constexpr int kPanelColourSlot = static_cast<int>(sizeof(LONG_PTR));
@@ -29,7 +30,7 @@ struct PanelLook {
 // The colours are looked up at every painting, so the banner follows a change of the system's
 // colours, or of its high-contrast mode, while it runs.
 PanelLook PanelColours(HWND panel) {
-  const auto colour = static_cast<BannerColour>(GetWindowLongPtrA(panel, kPanelColourSlot));
+  const auto colour = static_cast<BannerColour>(GetWindowLongPtrW(panel, kPanelColourSlot));
   if (HighContrastOn()) {
     // Only the theme's own pairs of text and background are sure to be told apart, and black
     // or red may be the very colour of the background. Each status takes a pair of its own,
@@ -63,18 +64,18 @@ PanelLook PanelColours(HWND panel) {
 LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SETFONT:
-      SetWindowLongPtrA(hwnd, kPanelFontSlot, static_cast<LONG_PTR>(wParam));
+      SetWindowLongPtrW(hwnd, kPanelFontSlot, static_cast<LONG_PTR>(wParam));
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_GETFONT:
-      return GetWindowLongPtrA(hwnd, kPanelFontSlot);
+      return GetWindowLongPtrW(hwnd, kPanelFontSlot);
     case WM_SETTEXT: {
       // The default handler stores the text but does not repaint it, nor tell screen readers,
       // which read the text as the banner's name and announce a change of it.
-      const std::string before = HwndGetText(hwnd);
-      LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
+      const std::wstring before = HwndGetWideText(hwnd);
+      LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
       InvalidateRect(hwnd, nullptr, TRUE);
-      if (HwndGetText(hwnd) != before) AnnounceNameChange(hwnd);
+      if (HwndGetWideText(hwnd) != before) AnnounceNameChange(hwnd);
       return r;
     }
     case WM_ERASEBKGND:
@@ -86,33 +87,33 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       GetClientRect(hwnd, &rc);
       const PanelLook look = PanelColours(hwnd);
       SetBkColor(dc, look.background);
-      ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
+      ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
       DrawEdge(dc, &rc, BDR_RAISEDINNER, BF_RECT);
-      std::string text = HwndGetText(hwnd);
-      auto font = reinterpret_cast<HFONT>(GetWindowLongPtrA(hwnd, kPanelFontSlot));
+      const std::wstring text = HwndGetWideText(hwnd);
+      auto font = reinterpret_cast<HFONT>(GetWindowLongPtrW(hwnd, kPanelFontSlot));
       HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, look.text);
-      DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rc,
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rc,
                 DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
       if (old) SelectObject(dc, old);
       EndPaint(hwnd, &ps);
       return 0;
     }
   }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 void RegisterPanelClass() {
   static bool registered = false;
   if (registered) return;
-  WNDCLASSA wc{};
+  WNDCLASSW wc{};
   wc.lpfnWndProc = PanelProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   wc.lpszClassName = kPanelClass;
   wc.cbWndExtra = 2 * static_cast<int>(sizeof(LONG_PTR));
-  if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+  if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     throw AppError(SystemErrorText(GetLastError()));
   }
   registered = true;
@@ -125,7 +126,7 @@ LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
     case WM_NOTIFY: {
       LRESULT result = 0;
       if (ReflectToControl(msg, wParam, lParam, result)) return result;
-      return SendMessageA(GetParent(hwnd), msg, wParam, lParam);
+      return SendMessageW(GetParent(hwnd), msg, wParam, lParam);
     }
     case WM_ERASEBKGND: {
       // A group box paints only its frame and caption and leaves its inside to the parent,
@@ -141,33 +142,37 @@ LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
 
 }  // namespace
 
-HWND CreateChild(const char* className, const CreateArgs& args, DWORD style, DWORD exStyle) {
-  HWND hwnd = CreateWindowExA(exStyle | args.exStyle, className, args.text.c_str(),
+HWND CreateChild(const wchar_t* className, const CreateArgs& args, DWORD style, DWORD exStyle) {
+  HWND hwnd = CreateWindowExW(exStyle | args.exStyle, className, Wide(args.text).c_str(),
                               WS_CHILD | WS_VISIBLE | style | args.style, args.x, args.y,
                               args.width, args.height, args.parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(args.id)),
-                              GetModuleHandleA(nullptr), nullptr);
+                              GetModuleHandleW(nullptr), nullptr);
   if (!hwnd) throw AppError(SystemErrorText(GetLastError()));
   if (args.font) HwndSetFont(hwnd, args.font);
   return hwnd;
 }
 
-std::string HwndGetText(HWND hwnd) {
+std::wstring HwndGetWideText(HWND hwnd) {
   // https://learn.microsoft.com/windows/win32/winmsg/wm-gettextlength
-  auto length = SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0);
-  std::vector<char> buffer(static_cast<size_t>(length) + 1);
-  auto got = SendMessageA(hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
-  return std::string(buffer.data(), static_cast<size_t>(got));
+  const auto length = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const auto got =
+      SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(std::min(static_cast<size_t>(got), static_cast<size_t>(length)));
+  return text;
 }
+
+std::string HwndGetText(HWND hwnd) { return Cp936(HwndGetWideText(hwnd)); }
 
 void HwndSetText(HWND hwnd, const std::string& text) {
   // https://learn.microsoft.com/windows/win32/winmsg/wm-settext
-  SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
 }
 
 void HwndSetFont(HWND hwnd, HFONT font) {
   // https://learn.microsoft.com/windows/win32/winmsg/wm-setfont
-  SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 RECT HwndRectInParent(HWND hwnd) {
@@ -188,13 +193,13 @@ bool ReflectToControl(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     reflected = kReflectedNotify;
   }
   if (!control || !IsWindow(control)) return false;
-  if (!SendMessageA(control, reflected, wParam, lParam)) return false;
+  if (!SendMessageW(control, reflected, wParam, lParam)) return false;
   result = 0;
   return true;
 }
 
 LRESULT StaticColours(HDC dc, HWND control) {
-  auto colour = reinterpret_cast<ULONG_PTR>(GetPropA(control, kTextColourProp));
+  auto colour = reinterpret_cast<ULONG_PTR>(GetPropW(control, kTextColourProp));
   if (HighContrastOn()) {
     // The theme's text on the theme's face; a label's own colour (the grey hint) could vanish
     // on it.
@@ -216,7 +221,7 @@ std::string Panel::Text() const { return HwndGetText(hwnd_); }
 void Panel::SetText(const std::string& text) { HwndSetText(hwnd_, text); }
 
 void Panel::SetColour(BannerColour colour) {
-  SetWindowLongPtrA(hwnd_, kPanelColourSlot, static_cast<LONG_PTR>(colour));
+  SetWindowLongPtrW(hwnd_, kPanelColourSlot, static_cast<LONG_PTR>(colour));
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
@@ -226,21 +231,21 @@ COLORREF Panel::BackgroundColour() const { return PanelColours(hwnd_).background
 
 void GroupBox::Create(const CreateArgs& args) {
   // WS_EX_CONTROLPARENT: the dialog navigation steps into the lists inside.
-  hwnd_ = CreateChild(WC_BUTTONA, args, BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+  hwnd_ = CreateChild(WC_BUTTONW, args, BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
   Subclass(hwnd_, GroupBoxProc, 0);
 }
 
 void Label::Create(const CreateArgs& args) {
-  hwnd_ = CreateChild(WC_STATICA, args, SS_LEFT | SS_NOPREFIX, 0);
+  hwnd_ = CreateChild(WC_STATICW, args, SS_LEFT | SS_NOPREFIX, 0);
 }
 
 void Label::SetTextColour(COLORREF colour) {
-  SetPropA(hwnd_, kTextColourProp, reinterpret_cast<HANDLE>(colour | kColourSet));
+  SetPropW(hwnd_, kTextColourProp, reinterpret_cast<HANDLE>(colour | kColourSet));
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void Button::Create(const CreateArgs& args) {
-  hwnd_ = CreateChild(WC_BUTTONA, args, BS_PUSHBUTTON | WS_TABSTOP, 0);
+  hwnd_ = CreateChild(WC_BUTTONW, args, BS_PUSHBUTTON | WS_TABSTOP, 0);
   Subclass(hwnd_, SubclassProc, 0);
 }
 
@@ -252,12 +257,12 @@ LRESULT CALLBACK Button::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
   switch (msg) {
     case WM_SETFOCUS: {
       LRESULT r = CallPrevious(hwnd, msg, wParam, lParam);
-      SendMessageA(hwnd, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+      SendMessageW(hwnd, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
       return r;
     }
     case WM_KILLFOCUS: {
       LRESULT r = CallPrevious(hwnd, msg, wParam, lParam);
-      SendMessageA(hwnd, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+      SendMessageW(hwnd, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
       return r;
     }
   }
@@ -265,22 +270,22 @@ LRESULT CALLBACK Button::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 }
 
 void DefaultButton::Create(const CreateArgs& args) {
-  hwnd_ = CreateChild(WC_BUTTONA, args, BS_DEFPUSHBUTTON | WS_TABSTOP, 0);
+  hwnd_ = CreateChild(WC_BUTTONW, args, BS_DEFPUSHBUTTON | WS_TABSTOP, 0);
 }
 
 void Frame::Create(const CreateArgs& args) {
   // Raised inner and lowered outer bevel together are the etched edge.
-  hwnd_ = CreateChild(WC_STATICA, args, SS_ETCHEDFRAME, 0);
+  hwnd_ = CreateChild(WC_STATICW, args, SS_ETCHEDFRAME, 0);
 }
 
 void Memo::Create(const CreateArgs& args) {
-  hwnd_ = CreateChild(WC_EDITA, args,
+  hwnd_ = CreateChild(WC_EDITW, args,
                       ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
                       WS_EX_CLIENTEDGE);
 }
 
 void Edit::Create(const CreateArgs& args) {
-  hwnd_ = CreateChild(WC_EDITA, args, ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
+  hwnd_ = CreateChild(WC_EDITW, args, ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
   Subclass(hwnd_, SubclassProc, reinterpret_cast<DWORD_PTR>(this));
 }
 

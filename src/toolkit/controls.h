@@ -27,9 +27,11 @@ struct CreateArgs {
 
 // Creates a visible child window from `args` with the given class and base styles. Raises
 // AppError with the system's reason when the control cannot be made.
-HWND CreateChild(const char* className, const CreateArgs& args, DWORD style, DWORD exStyle);
+HWND CreateChild(const wchar_t* className, const CreateArgs& args, DWORD style, DWORD exStyle);
 
+// A window's text in code page 936 (see text.h), and as Windows holds it.
 std::string HwndGetText(HWND hwnd);
+std::wstring HwndGetWideText(HWND hwnd);
 void HwndSetText(HWND hwnd, const std::string& text);
 void HwndSetFont(HWND hwnd, HFONT font);
 // The window's place and size in its parent's client coordinates.
@@ -142,10 +144,10 @@ class Edit : public TextField {
   HWND Handle() const { return hwnd_; }
   std::string Text() const override { return HwndGetText(hwnd_); }
   void SetText(const std::string& text) override { HwndSetText(hwnd_, text); }
-  // Called with each typed character before the edit sees it, as the UTF-16 code the edit's
-  // subclass procedure receives (a Unicode one, even in this ANSI program): a character from an
-  // input method comes whole, never as the bytes of its code page. The edit asks the dialog
-  // navigation for Enter too, so a key-press handler gets it instead of the dialog eating it.
+  // Called with each typed character before the edit sees it, as the UTF-16 code the edit
+  // receives: a character from an input method comes whole, never as the bytes of a code page.
+  // The edit asks the dialog navigation for Enter too, so a key-press handler gets it instead
+  // of the dialog eating it.
   std::function<void(wchar_t key)> onKeyPress;
 
  private:

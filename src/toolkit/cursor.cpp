@@ -6,8 +6,8 @@ namespace dorvane {
 
 HCURSOR Win32ScreenCursor::BusyCursor() {
   if (!busy_) {
-    busy_ = LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_SQLWAIT));
-    if (!busy_) busy_ = LoadCursorA(nullptr, IDC_WAIT);
+    busy_ = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_SQLWAIT));
+    if (!busy_) busy_ = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT));
   }
   return busy_;
 }
@@ -25,12 +25,12 @@ void Win32ScreenCursor::Set(int cursor) {
   GetCursorPos(&at);
   HWND under = WindowFromPoint(at);
   if (under && GetWindowThreadProcessId(under, nullptr) == GetCurrentThreadId()) {
-    const LRESULT hit = SendMessageA(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
-    SendMessageA(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+    const LRESULT hit = SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+    SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
                  MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
     return;
   }
-  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
 }
 
 bool Win32ScreenCursor::ApplyToWindow() {

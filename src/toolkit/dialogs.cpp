@@ -9,16 +9,17 @@
 #include "application.h"
 #include "dpi.h"
 #include "files.h"
+#include "text.h"
 
 namespace dorvane {
 
 // The layouts the system reads from our memory; a wrong size is a silent failure at run time.
 static_assert(sizeof(DLGTEMPLATE) == 18, "dialog templates are packed to two bytes");
-static_assert(sizeof(NONCLIENTMETRICSA) == 344, "NONCLIENTMETRICSA with iPaddedBorderWidth");
+static_assert(sizeof(NONCLIENTMETRICSW) == 504, "NONCLIENTMETRICSW with iPaddedBorderWidth");
 #ifdef _WIN64
-static_assert(sizeof(OPENFILENAMEA) == 152, "OPENFILENAMEA, x86-64, with the Windows 2000 fields");
+static_assert(sizeof(OPENFILENAMEW) == 152, "OPENFILENAMEW, x86-64, with the Windows 2000 fields");
 #else
-static_assert(sizeof(OPENFILENAMEA) == 88, "OPENFILENAMEA, i686, with the Windows 2000 fields");
+static_assert(sizeof(OPENFILENAMEW) == 88, "OPENFILENAMEW, i686, with the Windows 2000 fields");
 #endif
 
 namespace {
@@ -27,7 +28,7 @@ namespace {
 constexpr int kMessageTextId = 0xFFFF;
 
 struct WarningState {
-  const std::string* text;
+  std::wstring text;
   HFONT font = nullptr;
 };
 
@@ -43,10 +44,10 @@ HMONITOR WarningMonitor() {
 HFONT CreateMessageFont(HMONITOR monitor) {
   LOGFONTW font{};
   if (MessageFontAt(DpiOfMonitor(monitor), font)) return CreateFontIndirectW(&font);
-  NONCLIENTMETRICSA metrics{};
+  NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
-  if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-    return CreateFontIndirectA(&metrics.lfMessageFont);
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    return CreateFontIndirectW(&metrics.lfMessageFont);
   }
   return nullptr;
 }
@@ -56,12 +57,12 @@ HFONT CreateMessageFont(HMONITOR monitor) {
 void LayOutWarning(HWND dialog, const WarningState& state) {
   HDC dc = GetDC(dialog);
   HGDIOBJ oldFont = SelectObject(dc, state.font ? state.font : GetStockObject(DEFAULT_GUI_FONT));
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
   const int unitX = std::max<int>(tm.tmAveCharWidth, 1);
   const int unitY = std::max<int>(tm.tmHeight, 1);
   RECT textRect{0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0};
-  DrawTextA(dc, state.text->c_str(), -1, &textRect,
+  DrawTextW(dc, state.text.c_str(), -1, &textRect,
             DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
   SelectObject(dc, oldFont);
   ReleaseDC(dialog, dc);
@@ -83,8 +84,8 @@ void LayOutWarning(HWND dialog, const WarningState& state) {
              buttonWidth, buttonHeight, FALSE);
 
   RECT frame{0, 0, clientWidth, clientHeight};
-  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(dialog, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongPtrA(dialog, GWL_EXSTYLE)));
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)));
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
   SetWindowPos(dialog, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
@@ -96,19 +97,19 @@ INT_PTR CALLBACK WarningProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG: {
       auto* state = reinterpret_cast<WarningState*>(lp);
-      SetWindowLongPtrA(dialog, DWLP_USER, lp);
-      SetWindowTextA(dialog, Application::Instance().Title().c_str());
-      HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
+      SetWindowLongPtrW(dialog, DWLP_USER, lp);
+      SetWindowTextW(dialog, Wide(Application::Instance().Title()).c_str());
+      HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(dialog, GWLP_HINSTANCE));
       // A real static control, not painted text, so screen readers and test drivers find it.
-      HWND label = CreateWindowExA(
-          0, "STATIC", state->text->c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0,
+      HWND label = CreateWindowExW(
+          0, L"STATIC", state->text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0,
           0, dialog, reinterpret_cast<HMENU>(INT_PTR{kMessageTextId}), instance, nullptr);
-      HWND button = CreateWindowExA(
-          0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
+      HWND button = CreateWindowExW(
+          0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
           dialog, reinterpret_cast<HMENU>(INT_PTR{IDOK}), instance, nullptr);
       if (state->font) {
-        SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
-        SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
+        SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
+        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
       }
       LayOutWarning(dialog, *state);
       SetFocus(button);
@@ -132,7 +133,7 @@ INT_PTR CALLBACK WarningProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
 std::string CommonDialogFilter(const std::string& filter) {
   std::string out = filter;
   for (std::size_t i = 0; i < out.size(); ++i) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(out[i])) && i + 1 < out.size()) {
+    if (Cp936LeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size()) {
       ++i;
       continue;
     }
@@ -144,7 +145,7 @@ std::string CommonDialogFilter(const std::string& filter) {
 
 void ShowPlainWarning(const std::string& text) {
   // The template names no class (so #32770) and no caption; the controls and the caption are
-  // made at WM_INITDIALOG, where the text and the title are at hand in code page 936.
+  // made at WM_INITDIALOG, where the text and the title are at hand.
   alignas(DWORD) WORD templ[12] = {};
   DLGTEMPLATE header{};
   header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
@@ -152,15 +153,15 @@ void ShowPlainWarning(const std::string& text) {
   std::memcpy(templ, &header, sizeof header);  // then menu, class and title: all zero
 
   HWND owner = GetActiveWindow();
-  WarningState state{&text, CreateMessageFont(WarningMonitor())};
-  DialogBoxIndirectParamA(Application::Instance().InstanceHandle(),
-                          reinterpret_cast<LPCDLGTEMPLATEA>(templ), owner, &WarningProc,
+  WarningState state{Wide(text), CreateMessageFont(WarningMonitor())};
+  DialogBoxIndirectParamW(Application::Instance().InstanceHandle(),
+                          reinterpret_cast<LPCDLGTEMPLATEW>(templ), owner, &WarningProc,
                           reinterpret_cast<LPARAM>(&state));
   if (state.font) DeleteObject(state.font);
 }
 
 Answer Win32Prompts::Confirm(const std::string& text, const std::string& caption) {
-  switch (MessageBoxA(GetFocus(), text.c_str(), caption.c_str(), MB_YESNO)) {
+  switch (MessageBoxW(GetFocus(), Wide(text).c_str(), Wide(caption).c_str(), MB_YESNO)) {
     case IDYES:
       return Answer::Yes;
     case IDNO:
@@ -173,15 +174,19 @@ Answer Win32Prompts::Confirm(const std::string& text, const std::string& caption
 void Win32Prompts::Warn(const std::string& text) { ShowPlainWarning(text); }
 
 bool Win32Prompts::RunSaveDialog(SaveDialogState& state) {
-  // The dialog speaks code page 936 like every text the program shows; the paths it is given
-  // and gives back are UTF-8 on the logic's side.
-  const std::string fileName = PathForText(state.fileName);
-  const std::string initialDir = PathForText(state.initialDir);
-  std::vector<char> file(std::max<std::size_t>(MAX_PATH * 4, fileName.size() + 1), '\0');
-  std::memcpy(file.data(), fileName.data(), fileName.size());
-  const std::string filter = CommonDialogFilter(state.filter);
+  // The paths it is given and gives back are UTF-8 on the logic's side and UTF-16 here, whole:
+  // a name in any script reaches the file layer as the user wrote it.
+  const std::wstring fileName = WideFromUtf8(state.fileName);
+  const std::wstring initialDir = WideFromUtf8(state.initialDir);
+  std::vector<wchar_t> file(std::max<std::size_t>(MAX_PATH * 4, fileName.size() + 1), L'\0');
+  std::copy(fileName.begin(), fileName.end(), file.begin());
+  // Both closing NULs of the pairs are converted with them.
+  const std::string pairs = CommonDialogFilter(state.filter);
+  const std::wstring filter = Wide(std::string_view(pairs.c_str(), pairs.size() + 1));
+  const std::wstring title = Wide(state.title);
+  const std::wstring defaultExt = Wide(state.defaultExt);
 
-  OPENFILENAMEA ofn{};
+  OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = GetActiveWindow();
   ofn.hInstance = Application::Instance().InstanceHandle();
@@ -190,11 +195,11 @@ bool Win32Prompts::RunSaveDialog(SaveDialogState& state) {
   ofn.lpstrFile = file.data();
   ofn.nMaxFile = static_cast<DWORD>(file.size());
   ofn.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
-  ofn.lpstrTitle = state.title.empty() ? nullptr : state.title.c_str();
-  ofn.lpstrDefExt = state.defaultExt.empty() ? nullptr : state.defaultExt.c_str();
+  ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+  ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
   ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
-  if (!GetSaveFileNameA(&ofn)) return false;
-  state.fileName = Utf8FromWide(WideFromAnsi(file.data()));
+  if (!GetSaveFileNameW(&ofn)) return false;
+  state.fileName = Utf8FromWide(file.data());
   state.filterIndex = static_cast<int>(ofn.nFilterIndex);
   return true;
 }

@@ -15,7 +15,7 @@ const HANDLE kPerMonitorAware = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3
 // A function of user32 that older systems do not export, or nullptr.
 template <typename Function>
 Function User32(const char* name) {
-  HMODULE user32 = GetModuleHandleA("user32.dll");
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
   if (!user32) return nullptr;
   // Through a generic function pointer: a direct cast between unrelated function types warns.
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(user32, name)));
@@ -60,7 +60,7 @@ int DpiOfMonitor(HMONITOR monitor) {
   // https://learn.microsoft.com/windows/win32/api/shellscalingapi/nf-shellscalingapi-getdpiformonitor
   using GetForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
   static const auto get = [] {
-    HMODULE shcore = LoadLibraryA("shcore.dll");
+    HMODULE shcore = LoadLibraryW(L"shcore.dll");
     return shcore ? reinterpret_cast<GetForMonitor>(
                         reinterpret_cast<void (*)()>(GetProcAddress(shcore, "GetDpiForMonitor")))
                   : nullptr;
@@ -108,18 +108,18 @@ bool MessageFontAt(int dpi, LOGFONTW& font) {
 }
 
 void WidenToFitText(HWND control) {
-  const int length = GetWindowTextLengthA(control);
+  const int length = GetWindowTextLengthW(control);
   if (length <= 0) return;
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  text.resize(static_cast<size_t>(GetWindowTextA(control, text.data(), length + 1)));
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(control, text.data(), length + 1)));
   HDC dc = GetDC(control);
   if (!dc) return;
-  auto font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
+  auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
   HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
   // Measured as a static control draws it.
-  const auto style = static_cast<UINT>(GetWindowLongPtrA(control, GWL_STYLE));
+  const auto style = static_cast<UINT>(GetWindowLongPtrW(control, GWL_STYLE));
   RECT need{};
-  DrawTextA(
+  DrawTextW(
       dc, text.c_str(), static_cast<int>(text.size()), &need,
       DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
   SelectObject(dc, old);

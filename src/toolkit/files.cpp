@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "system_error.h"
+#include "text.h"
 #include "text_list_file.h"
 
 namespace dorvane {
@@ -449,8 +450,8 @@ std::wstring ShownPath(const std::wstring& path) {
 
 std::wstring WideFromUtf8(std::string_view text) { return WideFrom(CP_UTF8, text); }
 std::string Utf8FromWide(std::wstring_view text) { return NarrowFrom(CP_UTF8, text); }
-std::wstring WideFromAnsi(std::string_view text) { return WideFrom(CP_ACP, text); }
-std::string AnsiFromWide(std::wstring_view text) { return NarrowFrom(CP_ACP, text); }
+std::wstring WideFromAnsi(std::string_view text) { return Wide(text); }
+std::string AnsiFromWide(std::wstring_view text) { return Cp936(text); }
 
 std::string PathForText(const std::string& path) { return AnsiFromWide(WideFromUtf8(path)); }
 

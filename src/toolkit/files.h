@@ -31,11 +31,11 @@ std::string FullPathName(const std::string& path);
 
 std::wstring WideFromUtf8(std::string_view text);
 std::string Utf8FromWide(std::wstring_view text);
-// Text of the ANSI code page (936 here) and UTF-16, both ways. A character the code page cannot
-// hold becomes the system's nearest one, or '?'.
+// The program's texts (code page 936, see text.h) and UTF-16, both ways. A character the code
+// page cannot hold becomes '?'.
 std::wstring WideFromAnsi(std::string_view text);
 std::string AnsiFromWide(std::wstring_view text);
-// A UTF-8 path as an error text shows it: in the ANSI code page, as well as it can hold it.
+// A UTF-8 path as an error text shows it: in code page 936, as well as it can hold it.
 std::string PathForText(const std::string& path);
 
 // The full path of `path` (UTF-8) as the system's wide calls take it; past MAX_PATH in the

@@ -3,13 +3,14 @@
 #include <utility>
 
 #include "dpi.h"
+#include "text.h"
 
 namespace dorvane {
 
 HFONT MakeFont(const DesignFont& font, int dpi) {
-  return CreateFontA(-Scale(font.height, dpi), 0, 0, 0, font.weight, FALSE, FALSE, FALSE,
+  return CreateFontW(-Scale(font.height, dpi), 0, 0, 0, font.weight, FALSE, FALSE, FALSE,
                      font.charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_DONTCARE, font.face);
+                     DEFAULT_PITCH | FF_DONTCARE, Wide(font.face).c_str());
 }
 
 const DesignPlace* Design::Find(int id) const {

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "list_scroll.h"
-#include "regional.h"
 #include "subclass.h"
 #include "system_error.h"
+#include "text.h"
 
 // https://learn.microsoft.com/windows/win32/controls/bumper-list-box-control-reference-messages
 
@@ -46,20 +46,20 @@ ListBox::~ListBox() {
 
 void ListBox::Create(const CreateArgs& args, int rowHeight) {
   hwnd_ =
-      CreateChild(WC_LISTBOXA, args, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,
+      CreateChild(WC_LISTBOXW, args, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,
                   WS_EX_CLIENTEDGE);
-  SendMessageA(hwnd_, LB_SETITEMHEIGHT, 0, MAKELPARAM(rowHeight, 0));
+  SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, MAKELPARAM(rowHeight, 0));
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   listProc_ = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd_, GWLP_WNDPROC));
   Subclass(hwnd_, &ListBox::Proc, 0);
 }
 
-int ListBox::Count() const { return static_cast<int>(SendMessageA(hwnd_, LB_GETCOUNT, 0, 0)); }
+int ListBox::Count() const { return static_cast<int>(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0)); }
 
 LRESULT ListBox::Change(UINT msg, WPARAM wParam, LPARAM lParam) {
   const bool outer = changing_;
   changing_ = true;
-  const LRESULT result = SendMessageA(hwnd_, msg, wParam, lParam);
+  const LRESULT result = SendMessageW(hwnd_, msg, wParam, lParam);
   changing_ = outer;
   return result;
 }
@@ -70,19 +70,17 @@ bool ListBox::AddRow(std::string_view text, int at) {
   if (length > kLongestRow) {
     shown = 0;
     while (shown < kLongestRow)
-      shown += AnsiLeadByte(static_cast<unsigned char>(text[shown])) ? 2 : 1;
+      shown += Cp936LeadByte(static_cast<unsigned char>(text[shown])) ? 2 : 1;
     if (shown > kLongestRow)
       shown -= 2;  // a double-byte character across the limit stays out whole
   }
-  // The row goes to the list box's own procedure in UTF-16, converted here: a long log is as
-  // many rows, and the way through SendMessageA adds its hook checks, its own conversion and
-  // this wrapper's subclass, which has nothing to guard against rows added here. A double-byte
-  // code page never gives more UTF-16 units than it had bytes.
+  // The row goes to the list box's own procedure, not through SendMessageW: a long log is as
+  // many rows, and that way adds its hook checks and this wrapper's subclass, which has nothing
+  // to guard against rows added here.
   if (wide_.size() < shown + 2) wide_.resize(shown + 2);
   int units = 0;
   if (shown > 0) {
-    units = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(shown), wide_.data(),
-                                static_cast<int>(shown));
+    units = WideInto(text.substr(0, shown), wide_.data(), static_cast<int>(shown));
     if (units == 0) return false;
   }
   if (shown < length) wide_[static_cast<std::size_t>(units++)] = L'\u2026';
@@ -95,7 +93,7 @@ bool ListBox::AddRow(std::string_view text, int at) {
 void ListBox::ShowAll(const TextLines& lines) {
   // One redraw for the whole batch, and the storage reserved up front: a long log file loads
   // in one go instead of repainting and growing the list once per line.
-  SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
   Change(LB_RESETCONTENT, 0, 0);
   // With no room for every row, the list keeps none, so that it and the logic's entries, which
   // the failure empties too, stay one list, and it draws again.
@@ -144,15 +142,15 @@ void ListBox::Edit(const TextLines& rows, const RowEdit& edit) {
 
 void ListBox::Refill(const TextLines& rows, const std::vector<RowEdit>& edits) {
   // An emptied list has no selection; the rows that stay must not show one either.
-  if (SendMessageA(hwnd_, LB_GETCURSEL, 0, 0) != LB_ERR) {
-    SendMessageA(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  if (SendMessageW(hwnd_, LB_GETCURSEL, 0, 0) != LB_ERR) {
+    SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   }
   // Painting stops only for a batch that changes a row: turning it back on repaints the scroll
   // bar whether or not anything moved, which a pass that changes no row need not pay. Painting
   // at every row instead would cost more than the rest of the pass, and nobody sees the rows in
   // between.
   if (!edits.empty()) {
-    SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
     try {
       for (const RowEdit& edit : edits) Edit(rows, edit);
     } catch (...) {
@@ -166,37 +164,37 @@ void ListBox::Refill(const TextLines& rows, const std::vector<RowEdit>& edits) {
   // for a selection to extend from, and scrolled to the top. LB_SETCARETINDEX is documented for
   // lists of multiple selection; a single-selection list keeps its caret all the same, and the
   // keyboard moves on from it.
-  if (SendMessageA(hwnd_, LB_GETCARETINDEX, 0, 0) > 0) {
-    SendMessageA(hwnd_, LB_SETCARETINDEX, 0, FALSE);
+  if (SendMessageW(hwnd_, LB_GETCARETINDEX, 0, 0) > 0) {
+    SendMessageW(hwnd_, LB_SETCARETINDEX, 0, FALSE);
   }
-  if (SendMessageA(hwnd_, LB_GETANCHORINDEX, 0, 0) != -1) {
-    SendMessageA(hwnd_, LB_SETANCHORINDEX, static_cast<WPARAM>(-1), 0);
+  if (SendMessageW(hwnd_, LB_GETANCHORINDEX, 0, 0) != -1) {
+    SendMessageW(hwnd_, LB_SETANCHORINDEX, static_cast<WPARAM>(-1), 0);
   }
-  if (SendMessageA(hwnd_, LB_GETTOPINDEX, 0, 0) > 0) SendMessageA(hwnd_, LB_SETTOPINDEX, 0, 0);
+  if (SendMessageW(hwnd_, LB_GETTOPINDEX, 0, 0) > 0) SendMessageW(hwnd_, LB_SETTOPINDEX, 0, 0);
 }
 
 void ListBox::PaintAgain() {
-  SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
+  SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 int ListBox::SelectedIndex() const {
-  return static_cast<int>(SendMessageA(hwnd_, LB_GETCURSEL, 0, 0));
+  return static_cast<int>(SendMessageW(hwnd_, LB_GETCURSEL, 0, 0));
 }
 
 void ListBox::Select(int index) {
   // Systems differ on what LB_SETCURSEL does with an index past the end (Wine keeps the old
   // selection); ours always clears it, so a mirrored selection never points at a stale row.
   if (index < 0 || index >= Count()) index = -1;
-  SendMessageA(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
 int ListBox::RowHeight() const {
-  return static_cast<int>(SendMessageA(hwnd_, LB_GETITEMHEIGHT, 0, 0));
+  return static_cast<int>(SendMessageW(hwnd_, LB_GETITEMHEIGHT, 0, 0));
 }
 
 void ListBox::SetRowHeight(int height) {
-  SendMessageA(hwnd_, LB_SETITEMHEIGHT, 0, MAKELPARAM(height, 0));
+  SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, MAKELPARAM(height, 0));
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 

@@ -5,6 +5,7 @@
 #include "dpi.h"
 #include "subclass.h"
 #include "system_error.h"
+#include "text.h"
 
 // https://learn.microsoft.com/windows/win32/controls/tab-control-reference
 
@@ -12,7 +13,7 @@ namespace dorvane {
 
 namespace {
 
-constexpr const char* kPageClass = "TTabSheet";
+constexpr const wchar_t* kPageClass = L"TTabSheet";
 
 bool CtrlTab(const MSG* m) {
   return m && m->message == WM_KEYDOWN && m->wParam == VK_TAB && (GetKeyState(VK_CONTROL) & 0x8000);
@@ -28,37 +29,38 @@ LRESULT CALLBACK PageControl::PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
       // the page control.
       LRESULT result = 0;
       if (ReflectToControl(msg, wParam, lParam, result)) return result;
-      return SendMessageA(GetParent(GetParent(hwnd)), msg, wParam, lParam);
+      return SendMessageW(GetParent(GetParent(hwnd)), msg, wParam, lParam);
     }
     case WM_CTLCOLORSTATIC:
       return StaticColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
   }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 void PageControl::Create(const CreateArgs& args, const std::vector<PageArgs>& pages) {
   static bool registered = false;
   if (!registered) {
-    WNDCLASSA wc{};
+    WNDCLASSW wc{};
     wc.lpfnWndProc = PageProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = kPageClass;
-    if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
       throw AppError(SystemErrorText(GetLastError()));
     }
     registered = true;
   }
   // WS_EX_CONTROLPARENT: the dialog navigation steps into the pages' controls.
-  tab_ = CreateChild(WC_TABCONTROLA, args,
+  tab_ = CreateChild(WC_TABCONTROLW, args,
                      TCS_MULTILINE | WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
                      WS_EX_CONTROLPARENT);
   for (size_t i = 0; i < pages.size(); ++i) {
-    TCITEMA item{};
+    std::wstring caption = Wide(pages[i].caption);
+    TCITEMW item{};
     item.mask = TCIF_TEXT;
-    item.pszText = const_cast<char*>(pages[i].caption.c_str());
-    SendMessageA(tab_, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
+    item.pszText = caption.data();
+    SendMessageW(tab_, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
   }
   const RECT rc = PageArea();
   for (const auto& page : pages) {
@@ -82,7 +84,7 @@ void PageControl::Create(const CreateArgs& args, const std::vector<PageArgs>& pa
 RECT PageControl::PageArea() const {
   RECT rc;
   GetClientRect(tab_, &rc);
-  SendMessageA(tab_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&rc));
+  SendMessageW(tab_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&rc));
   return rc;
 }
 
@@ -90,7 +92,7 @@ void PageControl::ScaleTo(int dpi) {
   // The tab control pads its captions by 6 x 3 pixels whatever the dpi. It is told only once
   // the dpi is not 96, so at 96 it stays exactly as the control makes it.
   if (dpi != kDesignDpi || padded_) {
-    SendMessageA(tab_, TCM_SETPADDING, 0, MAKELPARAM(Scale(6, dpi), Scale(3, dpi)));
+    SendMessageW(tab_, TCM_SETPADDING, 0, MAKELPARAM(Scale(6, dpi), Scale(3, dpi)));
     padded_ = true;
   }
   const RECT rc = PageArea();
@@ -100,7 +102,7 @@ void PageControl::ScaleTo(int dpi) {
 }
 
 int PageControl::ActivePage() const {
-  return static_cast<int>(SendMessageA(tab_, TCM_GETCURSEL, 0, 0));
+  return static_cast<int>(SendMessageW(tab_, TCM_GETCURSEL, 0, 0));
 }
 
 void PageControl::SelectPage(int index) {
@@ -110,7 +112,7 @@ void PageControl::SelectPage(int index) {
       old >= 0 && old < PageCount() && focus && (focus == Page(old) || IsChild(Page(old), focus));
   // TCM_SETCURSEL sends no TCN_SELCHANGING/TCN_SELCHANGE, which is what a page chosen by the
   // program wants.
-  SendMessageA(tab_, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+  SendMessageW(tab_, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
   ShowActivePage();
   if (focusOnOld && old != index) {
     HWND first = GetNextDlgTabItem(Page(index), nullptr, FALSE);
@@ -124,7 +126,7 @@ std::vector<HWND> PageControl::TabStops() const {
   if (active < 0 || active >= PageCount()) return stops;
   for (HWND child = GetWindow(Page(active), GW_CHILD); child;
        child = GetWindow(child, GW_HWNDNEXT)) {
-    if (GetWindowLongPtrA(child, GWL_STYLE) & WS_TABSTOP) stops.push_back(child);
+    if (GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP) stops.push_back(child);
   }
   return stops;
 }

@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "system_error.h"
+#include "text.h"
 
 namespace dorvane {
 
@@ -14,9 +15,9 @@ void PopupMenu::Create(const std::vector<MenuItemArgs>& items) {
   if (!menu_) throw AppError(SystemErrorText(GetLastError()));
   for (const auto& item : items) {
     if (item.caption == "-") {
-      AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
+      AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr);
     } else {
-      AppendMenuA(menu_, MF_STRING, static_cast<UINT_PTR>(item.id), item.caption.c_str());
+      AppendMenuW(menu_, MF_STRING, static_cast<UINT_PTR>(item.id), Wide(item.caption).c_str());
     }
   }
 }

@@ -1,21 +1,23 @@
 #include "regional.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
+
+#include "text.h"
 
 namespace dorvane {
 
 namespace {
 
+// https://learn.microsoft.com/windows/win32/api/winnls/nf-winnls-getlocaleinfow
 std::optional<std::string> LocaleText(LCTYPE type) {
-  char buffer[256];
-  // In the system's ANSI code page, the one every text of ours is in, even when the user's
-  // locale has another.
+  wchar_t buffer[256];
   const int n =
-      GetLocaleInfoA(LOCALE_USER_DEFAULT, type | LOCALE_USE_CP_ACP, buffer, sizeof buffer);
+      GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buffer, static_cast<int>(std::size(buffer)));
   if (n <= 0) return std::nullopt;
-  return std::string(buffer);  // n counts the terminating NUL
+  return Cp936(std::wstring_view(buffer, static_cast<std::size_t>(n - 1)));  // n counts the NUL
 }
 
 void ReadText(LCTYPE type, std::string& into) {
@@ -30,21 +32,19 @@ std::string EraText() {
   const auto calendar = LocaleText(LOCALE_ICALENDARTYPE);
   const CALID id =
       calendar ? static_cast<CALID>(std::strtoul(calendar->c_str(), nullptr, 10)) : CAL_GREGORIAN;
-  char buffer[256];
-  if (GetCalendarInfoA(LOCALE_USER_DEFAULT, id, CAL_SERASTRING | CAL_USE_CP_ACP, buffer,
-                       sizeof buffer, nullptr) <= 0) {
+  wchar_t buffer[256];
+  if (GetCalendarInfoW(LOCALE_USER_DEFAULT, id, CAL_SERASTRING, buffer,
+                       static_cast<int>(std::size(buffer)), nullptr) <= 0) {
     return {};
   }
-  return buffer;
+  return Cp936(buffer);
 }
 
 }  // namespace
 
-bool AnsiLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
-
 RegionalSettings ReadRegionalSettings() {
   RegionalSettings r;
-  r.isLeadByte = AnsiLeadByte;
+  r.isLeadByte = Cp936LeadByte;
   ReadText(LOCALE_SSHORTDATE, r.shortDatePattern);
   ReadText(LOCALE_SDATE, r.dateSeparator);
   ReadText(LOCALE_STIME, r.timeSeparator);

@@ -19,10 +19,8 @@ class Win32Clock : public Clock {
   RegionalSettings regional_;
 };
 
-// The settings as the user's locale gives them now, in the system's ANSI code page.
+// The settings as the user's locale gives them now, in code page 936 like every text of ours,
+// whatever the system's ANSI code page.
 RegionalSettings ReadRegionalSettings();
-
-// The system's own test for the first byte of a double-byte character of its ANSI code page.
-bool AnsiLeadByte(unsigned char byte);
 
 }  // namespace dorvane

@@ -23,16 +23,16 @@ void TSpinEdit::Create(const CreateArgs& args, int arrowsId, int minValue, int m
   editArgs.text = std::to_string(std::clamp(value, min_, max_));
   lastText_ = editArgs.text;
   // WS_CLIPCHILDREN keeps the edit's text from painting over the arrows inside it.
-  edit_ = CreateChild(WC_EDITA, editArgs, ES_AUTOHSCROLL | WS_TABSTOP | WS_CLIPCHILDREN,
+  edit_ = CreateChild(WC_EDITW, editArgs, ES_AUTOHSCROLL | WS_TABSTOP | WS_CLIPCHILDREN,
                       WS_EX_CLIENTEDGE);
   // The arrows sit inside the edit, as the field is one control of its given size; ScaleTo
   // places them and stops the edit's text short of them.
   CreateArgs arrowArgs;
   arrowArgs.parent = edit_;
   arrowArgs.id = arrowsId;
-  arrows_ = CreateChild(UPDOWN_CLASSA, arrowArgs, 0, 0);
+  arrows_ = CreateChild(UPDOWN_CLASSW, arrowArgs, 0, 0);
   ScaleTo(DpiOfWindow(edit_));
-  SendMessageA(arrows_, UDM_SETRANGE32, static_cast<WPARAM>(min_), max_);
+  SendMessageW(arrows_, UDM_SETRANGE32, static_cast<WPARAM>(min_), max_);
   Subclass(edit_, EditProc, reinterpret_cast<DWORD_PTR>(this));
   Subclass(arrows_, ArrowsProc, reinterpret_cast<DWORD_PTR>(this));
 }
@@ -42,7 +42,7 @@ void TSpinEdit::ScaleTo(int dpi) {
   GetClientRect(edit_, &client);
   const int width = Scale(kArrowsWidth, dpi);
   MoveWindow(arrows_, client.right - width, 0, width, client.bottom, TRUE);
-  SendMessageA(edit_, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, width + 1));
+  SendMessageW(edit_, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, width + 1));
 }
 
 int TSpinEdit::Value() const { return ReadFieldValue(HwndGetText(edit_)); }

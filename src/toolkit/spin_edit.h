@@ -36,8 +36,7 @@ class TSpinEdit : public IntervalField {
  private:
   static LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM, DWORD_PTR);
   static LRESULT CALLBACK ArrowsProc(HWND, UINT, WPARAM, LPARAM, DWORD_PTR);
-  // `c` is the UTF-16 code the subclass procedure receives (a Unicode one, even in this ANSI
-  // program).
+  // `c` is the UTF-16 code the field receives.
   bool AcceptsChar(wchar_t c) const;
   void ClampOnExit();
   void TextMayHaveChanged();

@@ -5,9 +5,9 @@
 // under Wine every message through that chain looks the chain up in a window property, a round
 // trip to the Wine server, and some of these windows take a message per line of a long log,
 // which would make its load take seconds. Here the chain is found in the program's
-// own memory. Like SetWindowSubclass, it makes the window's top procedure a Unicode one, so
-// WM_CHAR arrives as a whole UTF-16 code even in this ANSI program (the spin edit and the edit's
-// key-press handler rely on that).
+// own memory. Like SetWindowSubclass, it makes the window's top procedure a Unicode one, as
+// every window of the program is, so WM_CHAR arrives as a whole UTF-16 code (the spin edit and
+// the edit's key-press handler rely on that).
 //
 // Each window has one chain of our procedures, the last added first; the window's own procedure
 // comes after them. The chain lives on the UI thread that owns the windows.

@@ -6,30 +6,30 @@ namespace dorvane {
 
 namespace {
 
-constexpr char kTimerClass[] = "DorvaneTimerWindow";
+constexpr wchar_t kTimerClass[] = L"DorvaneTimerWindow";
 constexpr UINT_PTR kTimerId = 1;
 
 }  // namespace
 
 Win32Timer::Win32Timer(std::function<void()> onTick) : onTick_(std::move(onTick)) {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  WNDCLASSEXA wc{};
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &Win32Timer::WindowProc;
   wc.hInstance = instance;
   wc.lpszClassName = kTimerClass;
-  RegisterClassExA(&wc);  // fails harmlessly for every timer after the first
+  RegisterClassExW(&wc);  // fails harmlessly for every timer after the first
   // A message-only window: it needs no place on the screen, only a message queue.
   window_ =
-      CreateWindowExA(0, kTimerClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-  SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+      CreateWindowExW(0, kTimerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   Restart();
 }
 
 Win32Timer::~Win32Timer() {
   if (window_) {
     KillTimer(window_, kTimerId);
-    SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
   }
 }
@@ -56,11 +56,11 @@ void Win32Timer::Restart() {
 
 LRESULT CALLBACK Win32Timer::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_TIMER && wp == kTimerId) {
-    auto* timer = reinterpret_cast<Win32Timer*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    auto* timer = reinterpret_cast<Win32Timer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (timer && timer->onTick_) Application::Instance().Guard(timer->onTick_);
     return 0;
   }
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 }  // namespace dorvane

@@ -2,6 +2,7 @@
 
 #include "dpi.h"
 #include "subclass.h"
+#include "text.h"
 
 // https://learn.microsoft.com/windows/win32/controls/bumper-toolbar-control-reference
 
@@ -16,9 +17,9 @@ void ToolBar::Create(const CreateArgs& args, const ToolBarArgs& bar,
                      const std::vector<ToolButtonArgs>& buttons, int dpi) {
   // CCS_NORESIZE | CCS_NOPARENTALIGN: the toolbar keeps the place it is given instead of
   // stretching itself along the parent's top. Not TBSTYLE_FLAT: the buttons keep their edges.
-  hwnd_ = CreateChild(TOOLBARCLASSNAMEA, args, CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_TOP, 0);
-  SendMessageA(hwnd_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-  SendMessageA(hwnd_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
+  hwnd_ = CreateChild(TOOLBARCLASSNAMEW, args, CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_TOP, 0);
+  SendMessageW(hwnd_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  SendMessageW(hwnd_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
   bar_ = bar;
   buttons_ = buttons;
   ScaleTo(dpi);
@@ -34,7 +35,7 @@ HIMAGELIST ToolBar::ImagesOfSize(int size) {
     if (larger.first == size) bitmapId = larger.second;
   }
   HIMAGELIST images =
-      ImageList_LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(bitmapId), size, 0,
+      ImageList_LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(bitmapId), size, 0,
                            bar_.maskColour, IMAGE_BITMAP, LR_CREATEDIBSECTION);
   if (!images) {
     // Without the pictures the buttons still work: blank images keep the layout.
@@ -53,12 +54,14 @@ void ToolBar::ScaleTo(int dpi) {
     if (larger.first <= wanted) imageSize_ = larger.first;
   }
   HIMAGELIST images = ImagesOfSize(imageSize_);
-  SendMessageA(hwnd_, TB_SETBITMAPSIZE, 0, MAKELPARAM(imageSize_, imageSize_));
-  SendMessageA(hwnd_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+  SendMessageW(hwnd_, TB_SETBITMAPSIZE, 0, MAKELPARAM(imageSize_, imageSize_));
+  SendMessageW(hwnd_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
 
   // Separators have no command to address them by, so the buttons are all put in afresh.
-  while (SendMessageA(hwnd_, TB_BUTTONCOUNT, 0, 0) > 0) SendMessageA(hwnd_, TB_DELETEBUTTON, 0, 0);
+  while (SendMessageW(hwnd_, TB_BUTTONCOUNT, 0, 0) > 0) SendMessageW(hwnd_, TB_DELETEBUTTON, 0, 0);
   std::vector<TBBUTTON> tb(buttons_.size());
+  // The captions as the toolbar takes them; it keeps copies of its own.
+  std::vector<std::wstring> captions(buttons_.size());
   for (size_t i = 0; i < buttons_.size(); ++i) {
     const auto& b = buttons_[i];
     if (b.kind == ToolButtonArgs::Separator) {
@@ -71,18 +74,19 @@ void ToolBar::ScaleTo(int dpi) {
     tb[i].fsState = TBSTATE_ENABLED;
     tb[i].fsStyle =
         static_cast<BYTE>(BTNS_BUTTON | (b.kind == ToolButtonArgs::DropDown ? BTNS_DROPDOWN : 0));
-    tb[i].iString = reinterpret_cast<INT_PTR>(b.caption.c_str());
+    captions[i] = Wide(b.caption);
+    tb[i].iString = reinterpret_cast<INT_PTR>(captions[i].c_str());
   }
-  SendMessageA(hwnd_, TB_ADDBUTTONSA, tb.size(), reinterpret_cast<LPARAM>(tb.data()));
-  SendMessageA(hwnd_, TB_SETBUTTONSIZE, 0,
+  SendMessageW(hwnd_, TB_ADDBUTTONSW, tb.size(), reinterpret_cast<LPARAM>(tb.data()));
+  SendMessageW(hwnd_, TB_SETBUTTONSIZE, 0,
                MAKELPARAM(Scale(bar_.buttonWidth, dpi), Scale(bar_.buttonHeight, dpi)));
   for (const auto& b : buttons_) {
     if (b.kind == ToolButtonArgs::Separator || b.width == 0) continue;
-    TBBUTTONINFOA info{};
+    TBBUTTONINFOW info{};
     info.cbSize = sizeof info;
     info.dwMask = TBIF_SIZE;
     info.cx = static_cast<WORD>(Scale(b.width, dpi));
-    SendMessageA(hwnd_, TB_SETBUTTONINFOA, static_cast<WPARAM>(b.command),
+    SendMessageW(hwnd_, TB_SETBUTTONINFOW, static_cast<WPARAM>(b.command),
                  reinterpret_cast<LPARAM>(&info));
   }
   arrowWidth_ = Scale(bar_.arrowWidth, dpi);
@@ -91,16 +95,16 @@ void ToolBar::ScaleTo(int dpi) {
 LPARAM ToolBar::PressPoint(LPARAM point) const {
   if (arrowWidth_ <= 0) return point;
   POINT pt{static_cast<short>(LOWORD(point)), static_cast<short>(HIWORD(point))};
-  const auto index = SendMessageA(hwnd_, TB_HITTEST, 0, reinterpret_cast<LPARAM>(&pt));
+  const auto index = SendMessageW(hwnd_, TB_HITTEST, 0, reinterpret_cast<LPARAM>(&pt));
   if (index < 0) return point;
   TBBUTTON button{};
-  if (!SendMessageA(hwnd_, TB_GETBUTTON, static_cast<WPARAM>(index),
+  if (!SendMessageW(hwnd_, TB_GETBUTTON, static_cast<WPARAM>(index),
                     reinterpret_cast<LPARAM>(&button)) ||
       !(button.fsStyle & BTNS_DROPDOWN)) {
     return point;
   }
   RECT rc{};
-  SendMessageA(hwnd_, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rc));
+  SendMessageW(hwnd_, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rc));
   // The toolbar's own arrow may be narrower or wider than ours: its last pixel is always the
   // toolbar's arrow, and its first the button part.
   const int x = pt.x >= rc.right - arrowWidth_ ? rc.right - 1 : rc.left + 1;
@@ -109,7 +113,7 @@ LPARAM ToolBar::PressPoint(LPARAM point) const {
 
 RECT ToolBar::ButtonRect(int command) const {
   RECT rc{};
-  SendMessageA(hwnd_, TB_GETRECT, static_cast<WPARAM>(command), reinterpret_cast<LPARAM>(&rc));
+  SendMessageW(hwnd_, TB_GETRECT, static_cast<WPARAM>(command), reinterpret_cast<LPARAM>(&rc));
   return rc;
 }
 
@@ -129,8 +133,8 @@ LRESULT CALLBACK ToolBar::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     return CallPrevious(hwnd, msg, wParam, self->PressPoint(lParam));
   }
   if (msg == WM_SETCURSOR && LOWORD(lParam) == HTCLIENT) {
-    if (SendMessageA(GetParent(hwnd), WM_SETCURSOR, wParam, lParam)) return TRUE;
-    SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
+    if (SendMessageW(GetParent(hwnd), WM_SETCURSOR, wParam, lParam)) return TRUE;
+    SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND)));
     return TRUE;
   }
   return CallPrevious(hwnd, msg, wParam, lParam);

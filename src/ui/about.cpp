@@ -12,6 +12,7 @@
 #include "dpi.h"
 #include "layout.h"
 #include "subclass.h"
+#include "text.h"
 
 namespace dorvane {
 namespace {
@@ -117,26 +118,26 @@ struct TAboutBox::Impl {
 };
 
 TAboutBox::TAboutBox() : impl_(std::make_unique<Impl>()) {
-  HINSTANCE module = GetModuleHandleA(nullptr);
-  WNDCLASSEXA wc{};
-  if (!GetClassInfoExA(module, ids::kAboutBoxClass, &wc)) {
-    wc = WNDCLASSEXA{};
+  HINSTANCE module = GetModuleHandleW(nullptr);
+  const std::wstring name = Wide(ids::kAboutBoxClass);
+  WNDCLASSEXW wc{};
+  if (!GetClassInfoExW(module, name.c_str(), &wc)) {
+    wc = WNDCLASSEXW{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = &Impl::WndProc;
     wc.hInstance = module;
-    wc.hIcon = LoadIconA(module, MAKEINTRESOURCEA(IDI_ABOUT_BOX));
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hIcon = LoadIconW(module, MAKEINTRESOURCEW(IDI_ABOUT_BOX));
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    wc.lpszClassName = ids::kAboutBoxClass;
-    RegisterClassExA(&wc);
+    wc.lpszClassName = name.c_str();
+    RegisterClassExW(&wc);
   }
   impl_->dpi = SystemDpi();
   const RECT frame =
       FrameAround(RECT{0, 0, Scale(kClientWidth, impl_->dpi), Scale(kClientHeight, impl_->dpi)},
                   kStyle, kExStyle, impl_->dpi);
-  hwnd_ = CreateWindowExA(kExStyle, ids::kAboutBoxClass, "About", kStyle, 0, 0,
-                          frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                          module, impl_.get());
+  hwnd_ = CreateWindowExW(kExStyle, name.c_str(), L"About", kStyle, 0, 0, frame.right - frame.left,
+                          frame.bottom - frame.top, nullptr, nullptr, module, impl_.get());
   if (hwnd_) impl_->CreateControls();
 }
 
@@ -149,7 +150,7 @@ TAboutBox::~TAboutBox() {
 void TAboutBox::ShowModal(HWND owner) {
   Impl& box = *impl_;
   // Owned by the window that opened it: it stays above that window and gets no taskbar button.
-  SetWindowLongPtrA(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
   if (!box.shownBefore) {
     box.CenterOnScreen();
     box.lastFocus = box.Memo1.Handle();
@@ -163,16 +164,16 @@ void TAboutBox::ShowModal(HWND owner) {
   // The loop dispatches everything, so the main window's timer keeps ticking while we wait.
   MSG msg;
   while (!box.closed) {
-    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) {
       // Someone asked the whole program to end: leave, and hand the request on to the main loop.
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
     if (got == -1) break;
-    if (!IsDialogMessageA(hwnd_, &msg)) {
+    if (!IsDialogMessageW(hwnd_, &msg)) {
       TranslateMessage(&msg);
-      DispatchMessageA(&msg);
+      DispatchMessageW(&msg);
     }
   }
 
@@ -195,18 +196,18 @@ void TAboutBox::Close() {
   if (owner) EnableWindow(owner, TRUE);
   ShowWindow(hwnd_, SW_HIDE);
   // The loop leaves at its next message.
-  PostMessageA(hwnd_, WM_NULL, 0, 0);
+  PostMessageW(hwnd_, WM_NULL, 0, 0);
 }
 
 LRESULT CALLBACK TAboutBox::Impl::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     auto* self = static_cast<Impl*>(create->lpCreateParams);
     self->hwnd = hwnd;
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
-  auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
   return self->Handle(msg, wParam, lParam);
 }
 
@@ -253,13 +254,13 @@ LRESULT TAboutBox::Impl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 void TAboutBox::Impl::MakeFonts() {
   font = MakeFont(kFont, dpi);
   titleFont = MakeFont(kTitleFont, dpi);
-  SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
 void TAboutBox::Impl::LayOut(int newDpi, const RECT* suggested) {

@@ -40,10 +40,10 @@ HICON ApplicationIcon() {
   for (const auto& icon : loaded) {
     if (icon.first == size) return icon.second;
   }
-  HINSTANCE module = GetModuleHandleA(nullptr);
+  HINSTANCE module = GetModuleHandleW(nullptr);
   auto icon = static_cast<HICON>(
-      LoadImageA(module, MAKEINTRESOURCEA(IDI_APPLICATION_ICON), IMAGE_ICON, size, size, 0));
-  if (!icon) return LoadIconA(module, MAKEINTRESOURCEA(IDI_APPLICATION_ICON));
+      LoadImageW(module, MAKEINTRESOURCEW(IDI_APPLICATION_ICON), IMAGE_ICON, size, size, 0));
+  if (!icon) return LoadIconW(module, MAKEINTRESOURCEW(IDI_APPLICATION_ICON));
   loaded.emplace_back(size, icon);
   return icon;
 }
@@ -60,7 +60,7 @@ const TrayIconRecord& TrayIconData() { return g_record; }
 HMONITOR TaskbarMonitor() {
   // The shell's notification area lives on the primary taskbar, the window of this class; the
   // user may have moved that taskbar to another monitor.
-  if (HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr)) {
+  if (HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr)) {
     return MonitorFromWindow(taskbar, MONITOR_DEFAULTTOPRIMARY);
   }
   return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);

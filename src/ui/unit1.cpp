@@ -14,6 +14,7 @@
 #include "resource_ids.h"
 #include "single_instance.h"
 #include "system_error.h"
+#include "text.h"
 #include "tray_icon.h"
 
 namespace dorvane {
@@ -59,23 +60,24 @@ CreateArgs At(HWND parent, int id, int dpi, HFONT font, std::string text = {}) {
 
 HICON LoadFormIcon(HINSTANCE instance, int size) {
   auto icon = static_cast<HICON>(
-      LoadImageA(instance, MAKEINTRESOURCEA(IDI_MAIN_WINDOW), IMAGE_ICON, size, size, 0));
-  return icon ? icon : LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+      LoadImageW(instance, MAKEINTRESOURCEW(IDI_MAIN_WINDOW), IMAGE_ICON, size, size, 0));
+  return icon ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
 }
 
 void RegisterFormClass(HINSTANCE instance, WNDPROC proc) {
   static bool registered = false;
   if (registered) return;
-  WNDCLASSEXA wc{};
+  const std::wstring name = Wide(ids::kMainWindowClass);
+  WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = proc;
   wc.hInstance = instance;
   wc.hIcon = LoadFormIcon(instance, GetSystemMetrics(SM_CXICON));
   wc.hIconSm = LoadFormIcon(instance, GetSystemMetrics(SM_CXSMICON));
-  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = ids::kMainWindowClass;
-  if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+  wc.lpszClassName = name.c_str();
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     throw AppError(SystemErrorText(GetLastError()));
   }
   registered = true;
@@ -89,7 +91,7 @@ TForm1::TForm1(Application& app)
       monitor_(MonitorParts{ListBox1, ListBox2, ListBox3, Panel2, probe_, ScreenCursorInstance(),
                             Timer1, clock_, prompts_, profile_, files_, Edit1, SpinEdit1, *this,
                             ProgramDirectory()}) {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
+  HINSTANCE instance = GetModuleHandleW(nullptr);
   RegisterFormClass(instance, WindowProc);
   // Made on the primary monitor, at the system's dpi; a window that turns out to be on a
   // monitor of another scale is told so with WM_DPICHANGED.
@@ -102,11 +104,12 @@ TForm1::TForm1(Application& app)
   int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
   // Owned by the application's window, which carries the taskbar button instead of this one.
-  hwnd_ = CreateWindowExA(kFormExStyle, ids::kMainWindowClass, "Dorvane网络通行检查软件",
-                          kFormStyle, x, y, width, height, app_.Handle(), nullptr, instance, this);
+  hwnd_ = CreateWindowExW(kFormExStyle, Wide(ids::kMainWindowClass).c_str(),
+                          Wide("Dorvane网络通行检查软件").c_str(), kFormStyle, x, y, width, height,
+                          app_.Handle(), nullptr, instance, this);
   if (!hwnd_) throw AppError(SystemErrorText(GetLastError()));
   SetFormIcons();
-  taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
+  taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
   handOver_ = HandOverMessage();
   CreateControls();
   app_.SetMainWindow(hwnd_);
@@ -130,14 +133,14 @@ TForm1::~TForm1() {
 
 void TForm1::SetFormIcons() {
   // The icons drawn for the window's scale: the caption's small one, the Alt+Tab large one.
-  HINSTANCE instance = GetModuleHandleA(nullptr);
+  HINSTANCE instance = GetModuleHandleW(nullptr);
   HICON big = LoadFormIcon(instance, SystemMetricAt(SM_CXICON, dpi_));
   HICON small = LoadFormIcon(instance, SystemMetricAt(SM_CXSMICON, dpi_));
   // The icons they replace were loaded here for the scale before; the system's own stand-in is
   // shared and stays.
-  const HICON stock = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+  const HICON stock = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
   for (auto [which, icon] : {std::pair{ICON_BIG, big}, std::pair{ICON_SMALL, small}}) {
-    auto old = reinterpret_cast<HICON>(SendMessageA(hwnd_, WM_SETICON, static_cast<WPARAM>(which),
+    auto old = reinterpret_cast<HICON>(SendMessageW(hwnd_, WM_SETICON, static_cast<WPARAM>(which),
                                                     reinterpret_cast<LPARAM>(icon)));
     if (old && old != stock) DestroyIcon(old);
   }
@@ -146,7 +149,7 @@ void TForm1::SetFormIcons() {
 void TForm1::CreateControls() {
   font_ = MakeFormFont(kFont, dpi_);
   bannerFont_ = MakeFormFont(kBannerFont, dpi_);
-  SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
 
   // Creation order is the tab order: toolbar, page control, banner, group box.
   using TB = ToolButtonArgs;
@@ -227,7 +230,7 @@ void TForm1::LayOut(int dpi) {
   HFONT oldBannerFont = bannerFont_;
   font_ = MakeFormFont(kFont, dpi_);
   bannerFont_ = MakeFormFont(kBannerFont, dpi_);
-  SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
 
   kLayout.LayOut(hwnd_, dpi_, [this](int id) { return id == ids::Panel2 ? bannerFont_ : font_; });
 
@@ -284,14 +287,14 @@ void TForm1::Show() {
 
 LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
-  auto* self = reinterpret_cast<TForm1*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (!self || !self->hwnd_) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  auto* self = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self || !self->hwnd_) return DefWindowProcW(hwnd, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {
     self->hwnd_ = nullptr;
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
   return self->HandleMessage(msg, wParam, lParam);
 }
@@ -309,7 +312,7 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (ReflectToControl(msg, wParam, lParam, result)) return result;
       auto* header = reinterpret_cast<const NMHDR*>(lParam);
       if (header->hwndFrom == ToolBar1.Handle() && header->code == TBN_DROPDOWN &&
-          reinterpret_cast<const NMTOOLBARA*>(lParam)->iItem == ids::ToolButton9) {
+          reinterpret_cast<const NMTOOLBARW*>(lParam)->iItem == ids::ToolButton9) {
         // The arrow part drops the log menu under the button and raises no click.
         app_.Guard([this] { PopupMenu1.Popup(hwnd_, ToolBar1.DropDownPoint(ids::ToolButton9)); });
         return TBDDRET_DEFAULT;
@@ -385,7 +388,7 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // https://learn.microsoft.com/windows/win32/gdi/wm-syscolorchange
       RepaintAll();
       for (HWND control : {ToolBar1.Handle(), PageControl1.Handle(), SpinEdit1.Arrows()}) {
-        SendMessageA(control, WM_SYSCOLORCHANGE, wParam, lParam);
+        SendMessageW(control, WM_SYSCOLORCHANGE, wParam, lParam);
       }
       break;
     case WM_DPICHANGED: {
@@ -421,7 +424,7 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
   }
-  return DefWindowProcA(hwnd_, msg, wParam, lParam);
+  return DefWindowProcW(hwnd_, msg, wParam, lParam);
 }
 
 void TForm1::OnCommand(int id, int code) {
@@ -560,7 +563,7 @@ void TForm1::ToolButton4Click() {
   if (about_) about_->ShowModal(hwnd_);
 }
 
-void TForm1::ToolButton6Click() { PostMessageA(hwnd_, WM_CLOSE, 0, 0); }
+void TForm1::ToolButton6Click() { PostMessageW(hwnd_, WM_CLOSE, 0, 0); }
 
 void TForm1::Button2Click() { monitor_.AddAddress(6); }
 

@@ -100,15 +100,15 @@ HWND DialogItem(HWND dialog, int id) {
 std::wstring DialogFilePath(const App& app, HWND dialog) {
   constexpr SIZE_T kSize = 4096;
   RemoteBuffer remote(app.Pid(), kSize);
-  std::string path;
+  std::wstring path;
   DWORD_PTR length = 0;
-  // The program asked with the ANSI call, so the dialog answers in code page 936.
-  if (SendMessageTimeoutW(dialog, CDM_GETFILEPATH, kSize,
+  // The program asked with the wide call, so the dialog answers in UTF-16, in characters.
+  if (SendMessageTimeoutW(dialog, CDM_GETFILEPATH, kSize / sizeof(wchar_t),
                           reinterpret_cast<LPARAM>(remote.Address()), SMTO_NORMAL, 5000, &length)) {
-    char buffer[kSize] = {};
-    if (remote.Read(buffer, kSize - 1)) path = buffer;
+    wchar_t buffer[kSize / sizeof(wchar_t)] = {};
+    if (remote.Read(buffer, kSize - sizeof(wchar_t))) path = buffer;
   }
-  return FromAnsi(path);
+  return path;
 }
 
 // The folder this program runs from; its helper library and the loader are built beside it.

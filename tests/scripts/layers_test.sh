@@ -15,9 +15,19 @@ printf '#include <windows.h>\n// keeps the rows unpainted\n' >"$tree/monitor/c.c
 printf '#pragma once\n' >"$tree/ui/form.h"
 printf '#include "form.h"\n' >"$tree/toolkit/control.cpp"
 printf '#include "form.h"\n#include "a.h"\n' >"$tree/app/main.cpp"
+# Texts: an ANSI call and the system's code page are named; the icon's ANSI record, a name that
+# ends in DATA, comments and literals are not.
+printf 'void f(HWND w) {\n  SetWindowTextA(w, "x");\n  MultiByteToWideChar(CP_ACP, 0, 0, 0, 0, 0);\n}\n' \
+  >"$tree/toolkit/texts.cpp"
+printf 'BOOL g(NOTIFYICONDATAA* d) { return Shell_NotifyIconA(NIM_ADD, d); }\n' >"$tree/ui/tray_icon.cpp"
+printf '// SendMessageA\nconst char* k = "GetACP";\nLONG_PTR n = GWLP_USERDATA;\n' >"$tree/ui/clean.cpp"
 if out=$(python3 "$check" "$tree" 2>&1); then fail "a tree with breaches passed"; fi
 for want in "a.h -> b.h -> a.h" "includes <windows.h>" "window concept: unpainted" \
-  "control.cpp: includes form.h of the higher layer ui"; do
+  "control.cpp: includes form.h of the higher layer ui" \
+  "texts.cpp:2: an ANSI call, message or structure instead of the wide one: SetWindowTextA" \
+  "texts.cpp:3: the system's code page instead of the program's: CP_ACP"; do
   grep -qF "$want" <<<"$out" || fail "not named: $want (got: $out)"
 done
-if grep -q "main.cpp" <<<"$out"; then fail "an include downward was named: $out"; fi
+for clean in main.cpp tray_icon.cpp clean.cpp; do
+  if grep -q "$clean" <<<"$out"; then fail "$clean was named: $out"; fi
+done

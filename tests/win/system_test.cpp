@@ -24,6 +24,7 @@
 #include "regional.h"
 #include "system_error.h"
 #include "test_support.h"
+#include "text.h"
 
 namespace dorvane {
 namespace {
@@ -585,7 +586,7 @@ TEST(CodePages, TheSystemsLeadBytesAreTheOnesTheLogicIsTestedWith) {
   ASSERT_EQ(GetACP(), 936u) << "the tests run in the Chinese ANSI code page";
   for (unsigned b = 0; b < 256; ++b) {
     const auto byte = static_cast<unsigned char>(b);
-    EXPECT_EQ(AnsiLeadByte(byte), testing::Cp936Lead(byte)) << "936, byte " << b;
+    EXPECT_EQ(Cp936LeadByte(byte), testing::Cp936Lead(byte)) << "936, byte " << b;
     EXPECT_EQ(SystemLead<936>(byte), testing::Cp936Lead(byte)) << "936, byte " << b;
     EXPECT_EQ(SystemLead<932>(byte), testing::Cp932Lead(byte)) << "932, byte " << b;
     EXPECT_FALSE(SystemLead<1252>(byte)) << "1252, byte " << b;
@@ -598,8 +599,8 @@ TEST(CodePages, TheSystemsLeadBytesAreTheOnesTheLogicIsTestedWith) {
       // "表" in 932 and "乗" in 936 end in 0x5C; "ｱ" (0xB1) is one byte in 932, a lead in 936.
       {"C:\\\x95\x5C\\a.exe", SystemLead<932>, "C:\\\x95\x5C\\"},
       {"C:\\d\\\xB1\\a.exe", SystemLead<932>, "C:\\d\\\xB1\\"},
-      {"C:\\d\\\xB1\\a.exe", AnsiLeadByte, "C:\\d\\"},
-      {"C:\\\x81\x5C\\a.exe", AnsiLeadByte, "C:\\\x81\x5C\\"},
+      {"C:\\d\\\xB1\\a.exe", Cp936LeadByte, "C:\\d\\"},
+      {"C:\\\x81\x5C\\a.exe", Cp936LeadByte, "C:\\\x81\x5C\\"},
       {"C:\\d\\\xE9\\a.exe", SystemLead<1252>, "C:\\d\\\xE9\\"},
   };
   for (const auto& c : cases) {
