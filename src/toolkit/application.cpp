@@ -148,6 +148,10 @@ int Application::Run() {
     const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
     if (got == 0) return static_cast<int>(msg.wParam);
     if (got == -1) return 0;
+    if (keys_ && main_ && (msg.hwnd == main_ || IsChild(main_, msg.hwnd)) &&
+        TranslateAcceleratorA(main_, keys_, &msg)) {
+      continue;
+    }
     if (TranslateNavigation(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);

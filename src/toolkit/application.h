@@ -49,6 +49,10 @@ class Application {
   // instead of following the windows' stacking order.
   void AddDialogNavigation(HWND window, std::function<std::vector<HWND>()> tabOrder = {});
 
+  // The keys of `table` become commands of the main window (WM_COMMAND, as a menu's would)
+  // while the focus is in it; null takes them away. The table stays the caller's.
+  void SetMainWindowKeys(HACCEL table) { keys_ = table; }
+
   // Runs the message loop until the main window is destroyed; returns the quit code.
   int Run();
 
@@ -93,6 +97,7 @@ class Application {
     std::function<std::vector<HWND>()> tabOrder;
   };
   std::vector<Navigation> navigation_;
+  HACCEL keys_ = nullptr;
 };
 
 }  // namespace dorvane

@@ -74,7 +74,7 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       const std::string before = HwndGetText(hwnd);
       LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
       InvalidateRect(hwnd, nullptr, TRUE);
-      if (HwndGetText(hwnd) != before) AnnounceNameChange(hwnd);
+      if (HwndGetText(hwnd) != before) AnnounceTextChange(hwnd);
       return r;
     }
     case WM_ERASEBKGND:

@@ -208,6 +208,24 @@ TEST_F(AboutBoxTest, ADisplayScaleChangeLaysTheBoxOutAgain) {
   }
 }
 
+// The box is hidden between showings and hears of no change of its monitor's scale (here: it was
+// laid out at a dpi other than the one its monitor has now); it opens at its monitor's.
+TEST_F(AboutBoxTest, OpensAtTheDpiOfItsMonitor) {
+  TAboutBox about;
+  HWND box = about.Handle();
+  const int now = DpiOfWindow(box);
+  const int before = now == 144 ? 192 : 144;
+  RECT suggested{0, 0, MulDiv(323, before, 96), MulDiv(311, before, 96)};
+  SendMessageA(box, WM_DPICHANGED, MAKEWPARAM(before, before),
+               reinterpret_cast<LPARAM>(&suggested));
+  ASSERT_NO_FATAL_FAILURE(ExpectBoxLaidOutAt(about, before));
+  ModalScript script;
+  script.steps = {[&] { ExpectBoxLaidOutAt(about, now); },
+                  [&] { PostMessageA(Item(about, ids::AboutOKButton), BM_CLICK, 0, 0); }};
+  script.Run(about, owner_);
+  EXPECT_TRUE(script.closedBySteps);
+}
+
 // Memo1KeyDown: no key-down does anything in the notes, whatever the key.
 TEST_F(AboutBoxTest, KeyDownsInTheNotesDoNothing) {
   TAboutBox about;

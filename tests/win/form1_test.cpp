@@ -881,6 +881,52 @@ int DialogsCaptioned(const std::string& caption) {
   return d.count;
 }
 
+// A shell that refuses every add until it has refused `refusalsLeft` of them, as a shell still
+// busy at logon does; it holds the icon from the first add it takes.
+struct RefusingShell {
+  static inline int refusalsLeft = 0;
+  static inline int adds = 0;
+  static inline bool holds = false;
+  static BOOL Notify(DWORD message, NOTIFYICONDATAA*) {
+    switch (message) {
+      case NIM_ADD:
+        ++adds;
+        if (refusalsLeft > 0) {
+          --refusalsLeft;
+          return FALSE;
+        }
+        holds = true;
+        return TRUE;
+      case NIM_DELETE:
+        holds = false;
+        return TRUE;
+      default:
+        return holds ? TRUE : FALSE;
+    }
+  }
+};
+
+// At logon the shell may refuse the icon while it is still starting, and no TaskbarCreated
+// follows: the window asks again on a timer until the shell takes it. Wine's shell takes every
+// add, so a stand-in refuses.
+TEST_F(Form1Test, ARefusedTrayIconIsAskedForAgain) {
+  form_->Show();
+  SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
+  RefusingShell::refusalsLeft = 2;
+  RefusingShell::adds = 0;
+  RefusingShell::holds = false;
+  SetShellNotify(&RefusingShell::Notify);
+  SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_RBUTTONDOWN);
+  EXPECT_EQ(RefusingShell::adds, 1);
+  const DWORD start = GetTickCount();
+  while (!RefusingShell::holds && GetTickCount() - start < 4 * kTrayRetryMilliseconds) {
+    test::Pump(50);
+  }
+  SetShellNotify(nullptr);
+  EXPECT_TRUE(RefusingShell::holds) << "the icon was not asked for again";
+  EXPECT_EQ(RefusingShell::adds, 3);
+}
+
 // Windows asks whether the session may end while one of our boxes waits for an answer: the
 // program refuses at once, without stacking an exit question on the box, and the box stays.
 TEST_F(Form1Test, AtShutDownNoExitQuestionStacksOnAnOpenBox) {
