@@ -9,6 +9,7 @@
 #include "resource_ids.h"
 #include "subclass.h"
 #include "system_error.h"
+#include "taskbar_preview.h"
 
 namespace dorvane {
 
@@ -53,6 +54,7 @@ void Application::Initialize(HINSTANCE instance) {
   owner_ = CreateWindowExA(0, kOwnerClass, title_.c_str(),
                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS, x,
                            y, 0, 0, nullptr, nullptr, instance, nullptr);
+  EnableTaskbarPreview(owner_);
 }
 
 void Application::SetTitle(const std::string& title) {
@@ -69,6 +71,11 @@ void Application::SetOwnerVisible(bool visible) {
   } else {
     ShowWindow(owner_, SW_HIDE);
   }
+  InvalidateTaskbarPreview(owner_);
+}
+
+void Application::MainWindowChanged() {
+  if (owner_) InvalidateTaskbarPreview(owner_);
 }
 
 void Application::SetMainWindow(HWND window) {
@@ -229,6 +236,8 @@ LRESULT CALLBACK Application::OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
       app.PassOnClose();
       return 0;
     default:
+      // The taskbar's thumbnail and the Alt+Tab card show the main window, not this one.
+      if (AnswerTaskbarPreview(hwnd, app.main_, msg, lp)) return 0;
       break;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);

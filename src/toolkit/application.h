@@ -39,6 +39,8 @@ class Application {
   HWND Handle() const { return owner_; }
   // The main window calls this whenever it is shown or hidden, so the taskbar button follows it.
   void SetOwnerVisible(bool visible);
+  // What the main window shows changed: the taskbar's picture of it is made again when needed.
+  void MainWindowChanged();
 
   // Closing the main window ends the loop; a taskbar click and the taskbar menu's close reach it.
   void SetMainWindow(HWND window);

@@ -571,7 +571,10 @@ void TForm1::FormShow() {
   app_.SetOwnerVisible(true);
 }
 
-void TForm1::FormActivate() { UpdateTrayIcon(); }
+void TForm1::FormActivate() {
+  UpdateTrayIcon();
+  app_.MainWindowChanged();
+}
 
 bool TForm1::FormCloseQuery() { return monitor_.ExitConfirmation(); }
 
