@@ -85,8 +85,8 @@ void RegisterFormClass(HINSTANCE instance, WNDPROC proc) {
 }
 
 // A copy that runs elevated hears nothing from the shell, which runs with less: the system
-// filters messages from lower integrity levels, TaskbarCreated included. The call is looked up:
-// Windows 7 has it, Vista only the process-wide form.
+// filters messages from lower integrity levels, TaskbarCreated included. Looked up at run time,
+// so a system without the call still starts the program.
 // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-changewindowmessagefilterex
 void AllowTaskbarCreated(HWND window, UINT message) {
   using Allow = BOOL(WINAPI*)(HWND, UINT, DWORD, CHANGEFILTERSTRUCT*);
