@@ -3,7 +3,7 @@
 -> monitor), the headers include one another in no circle, and the monitoring logic names no
 window concept (it includes no <windows.h> and speaks of no painting, redraw or scroll bar).
 Texts cross into Windows in one place: no source names the system's ANSI code page, and outside
-the notification-area icon's record (ui/tray_icon.cpp) the Windows side uses no ANSI ("A") call,
+the notification-area icon's record (ui/tray_icon.h and .cpp) the Windows side uses no ANSI ("A") call,
 message or structure, so no text can reach Windows in any code page but the toolkit's.
 
 Usage: check-layers.py [SOURCE_ROOT]   (default: the repository's src/). Prints each breach and
@@ -19,7 +19,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 # name (TCM_INSERTITEMA, WC_EDITA, NOTIFYICONDATAA), but not a name that ends in DATA.
 ANSI_NAME = re.compile(r"\b(?:\w*[a-z0-9]A|[A-Z][A-Z0-9_]*(?<!DAT)A)\b")
 SYSTEM_CODE_PAGE = re.compile(r"\b(?:CP_ACP|CP_OEMCP|CP_THREAD_ACP|IsDBCSLeadByte|GetACP)\b")
-ANSI_ALLOWED = {os.path.join("ui", "tray_icon.cpp")}
+ANSI_ALLOWED = {os.path.join("ui", "tray_icon.h"), os.path.join("ui", "tray_icon.cpp")}
 COMMENT_OR_TEXT = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
 
 

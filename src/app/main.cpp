@@ -17,6 +17,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (guard.HandOver()) return 0;
   // Before the first window: a window takes its awareness from the process when it is made.
   dorvane::DeclareDpiAwareness();
+  // A check pass holds the thread for as long as its probes take, 20 s and more with the
+  // network down. After 5 s without messages Windows would put a grey "not responding" copy in
+  // the window's place and offer to close the program, and closing it there ends the program
+  // without the exit's saves. The pass stays synchronous; the window keeps its place.
+  DisableProcessWindowsGhosting();
   dorvane::Application& app = dorvane::Application::Instance();
   app.Initialize(instance);
 

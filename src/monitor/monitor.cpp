@@ -1,5 +1,7 @@
 #include "monitor.h"
 
+#include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "interval.h"
@@ -117,7 +119,7 @@ void Monitor::ExportLog() {
   } else {
     // The start could not show the earlier log (too big to hold, or held by another program):
     // the export is the whole log all the same, as the exit will write it.
-    p_.files.WriteAfterTextList(exportDialog_.fileName, LogFilePath(), log_.Lines().FileBytes());
+    p_.files.WriteAfterTextList(exportDialog_.fileName, LogFilePath(), UnsavedLogBytes());
   }
 }
 
@@ -200,6 +202,7 @@ void Monitor::StartSequence() {
 bool Monitor::ExitConfirmation() {
   if (p_.prompts.Confirm("是否确定退出程序？", "退出") == Answer::No) return false;
   p_.window.RemoveTrayIcon();
+  trayIconRemoved_ = true;
   return true;
 }
 
@@ -214,6 +217,7 @@ void Monitor::ExitSequence() {
     // The program runs on after a failed save, so it needs its icon back to be reachable once
     // the window is hidden again.
     p_.window.RestoreTrayIcon();
+    trayIconRemoved_ = false;
     throw;
   }
 }
@@ -260,7 +264,15 @@ void Monitor::SaveLog() {
   // every earlier run. The earlier lines go first, read by the same rules as a load and copied
   // piece by piece, so a file of any size gets this run's lines; a missing file gets them alone,
   // and one that is there but still unreadable is reported and not touched.
-  p_.files.WriteAfterTextList(LogFilePath(), LogFilePath(), log_.Lines().FileBytes());
+  p_.files.WriteAfterTextList(LogFilePath(), LogFilePath(), UnsavedLogBytes());
+  logBytesInFile_ = log_.Lines().FileBytes().size();
+}
+
+std::string_view Monitor::UnsavedLogBytes() const {
+  // The log only grows until it is cleared, which makes it whole: the lines a save of this run
+  // already put into the file are the first ones.
+  const std::string_view bytes = log_.Lines().FileBytes();
+  return bytes.substr(std::min(logBytesInFile_, bytes.size()));
 }
 
 std::optional<std::string> Monitor::ReadAgain(const std::string& path) {
@@ -271,12 +283,49 @@ std::optional<std::string> Monitor::ReadAgain(const std::string& path) {
   }
 }
 
-void Monitor::SessionEnded(bool ending) {
-  if (ending) {
-    ExitSequence();
-  } else {
-    p_.window.RestoreTrayIcon();
+bool Monitor::SessionMayEnd(bool askUser) {
+  // The system may end the program while the question waits, and then says nothing more: a
+  // program with no window in sight is ended a few seconds after the query, and one whose
+  // question shows is ended the same way when the user shuts down anyway. So the run's lists
+  // are in their files before anybody is asked. A box about a failed save would only hold the
+  // session up; the exit saves again and reports it.
+  try {
+    SaveAddresses();
+  } catch (...) {
   }
+  try {
+    SaveLog();
+  } catch (...) {
+  }
+  if (askUser) return ExitConfirmation();
+  p_.window.RemoveTrayIcon();
+  trayIconRemoved_ = true;
+  return true;
+}
+
+void Monitor::SessionEnded(bool ending) {
+  if (!ending) {
+    if (trayIconRemoved_) p_.window.RestoreTrayIcon();
+    trayIconRemoved_ = false;
+    return;
+  }
+  if (exitDone_) return;
+  // The run ends with the session whatever the saves do, so the log gets its close line and
+  // its save even when the address list's save fails.
+  exitDone_ = true;
+  std::exception_ptr failure;
+  try {
+    SaveAddresses();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  AppendLogLine(": 关闭软件");
+  try {
+    SaveLog();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 std::string Monitor::SettingsPath() const { return p_.programDirectory + "SetUp.ini"; }

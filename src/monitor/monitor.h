@@ -3,8 +3,10 @@
 // call each into here; everything the logic touches comes in through the seams.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "seams.h"
@@ -77,7 +79,14 @@ class Monitor {
   // The close goes ahead: save, log, save. Once it has gone through, a later call does nothing,
   // so this run's lines reach LogList.dat once.
   void ExitSequence();
-  // Windows is ending the session (after ExitConfirmation allowed it), or has called it off.
+  // The session is about to end: both lists are saved as the exit saves them, without the
+  // close line, and then the user is asked as at any close (`askUser`), or, with nobody there
+  // to answer, the close goes ahead at once. True when the session may end. A failed save is
+  // not raised: the exit saves again and reports it then.
+  bool SessionMayEnd(bool askUser);
+  // The session ends (`ending`), after SessionMayEnd allowed it: the exit's saves and its close
+  // line, the log saved even when the address list's save fails, whose failure is raised
+  // afterwards. Or the end was called off: the icon the close took away comes back.
   void SessionEnded(bool ending);
   bool ExitDone() const { return exitDone_; }
 
@@ -91,6 +100,8 @@ class Monitor {
   void SaveAddresses();
   // Writes the log over LogList.dat, keeping an earlier log the start could not read.
   void SaveLog();
+  // While the log is not whole: its lines that LogList.dat does not hold yet after its own.
+  std::string_view UnsavedLogBytes() const;
   // Reads a file the start could not read: its bytes, or nothing when it is not there. Any
   // other failure, running out of memory included, is raised, so that a file that is there but
   // still unreadable is never written over.
@@ -113,7 +124,12 @@ class Monitor {
   // While UrlList.dat is not loaded: how many of the list's first entries are the ones it
   // showed at start; the user's adds of this run follow them.
   int startEntriesLeft_ = 0;
+  // While the log is not whole: how many of its bytes an earlier save of this run already put
+  // into LogList.dat after the file's own lines.
+  std::size_t logBytesInFile_ = 0;
   bool exitDone_ = false;  // the exit sequence has saved everything
+  // A close was allowed and took the icon away; a close that does not go through gives it back.
+  bool trayIconRemoved_ = false;
 };
 
 }  // namespace dorvane

@@ -157,7 +157,8 @@ struct SaveDialogState {
 class Prompts {
  public:
   virtual ~Prompts() = default;
-  // The system message box with Yes and No, owned by the window that has the keyboard focus.
+  // The system message box with Yes and No, owned by the window that has the keyboard focus,
+  // or by the main window when none of the program's windows has it.
   virtual Answer Confirm(const std::string& text, const std::string& caption) = 0;
   // The plain warning dialog: application title as caption, one "OK" button.
   virtual void Warn(const std::string& text) = 0;

@@ -25,17 +25,25 @@ class AccessibleNames {
   // Gives `control`, a control that does not show its window text (a list box), the name
   // `name` (code page 936) for screen readers.
   void Name(HWND control, const std::string& name);
-  // Takes the names off again; called before the controls go.
+  // Marks `control` a polite live region: readers of Windows 8 and later speak a change of its
+  // text when it is raised (AnnounceTextChange), wherever the user is.
+  void MakeLiveRegion(HWND control);
+  // Takes the names and marks off again; called before the controls go.
   void Clear();
 
  private:
+  // The annotation service, started on first use; null where the system has none.
+  IAccPropServices* Services();
+
   IAccPropServices* services_ = nullptr;
   bool comStarted_ = false;
+  bool comTried_ = false;
   std::vector<HWND> named_;
+  std::vector<HWND> live_;
 };
 
 // Tells screen readers that the text of `hwnd`, which is its accessible name, changed.
-void AnnounceNameChange(HWND hwnd);
+void AnnounceTextChange(HWND hwnd);
 
 // True while the system's high-contrast mode is on.
 bool HighContrastOn();

@@ -9,6 +9,7 @@
 #include "resource_ids.h"
 #include "subclass.h"
 #include "system_error.h"
+#include "taskbar_preview.h"
 #include "text.h"
 
 namespace dorvane {
@@ -54,6 +55,7 @@ void Application::Initialize(HINSTANCE instance) {
   owner_ = CreateWindowExW(0, kOwnerClass, Wide(title_).c_str(),
                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS, x,
                            y, 0, 0, nullptr, nullptr, instance, nullptr);
+  EnableTaskbarPreview(owner_);
 }
 
 void Application::SetTitle(const std::string& title) {
@@ -70,6 +72,11 @@ void Application::SetOwnerVisible(bool visible) {
   } else {
     ShowWindow(owner_, SW_HIDE);
   }
+  InvalidateTaskbarPreview(owner_);
+}
+
+void Application::MainWindowChanged() {
+  if (owner_) InvalidateTaskbarPreview(owner_);
 }
 
 void Application::SetMainWindow(HWND window) {
@@ -149,6 +156,10 @@ int Application::Run() {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) return static_cast<int>(msg.wParam);
     if (got == -1) return 0;
+    if (keys_ && main_ && (msg.hwnd == main_ || IsChild(main_, msg.hwnd)) &&
+        TranslateAcceleratorW(main_, keys_, &msg)) {
+      continue;
+    }
     if (TranslateNavigation(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
@@ -227,6 +238,8 @@ LRESULT CALLBACK Application::OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
       app.PassOnClose();
       return 0;
     default:
+      // The taskbar's thumbnail and the Alt+Tab card show the main window, not this one.
+      if (AnswerTaskbarPreview(hwnd, app.main_, msg, lp)) return 0;
       break;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);

@@ -39,6 +39,8 @@ class Application {
   HWND Handle() const { return owner_; }
   // The main window calls this whenever it is shown or hidden, so the taskbar button follows it.
   void SetOwnerVisible(bool visible);
+  // What the main window shows changed: the taskbar's picture of it is made again when needed.
+  void MainWindowChanged();
 
   // Closing the main window ends the loop; a taskbar click and the taskbar menu's close reach it.
   void SetMainWindow(HWND window);
@@ -48,6 +50,10 @@ class Application {
   // `tabOrder`, Tab and Shift+Tab go round the windows it lists (asked anew at every press)
   // instead of following the windows' stacking order.
   void AddDialogNavigation(HWND window, std::function<std::vector<HWND>()> tabOrder = {});
+
+  // The keys of `table` become commands of the main window (WM_COMMAND, as a menu's would)
+  // while the focus is in it; null takes them away. The table stays the caller's.
+  void SetMainWindowKeys(HACCEL table) { keys_ = table; }
 
   // Runs the message loop until the main window is destroyed; returns the quit code.
   int Run();
@@ -93,6 +99,7 @@ class Application {
     std::function<std::vector<HWND>()> tabOrder;
   };
   std::vector<Navigation> navigation_;
+  HACCEL keys_ = nullptr;
 };
 
 }  // namespace dorvane

@@ -75,7 +75,7 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       const std::wstring before = HwndGetWideText(hwnd);
       LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
       InvalidateRect(hwnd, nullptr, TRUE);
-      if (HwndGetWideText(hwnd) != before) AnnounceNameChange(hwnd);
+      if (HwndGetWideText(hwnd) != before) AnnounceTextChange(hwnd);
       return r;
     }
     case WM_ERASEBKGND:

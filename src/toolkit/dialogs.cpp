@@ -42,11 +42,15 @@ HMONITOR WarningMonitor() {
 // The message font as it is at the scale of the monitor the box is shown on, which may differ
 // from the system's and from its owner's.
 HFONT CreateMessageFont(HMONITOR monitor) {
+  const int dpi = DpiOfMonitor(monitor);
   LOGFONTW font{};
-  if (MessageFontAt(DpiOfMonitor(monitor), font)) return CreateFontIndirectW(&font);
+  if (MessageFontAt(dpi, font)) return CreateFontIndirectW(&font);
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    // The system's font is at the system's dpi; Windows 8.1 and the first versions of 10 know
+    // the monitor's scale but give no font for it.
+    metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, dpi, SystemDpi());
     return CreateFontIndirectW(&metrics.lfMessageFont);
   }
   return nullptr;
@@ -161,7 +165,12 @@ void ShowPlainWarning(const std::string& text) {
 }
 
 Answer Win32Prompts::Confirm(const std::string& text, const std::string& caption) {
-  switch (MessageBoxW(GetFocus(), Wide(text).c_str(), Wide(caption).c_str(), MB_YESNO)) {
+  // A program in the background has no focus (a shut-down's question to a window in the
+  // notification area): the box then belongs to the main window, so it disables the window
+  // and a second question cannot open beside it.
+  HWND owner = GetFocus();
+  if (!owner) owner = Application::Instance().MainWindow();
+  switch (MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), MB_YESNO)) {
     case IDYES:
       return Answer::Yes;
     case IDNO:

@@ -52,8 +52,25 @@ int DpiOfWindow(HWND hwnd) {
   if (auto get = User32<GetForWindow>("GetDpiForWindow")) {
     const UINT dpi = hwnd ? get(hwnd) : 0;
     if (dpi) return static_cast<int>(dpi);
+    return SystemDpi();
   }
-  return SystemDpi();
+  // Windows 8.1 and the first two versions of 10 know each monitor's scale but not a window's:
+  // a window on a monitor at 150 % is at that monitor's dpi there.
+  return hwnd ? DpiOfMonitor(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST)) : SystemDpi();
+}
+
+void ScaleFrameWithMonitor(HWND hwnd) {
+  // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-enablenonclientdpiscaling
+  using Enable = BOOL(WINAPI*)(HWND);
+  if (auto enable = User32<Enable>("EnableNonClientDpiScaling")) enable(hwnd);
+}
+
+void SizeClientAt(HWND hwnd, int width, int height, int dpi) {
+  const RECT frame = FrameAround(RECT{0, 0, Scale(width, dpi), Scale(height, dpi)},
+                                 static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)),
+                                 static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), dpi);
+  SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int DpiOfMonitor(HMONITOR monitor) {

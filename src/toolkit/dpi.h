@@ -21,10 +21,18 @@ void DeclareDpiAwareness();
 // The dpi the system lays out at (the primary monitor's at log-on).
 int SystemDpi();
 // The dpi `hwnd` is shown at: its monitor's under per-monitor awareness, else the system's.
+// Where the window cannot be asked (Windows 8.1, and 10 before version 1607), its monitor is.
 int DpiOfWindow(HWND hwnd);
 // The dpi of `monitor` at the scale the user chose for it; the system's before Windows 8.1,
 // which knows only one.
 int DpiOfMonitor(HMONITOR monitor);
+// Called from a top-level window's WM_NCCREATE: its frame (caption, borders, system menu)
+// follows its monitor's scale as its client area does. Only Windows 10 1607 under the
+// manifest's per-monitor setting, which means version 1 there, needs the call; later versions
+// do it for version 2 by themselves, and older ones scale no frame at all.
+void ScaleFrameWithMonitor(HWND hwnd);
+// Gives a window of 96-dpi client size `width` x `height` that size at `dpi`, where it is.
+void SizeClientAt(HWND hwnd, int width, int height, int dpi);
 // A system metric (SM_CXSMICON, ...) as it is at `dpi`.
 int SystemMetricAt(int index, int dpi);
 // The window rectangle around `client` for a window of these styles at `dpi`.

@@ -218,6 +218,9 @@ LRESULT CALLBACK ListBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       if (self->onMouseDown) self->onMouseDown();
       return r;
     }
+    case WM_KEYDOWN:
+      if (self->onKeyDown && self->onKeyDown(wParam)) return 0;
+      break;
     case WM_CONTEXTMENU:
       if (self->onContextMenu) {
         self->onContextMenu(

@@ -57,6 +57,9 @@ class ListBox : public ListView {
   // (-1, -1). Taken here rather than in the window: on its way up through the parents the
   // request no longer says which control it came from.
   std::function<void(POINT screen)> onContextMenu;
+  // A key went down while the list has the focus, before the list handles it; true when the
+  // key was taken, and the list does not see it.
+  std::function<bool(WPARAM key)> onKeyDown;
 
  private:
   static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM, DWORD_PTR);

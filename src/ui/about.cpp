@@ -156,6 +156,12 @@ void TAboutBox::ShowModal(HWND owner) {
     box.lastFocus = box.Memo1.Handle();
     box.shownBefore = true;
   }
+  // Made at the system's dpi and hidden between showings, the box hears of no monitor's scale:
+  // it takes the one of the monitor it opens on.
+  if (const int dpi = DpiOfWindow(hwnd_); dpi != box.dpi) {
+    SizeClientAt(hwnd_, kClientWidth, kClientHeight, dpi);
+    box.LayOut(dpi, nullptr);
+  }
   box.closed = false;
   if (owner) EnableWindow(owner, FALSE);
   ShowWindow(hwnd_, SW_SHOW);
@@ -205,6 +211,7 @@ LRESULT CALLBACK TAboutBox::Impl::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LP
     auto* self = static_cast<Impl*>(create->lpCreateParams);
     self->hwnd = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    ScaleFrameWithMonitor(hwnd);
   }
   auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);

@@ -48,9 +48,21 @@ HICON ApplicationIcon() {
   return icon;
 }
 
+ShellNotify g_notify = nullptr;
+
 // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shell_notifyicona
 BOOL Notify(DWORD message) {
-  return Shell_NotifyIconA(message, reinterpret_cast<NOTIFYICONDATAA*>(&g_record));
+  auto* data = reinterpret_cast<NOTIFYICONDATAA*>(&g_record);
+  return g_notify ? g_notify(message, data) : Shell_NotifyIconA(message, data);
+}
+
+// Whether the shell holds the icon: a modification that changes nothing succeeds only then.
+bool ShellHoldsTheIcon() {
+  const UINT flags = g_record.uFlags;
+  g_record.uFlags = 0;
+  const bool held = Notify(NIM_MODIFY) != FALSE;
+  g_record.uFlags = flags;
+  return held;
 }
 
 }  // namespace
@@ -68,7 +80,7 @@ HMONITOR TaskbarMonitor() {
 
 int TrayIconSize(HMONITOR monitor) { return SystemMetricAt(SM_CXSMICON, DpiOfMonitor(monitor)); }
 
-void AddTrayIcon(HWND window) {
+bool AddTrayIcon(HWND window) {
   g_record = TrayIconRecord{};
   g_record.cbSize = sizeof(TrayIconRecord);
   g_record.hWnd = window;
@@ -78,8 +90,9 @@ void AddTrayIcon(HWND window) {
   g_record.hIcon = ApplicationIcon();
   std::memcpy(g_record.szTip, kTip, sizeof(kTip));
   // A repeated add (every showing of the window adds) is refused by the shell and changes
-  // nothing, which is all we want from it.
-  Notify(NIM_ADD);
+  // nothing. So is an add while the shell is still starting at logon, and no TaskbarCreated
+  // follows then: a refusal says which only when the icon is asked for.
+  return Notify(NIM_ADD) != FALSE || ShellHoldsTheIcon();
 }
 
 void UpdateTrayIcon() {
@@ -91,5 +104,7 @@ void RemoveTrayIcon() {
   g_record.uFlags = 0;
   Notify(NIM_DELETE);
 }
+
+void SetShellNotify(ShellNotify notify) { g_notify = notify; }
 
 }  // namespace dorvane

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <iterator>
 #include <utility>
 
 #include "about.h"
@@ -27,6 +28,8 @@ constexpr int kRowHeight = 12;
 constexpr DesignFont kFont{12, FW_NORMAL, GB2312_CHARSET, "宋体"};
 constexpr DesignFont kBannerFont{20, FW_BOLD, GB2312_CHARSET, "宋体"};
 constexpr const char* kHint = "更改后点击‘应用’保存设置";
+// The main window's own timer: the notification-area icon asked for again.
+constexpr UINT_PTR kTrayRetryTimer = 1;
 // What the shut-down screen shows beside the program's name while it holds the session up.
 constexpr const wchar_t* kShutdownBlockReason = L"有一个对话框正在等待您的回答。";
 
@@ -83,6 +86,19 @@ void RegisterFormClass(HINSTANCE instance, WNDPROC proc) {
   registered = true;
 }
 
+// A copy that runs elevated hears nothing from the shell, which runs with less: the system
+// filters messages from lower integrity levels, TaskbarCreated included. Looked up at run time,
+// so a system without the call still starts the program.
+// https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-changewindowmessagefilterex
+void AllowTaskbarCreated(HWND window, UINT message) {
+  using Allow = BOOL(WINAPI*)(HWND, UINT, DWORD, CHANGEFILTERSTRUCT*);
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  if (!user32 || message == 0) return;
+  auto allow = reinterpret_cast<Allow>(
+      reinterpret_cast<void (*)()>(GetProcAddress(user32, "ChangeWindowMessageFilterEx")));
+  if (allow) allow(window, message, MSGFLT_ALLOW, nullptr);
+}
+
 }  // namespace
 
 TForm1::TForm1(Application& app)
@@ -110,6 +126,7 @@ TForm1::TForm1(Application& app)
   if (!hwnd_) throw AppError(SystemErrorText(GetLastError()));
   SetFormIcons();
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+  AllowTaskbarCreated(hwnd_, taskbarCreated_);
   handOver_ = HandOverMessage();
   CreateControls();
   app_.SetMainWindow(hwnd_);
@@ -122,10 +139,16 @@ TForm1::TForm1(Application& app)
     order.push_back(ListBox2.Handle());
     return order;
   });
+  // The toolbar's buttons take no focus: F5 runs 检测 and F1 opens 说明 from the keyboard.
+  ACCEL keys[] = {{FVIRTKEY, VK_F5, ids::ToolButton1}, {FVIRTKEY, VK_F1, ids::ToolButton4}};
+  keys_ = CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
+  app_.SetMainWindowKeys(keys_);
   app_.Guard([this] { FormCreate(); });
 }
 
 TForm1::~TForm1() {
+  app_.SetMainWindowKeys(nullptr);
+  if (keys_) DestroyAcceleratorTable(keys_);
   if (hwnd_) DestroyWindow(hwnd_);
   DeleteFont(font_);
   DeleteFont(bannerFont_);
@@ -204,6 +227,7 @@ void TForm1::CreateControls() {
   names_.Name(ListBox1.Handle(), "地址列表");
   names_.Name(ListBox2.Handle(), "地址状态");
   names_.Name(ListBox3.Handle(), "日志");
+  names_.MakeLiveRegion(Panel2.Handle());
   // The design's two addresses: the list's contents whenever UrlList.dat is not loaded.
   monitor_.Assign(Monitor::List::Addresses,
                   TextLines::FromEntries({"http://www.baidu.com", "http://www.qq.com"}));
@@ -220,6 +244,11 @@ void TForm1::CreateControls() {
   Edit1.onKeyPress = [this](wchar_t key) { app_.Guard([&] { Edit1KeyPress(key); }); };
   ListBox1.onMouseDown = [this] { app_.Guard([this] { ListBox1MouseDown(); }); };
   ListBox2.onMouseDown = [this] { app_.Guard([this] { ListBox2MouseDown(); }); };
+  ListBox1.onKeyDown = [this](WPARAM key) {
+    bool taken = false;
+    app_.Guard([&] { taken = ListBox1KeyDown(key); });
+    return taken;
+  };
   ListBox3.onContextMenu = [this](POINT at) { app_.Guard([&] { ListBox3ContextPopup(at); }); };
   SpinEdit1.onChange = [this] { app_.Guard([this] { SpinEdit1Change(); }); };
 }
@@ -261,10 +290,7 @@ void TForm1::LayOutAtWindowDpi() {
   // finds out here, before it shows.
   const int dpi = DpiOfWindow(hwnd_);
   if (dpi == dpi_) return;
-  const RECT frame = FrameAround(RECT{0, 0, Scale(kClientWidth, dpi), Scale(kClientHeight, dpi)},
-                                 kFormStyle, kFormExStyle, dpi);
-  SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SizeClientAt(hwnd_, kClientWidth, kClientHeight, dpi);
   LayOut(dpi);
 }
 
@@ -289,6 +315,7 @@ LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
   if (msg == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    ScaleFrameWithMonitor(hwnd);
   }
   auto* self = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self || !self->hwnd_) return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -340,42 +367,21 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
       });
       return 0;
-    case WM_QUERYENDSESSION: {
-      // The About box waits for no answer: it goes, and the session's question is asked as
-      // usual. A box of its own over it (an error report) keeps it.
-      if (about_ && IsWindowVisible(about_->Handle()) && IsWindowEnabled(about_->Handle())) {
-        about_->Close();
-      }
-      if (!IsWindowEnabled(hwnd_)) {
-        // One of our boxes waits for an answer (the exit question itself, an error report, a
-        // question, the save dialog): a second exit question would stack on it, and its answer
-        // could not be the box's. The session is refused at once, with the reason for the
-        // system's shut-down screen, and the box comes to the front for the user to answer;
-        // ending the session again then asks as usual.
-        Application::SetShutdownBlockReason(hwnd_, kShutdownBlockReason);
-        BringWaitingBoxToFront();
-        return FALSE;
-      }
-      // The question holds the session up until it is answered; the screen says why meanwhile.
-      Application::SetShutdownBlockReason(hwnd_, kShutdownBlockReason);
-      bool mayEnd = false;
-      app_.Guard([&] { mayEnd = FormCloseQuery(); });
-      Application::SetShutdownBlockReason(hwnd_, nullptr);
-      return mayEnd ? TRUE : FALSE;
-    }
+    case WM_QUERYENDSESSION:
+      return OnQueryEndSession(lParam) ? TRUE : FALSE;
     case WM_ENABLE:
       // The box that held the session up is answered.
       if (wParam) Application::SetShutdownBlockReason(hwnd_, nullptr);
       break;
     case WM_ENDSESSION:
-      if (!wParam) Application::SetShutdownBlockReason(hwnd_, nullptr);
-      app_.Guard([&] { monitor_.SessionEnded(wParam != 0); });
-      if (wParam) {
-        // The session ends with the work above (a failed save was just reported): the program
-        // ends too, rather than run on without its icon until Windows stops it. The restart
-        // manager's ENDSESSION_CLOSEAPP asks for exactly this.
-        if (trayIconAdded_) RemoveTrayIcon();
-        DestroyWindow(hwnd_);
+      OnEndSession(wParam != 0);
+      return 0;
+    case WM_TIMER:
+      if (wParam != kTrayRetryTimer) break;
+      // The shell did not take the icon: it is asked again until it does, or until it has had
+      // its tries.
+      if (!trayIconAdded_ || AddTrayIcon(hwnd_) || --trayRetriesLeft_ <= 0) {
+        KillTimer(hwnd_, kTrayRetryTimer);
       }
       return 0;
     case ids::kTrayCallbackMessage:
@@ -419,12 +425,62 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       if (msg == taskbarCreated_ && taskbarCreated_ != 0) {
         // The shell was restarted and lost every icon; ours is put back if it was there.
-        if (trayIconAdded_) app_.Guard([this] { AddTrayIcon(hwnd_); });
+        if (trayIconAdded_) app_.Guard([this] { PutTrayIcon(); });
         return 0;
       }
       break;
   }
   return DefWindowProcW(hwnd_, msg, wParam, lParam);
+}
+
+bool TForm1::OnQueryEndSession(LPARAM how) {
+  // An installer or an update closing programs through the restart manager, and a critical
+  // shut-down, may have nobody at the desktop: the program closes without a question.
+  // https://learn.microsoft.com/windows/win32/shutdown/wm-queryendsession
+  if (how & (ENDSESSION_CLOSEAPP | ENDSESSION_CRITICAL)) {
+    bool mayEnd = true;
+    app_.Guard([&] { mayEnd = monitor_.SessionMayEnd(false); });
+    return mayEnd;
+  }
+  // The About box waits for no answer: it goes, and the session's question is asked as usual.
+  // A box of its own over it (an error report) keeps it.
+  if (about_ && IsWindowVisible(about_->Handle()) && IsWindowEnabled(about_->Handle())) {
+    about_->Close();
+  }
+  if (!IsWindowEnabled(hwnd_)) {
+    // One of our boxes waits for an answer (the exit question itself, an error report, a
+    // question, the save dialog): a second exit question would stack on it, and its answer
+    // could not be the box's. The session is refused at once, with the reason for the system's
+    // shut-down screen, and the box comes to the front for the user to answer; ending the
+    // session again then asks as usual.
+    Application::SetShutdownBlockReason(hwnd_, kShutdownBlockReason);
+    BringWaitingBoxToFront();
+    return false;
+  }
+  // The question holds the session up until it is answered; the screen says why meanwhile.
+  Application::SetShutdownBlockReason(hwnd_, kShutdownBlockReason);
+  bool mayEnd = false;
+  app_.Guard([&] { mayEnd = monitor_.SessionMayEnd(true); });
+  Application::SetShutdownBlockReason(hwnd_, nullptr);
+  return mayEnd;
+}
+
+void TForm1::OnEndSession(bool ending) {
+  if (!ending) {
+    Application::SetShutdownBlockReason(hwnd_, nullptr);
+    app_.Guard([this] { monitor_.SessionEnded(false); });
+    return;
+  }
+  try {
+    monitor_.SessionEnded(true);
+  } catch (...) {
+    // Windows ends the program once this returns, and a box would only hold the session up
+    // with nobody to read it; what could be saved is saved.
+  }
+  // The program ends with the session, rather than run on without its icon until Windows
+  // stops it; the restart manager's ENDSESSION_CLOSEAPP asks for exactly this.
+  if (trayIconAdded_) RemoveTrayIcon();
+  DestroyWindow(hwnd_);
 }
 
 void TForm1::OnCommand(int id, int code) {
@@ -492,24 +548,36 @@ void TForm1::RestoreFocus() {
 void TForm1::ShowLogPage() { PageControl1.SelectPage(1); }
 
 void TForm1::RemoveTrayIcon() {
+  KillTimer(hwnd_, kTrayRetryTimer);
   ::dorvane::RemoveTrayIcon();
   trayIconAdded_ = false;
 }
 
-void TForm1::RestoreTrayIcon() {
-  AddTrayIcon(hwnd_);
+void TForm1::RestoreTrayIcon() { PutTrayIcon(); }
+
+void TForm1::PutTrayIcon() {
   trayIconAdded_ = true;
+  // At logon the shell may refuse the add while it is still busy starting, and no
+  // TaskbarCreated follows; without the icon a hidden window could not come back.
+  if (AddTrayIcon(hwnd_)) {
+    KillTimer(hwnd_, kTrayRetryTimer);
+    return;
+  }
+  trayRetriesLeft_ = kTrayRetries;
+  SetTimer(hwnd_, kTrayRetryTimer, kTrayRetryMilliseconds, nullptr);
 }
 
 void TForm1::FormCreate() { monitor_.StartSequence(); }
 
 void TForm1::FormShow() {
-  AddTrayIcon(hwnd_);
-  trayIconAdded_ = true;
+  PutTrayIcon();
   app_.SetOwnerVisible(true);
 }
 
-void TForm1::FormActivate() { UpdateTrayIcon(); }
+void TForm1::FormActivate() {
+  UpdateTrayIcon();
+  app_.MainWindowChanged();
+}
 
 bool TForm1::FormCloseQuery() { return monitor_.ExitConfirmation(); }
 
@@ -572,6 +640,13 @@ void TForm1::Edit1KeyPress(wchar_t key) {
 }
 
 void TForm1::ListBox1DblClick() { monitor_.DeleteSelectedAddress(); }
+
+bool TForm1::ListBox1KeyDown(WPARAM key) {
+  // Delete is the keyboard's double click on an address: the same question, the same delete.
+  if (key != VK_DELETE || ListBox1.SelectedIndex() < 0) return false;
+  ListBox1DblClick();
+  return true;
+}
 
 void TForm1::ListBox1MouseDown() { Monitor::MirrorSelection(ListBox1, ListBox2); }
 

@@ -68,6 +68,12 @@ class TForm1 : public WindowHooks {
   void SetFormIcons();
   void OnCommand(int id, int code);
   void OnActivate(bool active);
+  // Adds the notification-area icon, and tries again on a timer while the shell refuses it.
+  void PutTrayIcon();
+  // Windows asks whether the session may end (`how` is the query's lParam); true allows it.
+  bool OnQueryEndSession(LPARAM how);
+  // The session ends, or (`ending` false) the end was called off.
+  void OnEndSession(bool ending);
   // Paints the window and every control again, in the system's colours as they are now.
   void RepaintAll();
   // Puts the keyboard focus back where the user left it in the window.
@@ -94,7 +100,10 @@ class TForm1 : public WindowHooks {
   void Button2Click();      // 添加: adds the address field's text
   // A character typed in the address field: Enter adds the address.
   void Edit1KeyPress(wchar_t key);
-  void ListBox1DblClick();   // deletes the selected address after asking
+  void ListBox1DblClick();  // deletes the selected address after asking
+  // A key down in the address list: Delete on a selected address, as a double click; true
+  // when the key was taken.
+  bool ListBox1KeyDown(WPARAM key);
   void ListBox1MouseDown();  // selects the same row in the status column
   void ListBox2MouseDown();  // selects the same row in the address list
   void SpinEdit1Change();    // the interval was edited: enables 应用
@@ -128,7 +137,7 @@ class TForm1 : public WindowHooks {
   ListBox ListBox3;          // the activity log, one timestamped line per event
   PopupMenu PopupMenu1;      // the log's menu: 清空日志文件 (N1), 保存日志 (N4)
   Hints hints_;              // the hint on the interval's controls
-  AccessibleNames names_;    // the names screen readers read for the three lists
+  AccessibleNames names_;    // the lists' names for screen readers; the banner a live region
 
   Win32Probe probe_;
   Win32Clock clock_;
@@ -140,10 +149,12 @@ class TForm1 : public WindowHooks {
 
   TAboutBox* about_ = nullptr;
   bool activatedOnce_ = false;
-  bool trayIconAdded_ = false;
+  bool trayIconAdded_ = false;  // the icon is wanted (it may still wait for the shell)
+  int trayRetriesLeft_ = 0;
   HWND savedFocus_ = nullptr;
   UINT taskbarCreated_ = 0;
   UINT handOver_ = 0;
+  HACCEL keys_ = nullptr;  // F5 and F1
 };
 
 }  // namespace dorvane

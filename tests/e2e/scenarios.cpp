@@ -199,16 +199,19 @@ TEST(Scenario, ExitAnsweredNoKeepsRunningAndALaterYesEndsIt) {
   }
 }
 
-// Windows asks the window whether it may end the session; the program asks the user.
+// Windows asks the window whether it may end the session; the program asks the user. An
+// installer or update closing programs through the restart manager, and a critical shut-down,
+// may have nobody to answer: the program allows the end without a question.
 TEST(Scenario, SessionEndAsksAndSavesOnYes) {
   static const struct {
     const char* name;
-    int answer;
+    int answer;  // 0: no question is asked
     LPARAM how;  // the session end's lParam
   } kCases[] = {{"no", IDNO, 0},
                 {"yes, shut-down", IDYES, 0},
                 {"yes, log-off", IDYES, static_cast<LPARAM>(ENDSESSION_LOGOFF)},
-                {"yes, the restart manager closing the program", IDYES, ENDSESSION_CLOSEAPP}};
+                {"the restart manager closing the program", 0, ENDSESSION_CLOSEAPP},
+                {"critical", 0, static_cast<LPARAM>(ENDSESSION_CRITICAL)}};
   for (const auto& c : kCases) {
     Case(c.name, [&] {
       ScenarioFolder folder(g_runs, RunName(c.name));
@@ -217,7 +220,12 @@ TEST(Scenario, SessionEndAsksAndSavesOnYes) {
       App app(g_exe, folder);
       const auto log = Log(app);
 
-      const LRESULT allowed = QueryEndSession(app, c.how, c.answer);
+      const LRESULT allowed =
+          c.answer ? QueryEndSession(app, c.how, c.answer)
+                   : SendWaiting(app.Main(), WM_QUERYENDSESSION, 0, c.how, "WM_QUERYENDSESSION");
+      if (!c.answer) {
+        EXPECT_TRUE(app.Boxes().empty()) << "a question was asked";
+      }
       if (c.answer == IDNO) {
         EXPECT_EQ(allowed, 0) << "No must refuse the end of the session";
         app.Settle();

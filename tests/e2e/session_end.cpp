@@ -142,5 +142,43 @@ TEST(SessionEnd, ABoxThatWaitsRefusesWithAReason) {
   EXPECT_TRUE(app.Running());
 }
 
+// From Vista on, a program with no window in sight that has not answered the session's query
+// within 5 s is ended, and WM_ENDSESSION never comes: the program sits hidden in the notification
+// area, the question waits unanswered, and the process is ended as Windows ends it. The run's
+// added address and its start line are in the files all the same, and a second query meanwhile
+// is refused without a second question.
+TEST(SessionEnd, EndedWhileTheQuestionWaitsLosesNothing) {
+  ScenarioFolder folder(g_runs, RunName());
+  const std::string kept = ClosedLoopbackUrl();
+  folder.Write("UrlList.dat", JoinCrLf({kept}));
+  folder.Write("SetUp.ini", kQuietSetUp);
+  App app(g_exe, folder);
+  app.Command(ids::ToolButton7);
+  Expect([&] { return app.Visible(ids::Button2); }, "the settings page");
+  const std::wstring added = L"127.0.0.1:9";
+  app.SetText(ids::Edit1, added);
+  app.Click(ids::Button2);
+  Expect([&] { return app.Items(ids::ListBox1).size() == 2; }, "the address added");
+  app.Tray(WM_LBUTTONDOWN);
+  ASSERT_FALSE(app.MainVisible());
+
+  // Windows's own call waits for the answer; this one leaves it waiting.
+  ASSERT_TRUE(SendNotifyMessageW(app.Main(), WM_QUERYENDSESSION, 0, 0));
+  Box box = app.WaitBox();
+  ExpectQuestion(box, kExitQuestion, L"退出");
+  EXPECT_EQ(SendWaiting(app.Main(), WM_QUERYENDSESSION, 0, 0, "the second query"), FALSE);
+  EXPECT_EQ(app.Boxes(), std::vector<HWND>{box.hwnd}) << "a second question came";
+
+  constexpr DWORD kWindowsGivesUpMs = 4000;  // within the 5 s Windows waits
+  Sleep(kWindowsGivesUpMs);
+  app.Kill();
+  ASSERT_FALSE(app.Running());
+  EXPECT_EQ(FileLines(folder, "UrlList.dat"),
+            (std::vector<std::string>{kept, "http://" + ToAnsi(added)}));
+  const auto log = FileLines(folder, "LogList.dat");
+  ASSERT_EQ(log.size(), 1u) << Show(Wide(log));
+  EXPECT_TRUE(IsLogLine(log[0], ToAnsi(kStarted))) << Show(Wide(log));
+}
+
 }  // namespace
 }  // namespace dorvane::e2e

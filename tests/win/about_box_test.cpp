@@ -192,20 +192,39 @@ TEST_F(AboutBoxTest, LaidOutAtTheDisplayScale) {
 // Windows sends WM_DPICHANGED when the box moves to a monitor of another scale; Wine never
 // does, so it is sent here as Windows would, with a rectangle holding the scaled client area in
 // the frame the box has now.
+void SendDpiChanged(HWND box, int dpi) {
+  RECT window;
+  GetWindowRect(box, &window);
+  RECT frame{0, 0, MulDiv(323, dpi, 96), MulDiv(311, dpi, 96)};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(box, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongA(box, GWL_EXSTYLE)));
+  RECT suggested{window.left, window.top, window.left + frame.right - frame.left,
+                 window.top + frame.bottom - frame.top};
+  SendMessageA(box, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
 TEST_F(AboutBoxTest, ADisplayScaleChangeLaysTheBoxOutAgain) {
   TAboutBox about;
-  HWND box = about.Handle();
   for (int dpi : {120, 144, 192, 96}) {
-    RECT window;
-    GetWindowRect(box, &window);
-    RECT frame{0, 0, MulDiv(323, dpi, 96), MulDiv(311, dpi, 96)};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(box, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongA(box, GWL_EXSTYLE)));
-    RECT suggested{window.left, window.top, window.left + frame.right - frame.left,
-                   window.top + frame.bottom - frame.top};
-    SendMessageA(box, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    SendDpiChanged(about.Handle(), dpi);
     ExpectBoxLaidOutAt(about, dpi);
   }
+}
+
+// The box is hidden between showings and hears of no change of its monitor's scale (here: it was
+// laid out at a dpi other than the one its monitor has now); it opens at its monitor's.
+TEST_F(AboutBoxTest, OpensAtTheDpiOfItsMonitor) {
+  TAboutBox about;
+  HWND box = about.Handle();
+  const int now = DpiOfWindow(box);
+  const int before = now == 144 ? 192 : 144;
+  SendDpiChanged(box, before);
+  ExpectBoxLaidOutAt(about, before);
+  ModalScript script;
+  script.steps = {[&] { ExpectBoxLaidOutAt(about, now); },
+                  [&] { PostMessageA(Item(about, ids::AboutOKButton), BM_CLICK, 0, 0); }};
+  script.Run(about, owner_);
+  EXPECT_TRUE(script.closedBySteps);
 }
 
 // Memo1KeyDown: no key-down does anything in the notes, whatever the key.

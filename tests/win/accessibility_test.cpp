@@ -66,16 +66,23 @@ TEST_F(AccessibilityTest, TheListsAndTheIntervalFieldHaveNames) {
   CoUninitialize();
 }
 
+// EVENT_OBJECT_LIVEREGIONCHANGED, which the headers give only to programs made for Windows 8.
+constexpr DWORD kLiveRegionChanged = 0x8019;
+
 struct SeenEvent {
   HWND hwnd;
   LONG object;
   LONG child;
 };
 std::vector<SeenEvent> g_nameChanges;
+std::vector<SeenEvent> g_liveRegionChanges;
 
 void CALLBACK OnNameChange(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD,
                            DWORD) {
   if (event == EVENT_OBJECT_NAMECHANGE) g_nameChanges.push_back({hwnd, object, child});
+  if (event == kLiveRegionChanged) {
+    g_liveRegionChanges.push_back({hwnd, object, child});
+  }
 }
 
 // Pumps until an event for `hwnd` came in, or two seconds passed.
@@ -90,41 +97,55 @@ bool WaitForNameChange(HWND hwnd, size_t from) {
   }
 }
 
-size_t BannerChanges(HWND banner, size_t from) {
+size_t BannerChanges(HWND banner, size_t from, const std::vector<SeenEvent>& seen = g_nameChanges) {
   size_t n = 0;
-  for (size_t i = from; i < g_nameChanges.size(); ++i) {
-    const auto& e = g_nameChanges[i];
+  for (size_t i = from; i < seen.size(); ++i) {
+    const auto& e = seen[i];
     if (e.hwnd == banner && e.object == OBJID_CLIENT && e.child == CHILDID_SELF) ++n;
   }
   return n;
 }
 
 // Readers announce a status change because the banner's client object says its name (its
-// text) changed; a pass that leaves the status as it was says nothing.
+// text) changed, and, on Windows 8 and later, because the banner is a live region that says it
+// changed; a pass that leaves the status as it was says nothing. (The banner's mark as a polite
+// live region cannot be read back here: Wine's annotation service keeps nothing.)
 TEST_F(AccessibilityTest, AStatusChangeIsAnnouncedOnce) {
   HWND banner = GetDlgItem(Form(), ids::Panel2);
   ASSERT_NE(banner, nullptr);
-  // Events reach an out-of-context hook through this thread's message loop.
+  // Events reach an out-of-context hook through this thread's message loop. The range holds
+  // both events.
+  static_assert(EVENT_OBJECT_NAMECHANGE < kLiveRegionChanged);
   HWINEVENTHOOK hook =
-      SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, OnNameChange,
+      SetWinEventHook(EVENT_OBJECT_NAMECHANGE, kLiveRegionChanged, nullptr, OnNameChange,
                       GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
   ASSERT_NE(hook, nullptr);
   // A window of the test's own, whose announcement marks the end of what came before it.
   HWND marker = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
   g_nameChanges.clear();
+  g_liveRegionChanges.clear();
 
   ASSERT_EQ(test::WindowText(banner), "检测网络连接");
   SendMessageA(Form(), WM_COMMAND, ids::ToolButton1, 0);  // a pass: the one address is closed
   EXPECT_EQ(test::WindowText(banner), "网络连接中断");
   EXPECT_TRUE(WaitForNameChange(banner, 0)) << "the status change was not announced";
   EXPECT_EQ(BannerChanges(banner, 0), 1u);
+  // The banner raises the live region's event after the name's; the marker's name change
+  // comes after both.
+  NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, marker, OBJID_CLIENT, CHILDID_SELF);
+  ASSERT_TRUE(WaitForNameChange(marker, 0)) << "the test's own event did not come";
+  EXPECT_EQ(BannerChanges(banner, 0, g_liveRegionChanges), 1u)
+      << "the live region's change was not raised";
 
   const size_t before = g_nameChanges.size();
+  const size_t liveBefore = g_liveRegionChanges.size();
   SendMessageA(Form(), WM_COMMAND, ids::ToolButton1, 0);
   NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, marker, OBJID_CLIENT, CHILDID_SELF);
   ASSERT_TRUE(WaitForNameChange(marker, before)) << "the test's own event did not come";
   EXPECT_EQ(BannerChanges(banner, before), 0u) << "a pass with the same status was announced";
+  EXPECT_EQ(BannerChanges(banner, liveBefore, g_liveRegionChanges), 0u)
+      << "a pass with the same status was announced as a live region's change";
 
   UnhookWinEvent(hook);
   DestroyWindow(marker);

@@ -20,6 +20,7 @@
 #include "dpi.h"
 #include "form_fixture.h"
 #include "program_folder.h"
+#include "taskbar_preview.h"
 #include "tray_icon.h"
 #include "tray_icon_record.h"
 #include "test_support.h"
@@ -879,6 +880,101 @@ int DialogsCaptioned(const std::string& caption) {
   DialogCount d{&caption, 0};
   EnumWindows(CountDialog, reinterpret_cast<LPARAM>(&d));
   return d.count;
+}
+
+// The colour at `at` (in the window's own coordinates, frame included) of a picture made by
+// WindowPicture at the window's full size.
+COLORREF PictureColour(HBITMAP picture, POINT at) {
+  DIBSECTION dib{};
+  if (!GetObjectA(picture, sizeof dib, &dib) || !dib.dsBm.bmBits) return CLR_INVALID;
+  const auto* row = static_cast<const BYTE*>(dib.dsBm.bmBits) + at.y * dib.dsBm.bmWidthBytes;
+  const BYTE* pixel = row + at.x * 4;
+  return RGB(pixel[2], pixel[1], pixel[0]);
+}
+
+// The taskbar button belongs to the hidden owner, so its thumbnail and the Alt+Tab card get a
+// picture of the main window, fitted into the size the window manager asks for. Wine has no
+// composition and never asks: the picture is made here as the answer makes it.
+TEST_F(Form1Test, TheTaskbarPictureIsTheMainWindow) {
+  form_->Show();
+  RECT place;
+  GetWindowRect(Form(), &place);
+  const int width = place.right - place.left;
+  const int height = place.bottom - place.top;
+  const struct { int maxWidth, maxHeight; } cases[] = {{200, 120}, {120, 200}, {4000, 4000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.maxWidth) + " x " + std::to_string(c.maxHeight));
+    HBITMAP picture = WindowPicture(Form(), c.maxWidth, c.maxHeight);
+    ASSERT_NE(picture, nullptr);
+    DIBSECTION dib{};
+    ASSERT_TRUE(GetObjectA(picture, sizeof dib, &dib));
+    const int w = dib.dsBm.bmWidth;
+    const int h = dib.dsBm.bmHeight;
+    EXPECT_EQ(dib.dsBm.bmBitsPixel, 32);
+    EXPECT_LE(w, std::min(c.maxWidth, width));
+    EXPECT_LE(h, std::min(c.maxHeight, height));
+    EXPECT_TRUE(w == std::min(c.maxWidth, width) || h == std::min(c.maxHeight, height))
+        << w << " x " << h << " does not fill the room";
+    EXPECT_NEAR(static_cast<double>(w) / h, static_cast<double>(width) / height, 0.02);
+    const auto* pixels = static_cast<const DWORD*>(dib.dsBm.bmBits);
+    EXPECT_TRUE(std::all_of(pixels, pixels + w * h, [](DWORD p) { return (p >> 24) == 0xFF; }))
+        << "a see-through pixel";
+    if (w == width) {
+      // The window's face where the design has no control, which a blank picture would not show.
+      POINT origin{0, 0};
+      ClientToScreen(Form(), &origin);
+      EXPECT_EQ(PictureColour(picture, POINT{origin.x - place.left + 2,
+                                             origin.y - place.top + Scale(75, form_->Dpi())}),
+                GetSysColor(COLOR_BTNFACE));
+    }
+    DeleteObject(picture);
+  }
+}
+
+// A shell that refuses every add until it has refused `refusalsLeft` of them, as a shell still
+// busy at logon does; it holds the icon from the first add it takes.
+struct RefusingShell {
+  static inline int refusalsLeft = 0;
+  static inline int adds = 0;
+  static inline bool holds = false;
+  static BOOL Notify(DWORD message, NOTIFYICONDATAA*) {
+    switch (message) {
+      case NIM_ADD:
+        ++adds;
+        if (refusalsLeft > 0) {
+          --refusalsLeft;
+          return FALSE;
+        }
+        holds = true;
+        return TRUE;
+      case NIM_DELETE:
+        holds = false;
+        return TRUE;
+      default:
+        return holds ? TRUE : FALSE;
+    }
+  }
+};
+
+// At logon the shell may refuse the icon while it is still starting, and no TaskbarCreated
+// follows: the window asks again on a timer until the shell takes it. Wine's shell takes every
+// add, so a stand-in refuses.
+TEST_F(Form1Test, ARefusedTrayIconIsAskedForAgain) {
+  form_->Show();
+  SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
+  RefusingShell::refusalsLeft = 2;
+  RefusingShell::adds = 0;
+  RefusingShell::holds = false;
+  SetShellNotify(&RefusingShell::Notify);
+  SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_RBUTTONDOWN);
+  EXPECT_EQ(RefusingShell::adds, 1);
+  const DWORD start = GetTickCount();
+  while (!RefusingShell::holds && GetTickCount() - start < 4 * kTrayRetryMilliseconds) {
+    test::Pump(50);
+  }
+  SetShellNotify(nullptr);
+  EXPECT_TRUE(RefusingShell::holds) << "the icon was not asked for again";
+  EXPECT_EQ(RefusingShell::adds, 3);
 }
 
 // Windows asks whether the session may end while one of our boxes waits for an answer: the
