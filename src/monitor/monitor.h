@@ -3,8 +3,10 @@
 // call each into here; everything the logic touches comes in through the seams.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "seams.h"
@@ -89,8 +91,13 @@ class Monitor {
   // Writes the address list over UrlList.dat, unless that would replace a list the start
   // could not read with the built-in one.
   void SaveAddresses();
-  // Writes the log over LogList.dat, keeping an earlier log the start could not read.
-  void SaveLog();
+  // Writes the log over LogList.dat, then `after`, keeping an earlier log the start could not
+  // read.
+  void SaveLog(std::string_view after);
+  // Timestamp + eventText.
+  std::string LogLine(const std::string& eventText) const;
+  // While the log is not whole: its lines that LogList.dat does not hold yet.
+  std::string_view UnsavedLogBytes() const;
   // Reads a file the start could not read: its bytes, or nothing when it is not there. Any
   // other failure, running out of memory included, is raised, so that a file that is there but
   // still unreadable is never written over.
@@ -107,6 +114,9 @@ class Monitor {
   // True when the log holds everything LogList.dat is to get: the start read the file, or the
   // user cleared the log. False while the file may hold earlier lines the start could not read.
   bool logIsWhole_ = false;
+  // While the log is not whole: how many of its first bytes an export onto LogList.dat has
+  // already put after the file's earlier lines.
+  std::size_t logBytesInFile_ = 0;
   // False while the address list shows the built-in addresses: the start could not read
   // UrlList.dat.
   bool addressFileLoaded_ = false;

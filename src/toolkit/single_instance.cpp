@@ -9,10 +9,8 @@ namespace dorvane {
 
 namespace {
 
-// How long a later start waits for a copy that holds the guard but has no window yet. A start
-// takes seconds on a slow machine; one that takes longer than this is taken to be stuck, and
-// the later start ends as it would have after handing over.
-constexpr DWORD kStartingCopyWaitMs = 60000;
+constexpr LONG kLeaving = -1;
+InstanceGuard* g_held = nullptr;  // the guard this copy holds
 constexpr DWORD kPollMs = 100;
 // How long one hand-over waits for its answer. A copy busy with a check pass answers when the
 // pass is done; a message that waited in vain is still answered then, and showing the window
@@ -92,7 +90,8 @@ UINT HandOverMessage() {
   return message;
 }
 
-InstanceGuard::InstanceGuard(const std::wstring& modulePath) {
+InstanceGuard::InstanceGuard(const std::wstring& modulePath, DWORD unansweredWaitMs)
+    : unansweredWaitMs_(unansweredWaitMs) {
   if (modulePath.empty()) return;
   const std::wstring name = InstanceGuardName(modulePath);
   mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
@@ -114,6 +113,7 @@ InstanceGuard::InstanceGuard(const std::wstring& modulePath) {
 }
 
 InstanceGuard::~InstanceGuard() {
+  if (g_held == this) g_held = nullptr;
   if (held_) {
     InterlockedExchange(window_, 0);
     ReleaseMutex(mutex_);
@@ -135,13 +135,15 @@ bool InstanceGuard::Take(DWORD waitMs) {
 
 bool InstanceGuard::HandOver() {
   if (!mutex_ || held_) return false;
-  const DWORD started = GetTickCount();
+  DWORD unanswered = 0;
   for (;;) {
     // Waiting on the guard is the poll's pause, and sees the running copy end.
     if (Take(kPollMs)) return false;
-    auto window = static_cast<HWND>(LongToHandle(InterlockedCompareExchange(window_, 0, 0)));
+    const LONG published = InterlockedCompareExchange(window_, 0, 0);
+    auto window = static_cast<HWND>(LongToHandle(published));
     DWORD pid = 0;
-    if (window && GetWindowThreadProcessId(window, &pid) && pid) {
+    if (published != kLeaving && window && GetWindowThreadProcessId(window, &pid) && pid) {
+      const DWORD asked = GetTickCount();
       // The shell let this start take the foreground, not the running copy; the right passes
       // on so that the window can come to the front when it shows.
       AllowSetForegroundWindow(pid);
@@ -153,13 +155,29 @@ bool InstanceGuard::HandOver() {
           static_cast<LRESULT>(answer) == kHandedOver) {
         return true;
       }
+      unanswered += GetTickCount() - asked + kPollMs;
+      // A check pass takes up to 20 s per address that does not answer and takes no message
+      // meanwhile; a window silent for longer than the wait is taken to be stuck. A copy still
+      // making its window, or on its way out, is waited for without a limit: its guard comes
+      // free when it ends.
+      if (unanswered > unansweredWaitMs_) {
+        gaveUp_ = true;
+        return true;
+      }
     }
-    if (GetTickCount() - started > kStartingCopyWaitMs) return true;
   }
 }
 
 void InstanceGuard::Publish(HWND window) {
-  if (held_) InterlockedExchange(window_, HandleToLong(window));
+  if (!held_) return;
+  published_ = window;
+  g_held = this;
+  InterlockedExchange(window_, HandleToLong(window));
+}
+
+void AnnounceLeaving(bool leaving) {
+  if (!g_held) return;
+  InterlockedExchange(g_held->window_, leaving ? kLeaving : HandleToLong(g_held->published_));
 }
 
 }  // namespace dorvane

@@ -15,6 +15,7 @@
 #include "error_of.h"
 #include "failing_allocation.h"
 #include "files.h"
+#include "full_disk.h"
 #include "host_folder.h"
 #include "profile.h"
 #include "system_error.h"
@@ -119,8 +120,9 @@ TEST(FileEdges, AMergeGivesWhatAWholeReadGivesWhereverThePiecesAreCut) {
   HANDLE held = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  // The export names the file the user chose; the exit's merge, the log it could not read.
   EXPECT_EQ(ErrorOf([&] { fs.WriteAfterTextList(exported, log, "b\r\n"); }),
-            "Cannot open file \"" + log + "\". " + SystemErrorText(ERROR_SHARING_VIOLATION));
+            "Cannot create file \"" + exported + "\". " + SystemErrorText(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(ErrorOf([&] { fs.WriteAfterTextList(log, log, "b\r\n"); }),
             "Cannot open file \"" + log + "\". " + SystemErrorText(ERROR_SHARING_VIOLATION));
   CloseHandle(held);
@@ -129,6 +131,99 @@ TEST(FileEdges, AMergeGivesWhatAWholeReadGivesWhereverThePiecesAreCut) {
   std::vector<std::string> names = folder.Names();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Export.txt", "LogList.dat"}));
+}
+
+// A file with a byte-order mark (UTF-8, UTF-16 of either order) is read in its encoding and
+// converted to code page 936, by the whole-file read and by the merge's piecewise copy alike,
+// wherever a character falls between two pieces; a character code page 936 cannot hold becomes
+// what the system's conversion makes of it.
+TEST(FileEdges, AFileWithAByteOrderMarkIsReadInItsEncodingWholeOrInPieces) {
+  const std::wstring tail = L"日志\U0001F4DD한\r\nb\nc";
+  const struct {
+    const char* name;
+    std::string mark;
+    int unit;  // bytes of one UTF-16 code unit; 0 for UTF-8
+    bool bigEndian;
+  } encodings[] = {
+      {"UTF-8", "\xEF\xBB\xBF", 0, false},
+      {"UTF-16 LE", "\xFF\xFE", 2, false},
+      {"UTF-16 BE", "\xFE\xFF", 2, true},
+  };
+  ScratchFolder folder;
+  Win32FileSystem fs;
+  const std::string log = folder / "LogList.dat";
+  const std::string exported = folder / "Export.txt";
+  const std::string run = "run\r\n";
+  for (const auto& e : encodings) {
+    // The characters after the filler straddle the copy's piece boundary (a power of two from
+    // 4 KiB to 1 MiB) at every offset.
+    for (std::size_t boundary = 4096; boundary <= (1u << 20); boundary *= 2) {
+      for (std::size_t shift = 0; shift < 4; ++shift) {
+        SCOPED_TRACE(std::string(e.name) + " at " + std::to_string(boundary) + " - " +
+                     std::to_string(shift));
+        const std::size_t fillerChars =
+            (boundary - e.mark.size() - shift) / (e.unit ? e.unit : 1) - 1;
+        const std::wstring text = std::wstring(fillerChars, L'x') + tail;
+        std::string bytes = e.mark;
+        if (e.unit == 0) {
+          bytes += Utf8FromWide(text);
+        } else {
+          for (wchar_t ch : text) {
+            const char lo = static_cast<char>(ch & 0xFF);
+            const char hi = static_cast<char>((ch >> 8) & 0xFF);
+            bytes += e.bigEndian ? hi : lo;
+            bytes += e.bigEndian ? lo : hi;
+          }
+        }
+        test::WriteBytes(log, bytes);
+        const int n = WideCharToMultiByte(936, 0, text.data(), static_cast<int>(text.size()),
+                                          nullptr, 0, nullptr, nullptr);
+        std::string cp936(static_cast<std::size_t>(n), '\0');
+        WideCharToMultiByte(936, 0, text.data(), static_cast<int>(text.size()), cp936.data(), n,
+                            nullptr, nullptr);
+        ASSERT_NE(cp936.find("日志"), std::string::npos);
+        EXPECT_TRUE(fs.ReadAll(log) == cp936) << "the whole-file read";
+        fs.WriteAfterTextList(exported, log, run);
+        EXPECT_TRUE(test::ReadBytes(exported) == Merged(cp936, run)) << "the piecewise copy";
+      }
+    }
+  }
+}
+
+// One file by two paths (another case, Wine's drive Z: onto the host's root) is one file: the
+// merge of a log into itself under another spelling copies it, where the program's own handle
+// on it refused the write as a file in use.
+TEST(FileEdges, OneFileByTwoPathsIsOneFile) {
+  ScratchFolder folder;
+  Win32FileSystem fs;
+  const std::string log = folder / "LogList.dat";
+  test::WriteBytes(log, "a\nb\r\n");
+  test::WriteBytes(folder / "Other.dat", "a\nb\r\n");
+  std::string throughZ;
+  const std::string unix = UnixPath(WideFromAnsi(folder.Path()));
+  if (!unix.empty()) {
+    throughZ = "Z:" + unix + "/LogList.dat";
+    std::replace(throughZ.begin(), throughZ.end(), '/', '\\');
+  }
+  const struct {
+    const char* name;
+    std::string other;
+    bool same;
+  } cases[] = {
+      {"the same path", log, true},
+      {"another case", folder / "LOGLIST.DAT", true},
+      {"through drive Z:", throughZ, true},
+      {"another file", folder / "Other.dat", false},
+      {"a file not there", folder / "Missing.dat", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.other.empty()) continue;
+    EXPECT_EQ(fs.SameFile(log, c.other), c.same);
+  }
+  if (throughZ.empty()) GTEST_SKIP() << "the folder has no path on the host";
+  EXPECT_EQ(ErrorOf([&] { fs.WriteAfterTextList(throughZ, log, "run\r\n"); }), "<no error>");
+  EXPECT_EQ(test::ReadBytes(log), "a\r\nb\r\nrun\r\n");
 }
 
 // A 32-bit program cannot hold a log of several hundred megabytes in one piece. Here no
@@ -180,11 +275,11 @@ TEST(FileEdges, AFolderWhereFilesMayBeWrittenButNotCreated) {
             "<no error>");
   EXPECT_EQ(test::ReadBytes(folder / "LogList.dat"), "a\r\nb\r\nrun\r\n");
   // A file whose own bytes are not what the rules make of them cannot keep its lines without a
-  // file to copy them to: the file that could not be made is named, and nothing is written.
-  const std::string odd =
-      ErrorOf([&] { fs.WriteAfterTextList(folder / "Odd.dat", folder / "Odd.dat", "run\r\n"); });
-  EXPECT_EQ(odd.rfind("Cannot create file \"" + folder.Path() + "\\~Dorvane", 0), 0u) << odd;
-  EXPECT_NE(odd.find(SystemErrorText(ERROR_ACCESS_DENIED)), std::string::npos) << odd;
+  // file to copy them to: the file the user asked for is named, and nothing is written.
+  EXPECT_EQ(
+      ErrorOf([&] { fs.WriteAfterTextList(folder / "Odd.dat", folder / "Odd.dat", "run\r\n"); }),
+      "Cannot create file \"" + (folder / "Odd.dat") + "\". " +
+          SystemErrorText(ERROR_ACCESS_DENIED));
   EXPECT_EQ(test::ReadBytes(folder / "Odd.dat"), "a\nb\r\n");
   EXPECT_EQ(ErrorOf([&] { fs.WriteAll(folder / "New.dat", "x\r\n"); }),
             "Cannot create file \"" + (folder / "New.dat") + "\". " +
@@ -193,6 +288,63 @@ TEST(FileEdges, AFolderWhereFilesMayBeWrittenButNotCreated) {
   std::vector<std::string> names = folder.Names();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"LogList.dat", "Odd.dat", "UrlList.dat"}));
+}
+
+// A full disk in such a folder: a save that cannot be made whole leaves each file exactly as it
+// was (a longer list is refused before an old byte is overwritten; lines added after a log are
+// cut off again), and the save retried once there is room gives every line once.
+TEST(FileEdges, AFullDiskWhereNothingMayBeCreatedLeavesEachFileAsItWas) {
+  ScratchFolder folder;
+  const std::string urls = folder / "UrlList.dat";
+  const std::string log = folder / "LogList.dat";
+  const std::string exported = folder / "Export.txt";
+  const struct {
+    const char* name;
+    std::string path;
+    std::string old;
+    std::function<void(Win32FileSystem&)> save;
+    std::string saved;
+    unsigned freeBytes;
+  } cases[] = {
+      {"UrlList.dat, another list", urls, "http://127.0.0.1:1\r\n",
+       [&](Win32FileSystem& fs) {
+         fs.WriteAll(urls, "http://127.0.0.1:2\r\nhttp://127.0.0.1:3\r\n");
+       },
+       "http://127.0.0.1:2\r\nhttp://127.0.0.1:3\r\n", 4},
+      {"LogList.dat, the loaded log saved with the run's lines", log, "a\r\nb\r\n",
+       [&](Win32FileSystem& fs) { fs.WriteAll(log, "a\r\nb\r\nrun 1\r\nrun 2\r\n"); },
+       "a\r\nb\r\nrun 1\r\nrun 2\r\n", 9},
+      {"LogList.dat, the run's lines merged after a log not loaded", log, "a\r\nb",
+       [&](Win32FileSystem& fs) { fs.WriteAfterTextList(log, log, "run 1\r\nrun 2\r\n"); },
+       "a\r\nb\r\nrun 1\r\nrun 2\r\n", 9},
+      {"an export onto a file there", exported, "x\r\n",
+       [&](Win32FileSystem& fs) { fs.WriteAfterTextList(exported, log, "run\r\n"); },
+       "a\r\nb\r\nrun\r\n", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteBytes(urls, "");
+    test::WriteBytes(exported, "");
+    test::WriteBytes(log, "a\r\nb\r\n");
+    test::WriteBytes(c.path, c.old);
+    FolderWithoutCreation locked(WideFromAnsi(folder.Path()));
+    if (!locked.Active())
+      GTEST_SKIP() << "the folder could not be made one where nothing is created";
+    Win32FileSystem fs;
+    {
+      test::FullDisk full(c.freeBytes);
+      EXPECT_EQ(ErrorOf([&] { c.save(fs); }), "Stream write error");
+      EXPECT_TRUE(full.Refused()) << "the disk was never found full";
+    }
+    EXPECT_TRUE(test::ReadBytes(c.path) == c.old)
+        << "the file was changed: " << test::ReadBytes(c.path).size() << " bytes";
+    EXPECT_EQ(ErrorOf([&] { c.save(fs); }), "<no error>") << "the save retried with room";
+    EXPECT_EQ(test::ReadBytes(c.path), c.saved);
+    locked.Lift();
+    std::vector<std::string> names = folder.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Export.txt", "LogList.dat", "UrlList.dat"}));
+  }
 }
 
 // A symbolic link stays a link: the save writes the file it points to, with the same safety.

@@ -251,6 +251,53 @@ TEST(SingleInstance, ALaterStartDuringTheExitOfTheRunningCopyTakesItsPlace) {
   EXPECT_FALSE(handed) << "the later start ended while the running copy was leaving";
 }
 
+// The time a later start waits counts only while a published window does not answer: it then
+// gives up and says so. A copy whose exit is under way takes no message either, but says it is
+// leaving; the later start waits for its guard, however long, and takes its place.
+TEST(SingleInstance, ALaterStartGivesUpOnlyOnAWindowThatDoesNotAnswer) {
+  const struct {
+    const char* name;
+    bool leaving;
+  } cases[] = {{"a window that does not answer", false}, {"a copy on its way out", true}};
+  constexpr DWORD kUnansweredWaitMs = 300;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool handed = false;
+    bool gaveUp = false;
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread later;
+    {
+      InstanceGuard running(TestModule());
+      ASSERT_FALSE(running.HandOver());
+      // A window of this thread, which takes no message while the test waits.
+      HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+      ASSERT_TRUE(window);
+      running.Publish(window);
+      if (c.leaving) AnnounceLeaving(true);
+      later = std::thread([&] {
+        InstanceGuard guard(TestModule(), kUnansweredWaitMs);
+        handed = guard.HandOver();
+        gaveUp = guard.GaveUp();
+        SetEvent(done);
+      });
+      // Ten times the wait and one unanswered hand-over's time: a start counting every moment
+      // gives up well within it.
+      const DWORD waited = WaitForSingleObject(done, 10 * kUnansweredWaitMs + 5000);
+      if (c.leaving) {
+        EXPECT_EQ(waited, DWORD{WAIT_TIMEOUT}) << "the later start did not wait for the exit";
+      } else {
+        EXPECT_EQ(waited, DWORD{WAIT_OBJECT_0}) << "the later start did not give up";
+      }
+      DestroyWindow(window);
+    }  // the running copy ends, and its guard with it
+    later.join();
+    CloseHandle(done);
+    EXPECT_EQ(handed, !c.leaving);
+    EXPECT_EQ(gaveUp, !c.leaving);
+  }
+}
+
 // A copy that ends without letting go (it crashed, or was killed) leaves the guard free.
 TEST(SingleInstance, AnAbandonedGuardIsFree) {
   InstanceGuard* crashed = nullptr;
