@@ -226,7 +226,8 @@ TEST(FileEdges, AnExportOntoTheLogItselfIsItsSave) {
     app.SaveAs(dialog, target);
     std::vector<std::string> exported = kEarlier;
     exported.push_back(ToAnsi(atStart.front()));
-    Expect([&] { return FileLines(folder, "LogList.dat") == exported; }, "the export");
+    // Read as it comes: the save holds the file unshared for a moment.
+    Expect([&] { return folder.Read("LogList.dat") == JoinCrLf(exported); }, "the export");
     app.Settle();
     EXPECT_TRUE(app.Boxes().empty()) << Show(DescribeBox(app.Boxes().front()).text);
 
