@@ -7,16 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "error_of.h"
 #include "failing_allocation.h"
+#include "fakes.h"
 #include "files.h"
 #include "full_disk.h"
 #include "host_folder.h"
+#include "monitor.h"
 #include "profile.h"
 #include "system_error.h"
 #include "test_support.h"
@@ -251,6 +255,154 @@ TEST(FileEdges, ALogTooBigToHoldGetsTheRunsLinesAfterIt) {
   }
   EXPECT_TRUE(test::ReadBytes(log) == Merged(earlier, run));
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"LogList.dat"});
+}
+
+// A log that fills the address space: a 32-bit program after long use has no free stretch long
+// enough for a fresh block the size of its log and the margin a block is given. The helper
+// reserves every stretch of this program's address space of `kSmall` bytes and more, but for
+// one of `room` bytes: a block longer than `kSmall` fits there only, and one longer than
+// `room` + 2 * `kSmall` nowhere. It takes the stretches as the system hands them out, so it
+// leaves alone whatever the system keeps for itself, on Windows and Wine alike.
+class AddressSpaceFill {
+ public:
+  static constexpr std::size_t kSmall = 1u << 20;
+  AddressSpaceFill() { reserved_.reserve(4096); }
+  ~AddressSpaceFill() {
+    for (void* at : reserved_) VirtualFree(at, 0, MEM_RELEASE);
+  }
+  AddressSpaceFill(const AddressSpaceFill&) = delete;
+  AddressSpaceFill& operator=(const AddressSpaceFill&) = delete;
+
+  // False when no stretch of `room` bytes was there to leave (with `room` 0, none is left).
+  bool Fill(std::size_t room) {
+    void* kept = room ? VirtualAlloc(nullptr, room, MEM_RESERVE, PAGE_NOACCESS) : nullptr;
+    for (std::size_t size = std::size_t{1} << 30; size >= kSmall; size /= 2) {
+      while (reserved_.size() < reserved_.capacity()) {
+        void* at = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
+        if (!at) break;
+        reserved_.push_back(at);
+      }
+    }
+    room_ = kept ? reinterpret_cast<std::uintptr_t>(kept) : 0;
+    roomSize_ = room;
+    if (kept) VirtualFree(kept, 0, MEM_RELEASE);
+    return kept != nullptr && reserved_.size() < reserved_.capacity();
+  }
+  // True when `p` lies in the stretch left of `room` bytes.
+  bool InRoom(const void* p) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    return room_ && at >= room_ && at < room_ + roomSize_;
+  }
+
+ private:
+  std::vector<void*> reserved_;
+  std::uintptr_t room_ = 0;
+  std::size_t roomSize_ = 0;
+};
+
+// A log view that runs `onShowAll` once it has shown a whole list (the start's load).
+class ShowingList : public testing::FakeList {
+ public:
+  using FakeList::FakeList;
+  std::function<void()> onShowAll;
+  void ShowAll(const TextLines& lines) override {
+    FakeList::ShowAll(lines);
+    if (onShowAll) onShowAll();
+  }
+};
+
+// The window's stand-ins around the logic; the files are the real ones, in `folder`.
+struct RigWithFiles {
+  explicit RigWithFiles(const std::string& folder) : dir(folder + "\\") {}
+  std::string dir;
+  testing::Journal journal;
+  testing::FakeList addresses{journal, "addresses"};
+  testing::FakeList statuses{journal, "statuses"};
+  ShowingList log{journal, "log"};
+  testing::FakeBanner banner;
+  testing::FakeProbe probe;
+  testing::FakeCursor cursor;
+  testing::FakeTimer timer{journal};
+  testing::FakeClock clock;
+  testing::FakePrompts prompts{journal};
+  testing::FakeProfile profile{journal};
+  Win32FileSystem files;
+  testing::FakeTextField addressField;
+  testing::FakeIntervalField intervalField;
+  testing::FakeWindow window{journal};
+  Monitor monitor{MonitorParts{addresses, statuses, log, banner, probe, cursor, timer, clock,
+                               prompts, profile, files, addressField, intervalField, window, dir}};
+};
+
+// A log whose next line needs a fresh block, where the address space has room for the log and
+// its line but not for the margin a block is usually given: the start line is taken all the
+// same. At the exit no stretch can hold the log and one more line: the close line goes to the
+// file after the log, and the exit goes through.
+TEST(FileEdges, ALogThatFillsTheAddressSpaceTakesTheStartAndCloseLines) {
+  if (sizeof(void*) > 4) GTEST_SKIP() << "only a 32-bit program's address space can be filled";
+  ScratchFolder folder;
+  std::string earlier;
+  const std::string filler(4000, 'x');
+  for (int i = 0; earlier.size() < (32u << 20); ++i) {
+    earlier += "2026/1/2 8:00:00: line " + std::to_string(i) + " " + filler + "\r\n";
+  }
+  test::WriteBytes(folder / "LogList.dat", earlier);
+  test::WriteBytes(folder / "UrlList.dat", "http://127.0.0.1:1\r\n");
+  RigWithFiles rig(folder.Path());
+  const std::string started = testing::Line(": 启动软件") + "\r\n";
+  const std::string closed = testing::Line(": 关闭软件") + "\r\n";
+  // What happens while the space is full is noted and checked once it is free again: a failed
+  // check needs room of its own.
+  bool roomLeft = false, inRoom = false, startTaken = false, exitDone = false;
+  std::string startError = "<no error>", exitError = "<no error>";
+  std::size_t heldBeforeExit = 0, heldAfterExit = 0;
+  {
+    AddressSpaceFill fill;
+    rig.log.onShowAll = [&] {
+      // The log and its start line fit in the room; with the usual margin (an eighth, 4 MiB)
+      // they fit nowhere.
+      if (rig.monitor.Lines(Monitor::List::Log).Count() == 0) return;
+      // The stand-in view keeps rows of its own, as a list box does, with room for those to come.
+      rig.log.items.reserve(rig.log.items.size() + 16);
+      rig.journal.reserve(rig.journal.size() + 64);
+      roomLeft = fill.Fill(earlier.size() + AddressSpaceFill::kSmall);
+    };
+    const auto noting = [](std::string& error, const std::function<void()>& step) {
+      try {
+        step();
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+    };
+    noting(startError, [&] { rig.monitor.StartSequence(); });
+    rig.log.onShowAll = nullptr;
+    const std::string_view held = rig.monitor.Lines(Monitor::List::Log).FileBytes();
+    inRoom = fill.InRoom(held.data());
+    startTaken =
+        held.size() > started.size() && held.substr(held.size() - started.size()) == started &&
+        static_cast<std::size_t>(rig.log.Count()) == rig.monitor.Lines(Monitor::List::Log).Count();
+    heldBeforeExit = rig.monitor.Lines(Monitor::List::Log).Count();
+    fill.Fill(0);
+    rig.prompts.answers = {Answer::Yes};
+    if (rig.monitor.ExitConfirmation()) noting(exitError, [&] { rig.monitor.ExitSequence(); });
+    exitDone = rig.monitor.ExitDone();
+    heldAfterExit = rig.monitor.Lines(Monitor::List::Log).Count();
+  }
+  ASSERT_TRUE(roomLeft) << "no stretch of the address space was long enough for the log";
+  EXPECT_EQ(startError, "<no error>");
+  EXPECT_TRUE(inRoom) << "the start line did not need the fresh block";
+  EXPECT_TRUE(startTaken) << "the start line is not the last line held and shown";
+  EXPECT_EQ(exitError, "<no error>");
+  EXPECT_TRUE(exitDone) << "the exit did not go through";
+  EXPECT_EQ(heldAfterExit, heldBeforeExit)
+      << "the exit found room to hold its line: the space was not full";
+  EXPECT_EQ(static_cast<std::size_t>(rig.log.Count()),
+            rig.monitor.Lines(Monitor::List::Log).Count())
+      << "the log shows a line it does not hold";
+  const std::string saved = test::ReadBytes(folder / "LogList.dat");
+  EXPECT_TRUE(saved == earlier + started + closed)
+      << saved.size() << " bytes; the end: " << saved.substr(saved.size() - 200);
+  EXPECT_EQ(test::ReadBytes(folder / "UrlList.dat"), "http://127.0.0.1:1\r\n");
 }
 
 // ---------------------------------------------------------------------------------------------
