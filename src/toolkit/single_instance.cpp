@@ -1,5 +1,6 @@
 #include "single_instance.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 
@@ -56,6 +57,36 @@ std::wstring UpperCase(const std::wstring& text) {
   return upper;
 }
 
+// The folder's identity: its volume's serial number and its number on that volume, the same
+// through every path that reaches it (a drive letter made with subst, a mapped drive and its
+// UNC path, a junction, a link). Empty when the system cannot open the folder or name it so.
+std::wstring FolderIdentity(const std::wstring& modulePath) {
+  const std::size_t cut = modulePath.find_last_of(L"\\/");
+  if (cut == std::wstring::npos) return {};
+  // Without its last backslash, but a drive's root keeps it ("C:" alone is the drive's current
+  // folder).
+  std::wstring folder = ShownPath(modulePath.substr(0, cut + 1));
+  std::replace(folder.begin(), folder.end(), L'/', L'\\');
+  if (folder.size() > 1 && folder.back() == L'\\' && folder[folder.size() - 2] != L':')
+    folder.pop_back();
+  folder = ExtendedLengthPath(folder);
+  // No access is asked for, so a folder the user may only run programs from is opened too.
+  HANDLE handle =
+      CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(handle, &info) != FALSE;
+  CloseHandle(handle);
+  if (!known) return {};
+  wchar_t text[32];
+  std::swprintf(text, 32, L"%08lx:%08lx%08lx",
+                static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                static_cast<unsigned long>(info.nFileIndexHigh),
+                static_cast<unsigned long>(info.nFileIndexLow));
+  return text;
+}
+
 }  // namespace
 
 std::wstring FolderKey(const std::wstring& modulePath) {
@@ -70,10 +101,13 @@ std::wstring FolderKey(const std::wstring& modulePath) {
 }
 
 std::wstring InstanceGuardName(const std::wstring& modulePath) {
-  // FNV-1a over the key's UTF-16 code units: a kernel object's name is limited in length, a
-  // folder's path is not.
+  // The folder's identity where the system gives one, else its path as the system compares
+  // names. FNV-1a over the key's UTF-16 code units: a kernel object's name is limited in length,
+  // a folder's path is not.
+  std::wstring key = FolderIdentity(modulePath);
+  if (key.empty()) key = FolderKey(modulePath);
   std::uint64_t hash = 14695981039346656037ull;
-  for (wchar_t ch : FolderKey(modulePath)) {
+  for (wchar_t ch : key) {
     for (int shift = 0; shift < 16; shift += 8) {
       hash ^= (static_cast<std::uint16_t>(ch) >> shift) & 0xFFu;
       hash *= 1099511628211ull;

@@ -13,8 +13,9 @@ namespace dorvane {
 // form, upper-cased by the invariant locale's table, with no "\\?\" prefix; it ends with a
 // backslash. Empty when `modulePath` names no folder.
 std::wstring FolderKey(const std::wstring& modulePath);
-// The name of the guard of that folder in the session's namespace: short enough for any kernel
-// object, whatever the length of the folder's path.
+// The name of the guard of that folder in the session's namespace: one for every path that
+// reaches the folder (by the folder's identity on its volume; by FolderKey where the system
+// cannot give that), short enough for any kernel object, whatever the length of the path.
 std::wstring InstanceGuardName(const std::wstring& modulePath);
 // Sent to the running copy's main window by a later start in its folder: show yourself.
 UINT HandOverMessage();
