@@ -233,6 +233,17 @@ std::wstring TestModule() {
   return path;
 }
 
+// Makes `running` the running copy, with a hidden window of the calling thread as its main
+// window, which answers only while that thread takes messages. Nullptr when the guard or the
+// window could not be had.
+HWND RunningWithQuietWindow(InstanceGuard& running) {
+  EXPECT_FALSE(running.HandOver()) << "the first copy did not get the guard";
+  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  if (window) running.Publish(window);
+  return window;
+}
+
 // The guard is the thread's that took it; a later start is played by another thread.
 bool LaterStartHandsOver() {
   bool handed = false;
@@ -281,12 +292,9 @@ TEST(SingleInstance, ALaterStartDuringTheExitOfTheRunningCopyTakesItsPlace) {
   std::thread later;
   {
     InstanceGuard running(TestModule());
-    ASSERT_FALSE(running.HandOver());
     // The window of this thread, which takes no message from here on.
-    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+    HWND window = RunningWithQuietWindow(running);
     ASSERT_TRUE(window);
-    running.Publish(window);
     later = std::thread([&] {
       InstanceGuard guard(TestModule());
       handed = guard.HandOver();
@@ -323,12 +331,9 @@ TEST(SingleInstance, ALaterStartGivesUpOnlyOnAWindowThatDoesNotAnswer) {
     std::thread later;
     {
       InstanceGuard running(TestModule());
-      ASSERT_FALSE(running.HandOver());
       // A window of this thread, which takes no message while the test waits.
-      HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                    GetModuleHandleW(nullptr), nullptr);
+      HWND window = RunningWithQuietWindow(running);
       ASSERT_TRUE(window);
-      running.Publish(window);
       if (c.leaving) AnnounceLeaving(true);
       later = std::thread([&] {
         InstanceGuard guard(TestModule(), kUnansweredWaitMs);
