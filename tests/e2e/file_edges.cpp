@@ -124,9 +124,10 @@ TEST(FileEdges, TemporaryFilesAnEarlierSaveLeftAreRemovedAtTheNextExit) {
 // ---------------------------------------------------------------------------------------------
 // A log too big for the 32-bit program to hold
 
-// A LogList.dat of 1.75 GB: the earlier lines, then a sparse stretch (which reads as NULs, where
-// the text list rules stop). The i686 program cannot have one piece of memory that size, so the
-// start cannot show the log; that is swallowed, as the start does. The exit used to read the
+// A LogList.dat of 3.5 GB: the earlier lines, then a sparse stretch (which reads as NULs, where
+// the text list rules stop). The i686 program cannot have one piece of memory that size, even
+// with the 4 GB of address space it has on 64-bit Windows, so the start cannot show the log;
+// that is swallowed, as the start does. The exit used to read the
 // file whole again for its merge and failed the same way at every exit, so no run's lines ever
 // reached the file. It now copies the earlier lines piece by piece, and the export gives the
 // same whole log.
@@ -145,10 +146,10 @@ TEST(FileEdges, ALogTooBigToLoadGetsTheRunsLinesAndExportsWhole) {
                            OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     LARGE_INTEGER size{};
-    size.QuadPart = 1792ll << 20;
+    size.QuadPart = 3584ll << 20;
     const bool grown = SetFilePointerEx(h, size, nullptr, FILE_BEGIN) && SetEndOfFile(h);
     CloseHandle(h);
-    ASSERT_TRUE(grown) << "cannot make the file 1.75 GB long";
+    ASSERT_TRUE(grown) << "cannot make the file 3.5 GB long";
   }
   const std::vector<std::string> earlierLines = {kEarlier[0], kEarlier[1],
                                                  "2026/1/2 9:45:00: 检测间隔设30秒"};
