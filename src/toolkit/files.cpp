@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
-#include <new>
 #include <vector>
 
 #include "system_error.h"
@@ -716,9 +715,8 @@ std::string Win32FileSystem::ReadAll(const std::string& path) {
   // stands, so it is neither grown piecewise nor copied on its way there.
   std::string bytes;
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0) {
-    // A file longer than any string can be is refused at once, not read until memory runs out.
-    if (static_cast<unsigned long long>(size.QuadPart) >= bytes.max_size()) throw std::bad_alloc();
+  if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0 &&
+      static_cast<unsigned long long>(size.QuadPart) < bytes.max_size()) {
     bytes.resize(static_cast<std::size_t>(size.QuadPart));
   }
   std::size_t done = 0;
