@@ -14,7 +14,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // A second copy in this folder would write its own lists over this one's at exit: it shows
   // the running copy instead and ends before it reads or writes anything.
   dorvane::InstanceGuard guard(dorvane::ModulePathWide());
-  if (guard.HandOver()) return 0;
+  if (guard.HandOver()) {
+    // A start that gives up says why, and what the user can do.
+    if (guard.GaveUp()) {
+      MessageBoxW(nullptr, dorvane::kNoAnswerText, L"Dorvane呢网络通行检查软件",
+                  MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    }
+    return 0;
+  }
   // Before the first window: a window takes its awareness from the process when it is made.
   dorvane::DeclareDpiAwareness();
   // A check pass holds the thread for as long as its probes take, 20 s and more with the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "interval.h"
@@ -94,9 +95,10 @@ void Monitor::ApplyCheckResult(bool reachable) {
 
 void Monitor::RunCheck() { ApplyCheckResult(CheckAllAddresses()); }
 
-void Monitor::AppendLogLine(const std::string& eventText) {
-  const LocalTime now = p_.clock.Now();
-  log_.Append(TimestampText(now, p_.clock.Regional()) + eventText);
+void Monitor::AppendLogLine(const std::string& eventText) { log_.Append(LogLine(eventText)); }
+
+std::string Monitor::LogLine(const std::string& eventText) const {
+  return TimestampText(p_.clock.Now(), p_.clock.Regional()) + eventText;
 }
 
 void Monitor::ClearLog() {
@@ -105,6 +107,7 @@ void Monitor::ClearLog() {
   // The user asked for the file's contents to go: an earlier log the start could not read is
   // not brought back in front of the clear line at exit.
   logIsWhole_ = true;
+  logBytesInFile_ = 0;
   AppendLogLine(": 日志清除操作");
 }
 
@@ -116,11 +119,14 @@ void Monitor::ExportLog() {
   exportDialog_ = state;
   if (logIsWhole_) {
     SaveTextList(log_.Lines(), p_.files, exportDialog_.fileName);
-  } else {
-    // The start could not show the earlier log (too big to hold, or held by another program):
-    // the export is the whole log all the same, as the exit will write it.
-    p_.files.WriteAfterTextList(exportDialog_.fileName, LogFilePath(), UnsavedLogBytes());
+    return;
   }
+  // The start could not show the earlier log (too big to hold, or held by another program): the
+  // export is the whole log all the same, as the exit will write it. An export onto LogList.dat
+  // itself, by whatever path, is the log's save: the exit then adds only the lines after it.
+  const bool ontoLog = p_.files.SameFile(exportDialog_.fileName, LogFilePath());
+  p_.files.WriteAfterTextList(exportDialog_.fileName, LogFilePath(), UnsavedLogBytes());
+  if (ontoLog) logBytesInFile_ = log_.Lines().FileBytes().size();
 }
 
 void Monitor::AddAddress(int warnAbove) {
@@ -210,8 +216,7 @@ void Monitor::ExitSequence() {
   if (exitDone_) return;
   try {
     SaveAddresses();
-    AppendLogLine(": 关闭软件");
-    SaveLog();
+    SaveLog(AppendCloseLine());
     exitDone_ = true;
   } catch (...) {
     // The program runs on after a failed save, so it needs its icon back to be reachable once
@@ -254,9 +259,9 @@ void Monitor::SaveAddresses() {
   addressFileLoaded_ = true;
 }
 
-void Monitor::SaveLog() {
+void Monitor::SaveLog(std::string_view after) {
   if (logIsWhole_) {
-    SaveTextList(log_.Lines(), p_.files, LogFilePath());
+    p_.files.WriteAllThen(LogFilePath(), log_.Lines().FileBytes(), after);
     return;
   }
   // The file could not be read at start (another program held it open for writing, or it was
@@ -264,15 +269,28 @@ void Monitor::SaveLog() {
   // every earlier run. The earlier lines go first, read by the same rules as a load and copied
   // piece by piece, so a file of any size gets this run's lines; a missing file gets them alone,
   // and one that is there but still unreadable is reported and not touched.
-  p_.files.WriteAfterTextList(LogFilePath(), LogFilePath(), UnsavedLogBytes());
+  p_.files.WriteAfterTextList(LogFilePath(), LogFilePath(),
+                              std::string(UnsavedLogBytes()).append(after));
   logBytesInFile_ = log_.Lines().FileBytes().size();
 }
 
 std::string_view Monitor::UnsavedLogBytes() const {
-  // The log only grows until it is cleared, which makes it whole: the lines a save of this run
-  // already put into the file are the first ones.
+  // The log only grows until it is cleared, which makes it whole: the lines a save or an export
+  // of this run already put into the file are the first ones.
   const std::string_view bytes = log_.Lines().FileBytes();
   return bytes.substr(std::min(logBytesInFile_, bytes.size()));
+}
+
+std::string Monitor::AppendCloseLine() {
+  // A log that fills the address space may have no room for one more line; the close line then
+  // goes to the file after it, so the user can always leave.
+  std::string closeLine = LogLine(": 关闭软件");
+  try {
+    log_.Append(closeLine);
+    return {};
+  } catch (const std::bad_alloc&) {
+    return closeLine + "\r\n";
+  }
 }
 
 std::optional<std::string> Monitor::ReadAgain(const std::string& path) {
@@ -294,7 +312,7 @@ bool Monitor::SessionMayEnd(bool askUser) {
   } catch (...) {
   }
   try {
-    SaveLog();
+    SaveLog({});
   } catch (...) {
   }
   if (askUser) return ExitConfirmation();
@@ -319,9 +337,8 @@ void Monitor::SessionEnded(bool ending) {
   } catch (...) {
     failure = std::current_exception();
   }
-  AppendLogLine(": 关闭软件");
   try {
-    SaveLog();
+    SaveLog(AppendCloseLine());
   } catch (...) {
     if (!failure) failure = std::current_exception();
   }

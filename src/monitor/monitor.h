@@ -98,8 +98,14 @@ class Monitor {
   // Writes the address list over UrlList.dat, unless that would replace a list the start
   // could not read with the built-in one.
   void SaveAddresses();
-  // Writes the log over LogList.dat, keeping an earlier log the start could not read.
-  void SaveLog();
+  // Writes the log over LogList.dat, then `after`, keeping an earlier log the start could not
+  // read.
+  void SaveLog(std::string_view after);
+  // Timestamp + eventText.
+  std::string LogLine(const std::string& eventText) const;
+  // Appends the close line to the log; what is to follow the log in the file (the line, when
+  // the log has no room for it), else nothing.
+  std::string AppendCloseLine();
   // While the log is not whole: its lines that LogList.dat does not hold yet after its own.
   std::string_view UnsavedLogBytes() const;
   // Reads a file the start could not read: its bytes, or nothing when it is not there. Any
@@ -124,8 +130,8 @@ class Monitor {
   // While UrlList.dat is not loaded: how many of the list's first entries are the ones it
   // showed at start; the user's adds of this run follow them.
   int startEntriesLeft_ = 0;
-  // While the log is not whole: how many of its bytes an earlier save of this run already put
-  // into LogList.dat after the file's own lines.
+  // While the log is not whole: how many of its bytes an earlier save of this run, or an export
+  // onto LogList.dat, already put into that file after the file's own lines.
   std::size_t logBytesInFile_ = 0;
   bool exitDone_ = false;  // the exit sequence has saved everything
   // A close was allowed and took the icon away; a close that does not go through gives it back.

@@ -201,6 +201,8 @@ class FileSystem {
   // `earlier` adds nothing; one that is there but cannot be opened raises ReadAll's error and
   // nothing is written. `earlier` may be `path` itself.
   //
+  // `path`'s and `earlier`'s name may differ for the same file (another drive letter, say).
+  //
   // This form holds the whole earlier file in memory; the Win32 one copies it in pieces, so a
   // file too big to hold is carried over all the same.
   virtual void WriteAfterTextList(const std::string& path, const std::string& earlier,
@@ -213,6 +215,16 @@ class FileSystem {
     all.append(bytes);
     WriteAll(path, all);
   }
+  // WriteAll of `bytes` followed by `then`, without joining them in memory first: a line can
+  // always be written after a list too big to grow.
+  virtual void WriteAllThen(const std::string& path, std::string_view bytes,
+                            std::string_view then) {
+    std::string all(bytes);
+    all.append(then);
+    WriteAll(path, all);
+  }
+  // True when both paths reach one file that is there, however each is spelt.
+  virtual bool SameFile(const std::string& a, const std::string& b) { return a == b; }
 };
 
 // The single-line address field.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "text_list_file.h"
 
@@ -62,12 +63,22 @@ void TextLines::Reserve(std::size_t more) {
   if (text_.size() + more > text_.capacity()) {
     // A fresh string takes exactly what it is asked for; growing one in place would double.
     std::string bigger;
-    bigger.reserve(text_.size() + more + text_.size() / 8 + 4096);
+    try {
+      bigger.reserve(text_.size() + more + text_.size() / 8 + 4096);
+    } catch (const std::bad_alloc&) {
+      // Near the end of the address space there may be no room for the margin: only what is
+      // needed, so a long log still takes its lines.
+      bigger.reserve(text_.size() + more);
+    }
     bigger.append(text_);
     text_.swap(bigger);
   }
   if (starts_.size() == starts_.capacity()) {
-    starts_.reserve(starts_.size() + starts_.size() / 8 + 256);
+    try {
+      starts_.reserve(starts_.size() + starts_.size() / 8 + 256);
+    } catch (const std::bad_alloc&) {
+      starts_.reserve(starts_.size() + 1);
+    }
   }
 }
 

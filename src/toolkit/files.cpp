@@ -96,40 +96,151 @@ bool WriteEverything(HANDLE file, std::string_view bytes) {
 }
 
 // Opens a file for reading as the text list files are read: others may read alongside, a file
-// someone holds open for writing is refused. Invalid when it is not there at all.
-HANDLE OpenForReading(const std::wstring& path, const std::wstring& shown) {
+// someone holds open for writing is refused. Invalid when it cannot be opened, with `code` the
+// system's reason, or 0 when it is not there at all.
+HANDLE OpenForReading(const std::wstring& path, DWORD& code) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file != INVALID_HANDLE_VALUE) return file;
-  const DWORD code = GetLastError();
-  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return INVALID_HANDLE_VALUE;
-  ThrowFileError("Cannot open file", shown, code);
+  code = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) code = 0;
+  return file;
 }
 
-// Writes `file`'s entries by the text list rules, then `bytes`, piece by piece: the memory used
-// is one piece's, whatever the file's size. A failed read raises; false when a write failed.
-bool CopyEntriesThenWrite(HANDLE from, HANDLE to, std::string_view bytes) {
-  if (from != INVALID_HANDLE_VALUE) {
-    std::vector<char> piece(kChunk / 4);
-    std::string out;
-    out.reserve(2 * piece.size() + 2);
-    TextListStream stream;
-    for (;;) {
+// A text list file saved by an editor with a byte-order mark (Notepad's "Unicode", "UTF-8 with
+// BOM") holds its text in that encoding; the program's own files never start with one.
+enum class Encoding { Ansi, Utf8, Utf16Le, Utf16Be };
+
+// The encoding the file's first bytes name, and how many bytes the mark takes.
+Encoding EncodingOf(std::string_view head, std::size_t& markBytes) {
+  markBytes = 0;
+  if (head.substr(0, 3) == "\xEF\xBB\xBF") {
+    markBytes = 3;
+    return Encoding::Utf8;
+  }
+  if (head.substr(0, 2) == "\xFF\xFE") {
+    markBytes = 2;
+    return Encoding::Utf16Le;
+  }
+  if (head.substr(0, 2) == "\xFE\xFF") {
+    markBytes = 2;
+    return Encoding::Utf16Be;
+  }
+  return Encoding::Ansi;
+}
+
+// How many of `bytes`' first bytes make whole characters: a character cut at the end of one
+// piece is converted with the next.
+std::size_t WholeCharacters(Encoding encoding, std::string_view bytes) {
+  if (encoding == Encoding::Utf8) {
+    // Back over at most three continuation bytes to the lead byte of the last character.
+    std::size_t lead = bytes.size();
+    for (int back = 0; back < 4 && lead > 0; ++back) {
+      const auto c = static_cast<unsigned char>(bytes[--lead]);
+      if ((c & 0xC0) != 0x80) {
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return lead + length <= bytes.size() ? bytes.size() : lead;
+      }
+    }
+    return bytes.size();
+  }
+  std::size_t whole = bytes.size() & ~std::size_t{1};
+  if (whole >= 2) {
+    // A high surrogate waits for its partner.
+    const auto a = static_cast<unsigned char>(bytes[whole - 2]);
+    const auto b = static_cast<unsigned char>(bytes[whole - 1]);
+    const unsigned unit = encoding == Encoding::Utf16Le ? (b << 8 | a) : (a << 8 | b);
+    if (unit >= 0xD800 && unit <= 0xDBFF) whole -= 2;
+  }
+  return whole;
+}
+
+// Text of `encoding` in code page 936, the program's own; a character it cannot hold becomes
+// '?', as every conversion to it does.
+std::string Cp936From(Encoding encoding, std::string_view bytes) {
+  if (encoding == Encoding::Utf8) return NarrowFrom(936, WideFrom(CP_UTF8, bytes));
+  std::wstring wide(bytes.size() / 2, L'\0');
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const auto a = static_cast<unsigned char>(bytes[2 * i]);
+    const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
+    wide[i] = static_cast<wchar_t>(encoding == Encoding::Utf16Le ? (b << 8 | a) : (a << 8 | b));
+  }
+  return NarrowFrom(936, wide);
+}
+
+// Reads a text list file in pieces, as code page 936 text whatever encoding its mark names.
+class TextReader {
+ public:
+  explicit TextReader(HANDLE file) : file_(file), raw_(kChunk / 4) {}
+  // The next piece, false at the end. A failed read raises.
+  bool Next(std::string& out) {
+    out.clear();
+    while (out.empty()) {
       DWORD got = 0;
-      if (!ReadFile(from, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr)) {
+      if (!ReadFile(file_, raw_.data(), static_cast<DWORD>(raw_.size()), &got, nullptr)) {
         throw AppError("Stream read error");
       }
-      if (got == 0) break;
+      if (first_) {
+        first_ = false;
+        std::size_t mark = 0;
+        encoding_ = EncodingOf(std::string_view(raw_.data(), got), mark);
+        carry_.assign(raw_.data() + mark, got - mark);
+      } else if (encoding_ == Encoding::Ansi) {
+        if (got == 0) return false;
+        out.assign(raw_.data(), got);
+        return true;
+      } else {
+        carry_.append(raw_.data(), got);
+      }
+      if (encoding_ == Encoding::Ansi) {
+        out.swap(carry_);
+        if (got == 0) return !out.empty();
+        continue;
+      }
+      // At the end, what is left is converted as it is: a cut character becomes '?'.
+      const std::size_t whole = got == 0 ? carry_.size() : WholeCharacters(encoding_, carry_);
+      out = Cp936From(encoding_, std::string_view(carry_).substr(0, whole));
+      carry_.erase(0, whole);
+      if (got == 0) return !out.empty();
+    }
+    return true;
+  }
+
+ private:
+  HANDLE file_;
+  std::vector<char> raw_;
+  std::string carry_;
+  bool first_ = true;
+  Encoding encoding_ = Encoding::Ansi;
+};
+
+// Where a save puts its bytes, in order: the temporary file, or the file itself when it is written
+// in place. False when a write failed.
+using Sink = std::function<bool(std::string_view)>;
+// Hands a save's whole content to a sink, piece by piece; false when the sink refused a piece. It
+// may be run more than once and gives the same bytes each time.
+using Content = std::function<bool(const Sink&)>;
+
+// Puts `file`'s entries by the text list rules, then `bytes`, piece by piece: the memory used is
+// one piece's, whatever the file's size. The file is read from its start. A failed read raises.
+bool CopyEntriesThenWrite(HANDLE from, std::string_view bytes, const Sink& put) {
+  if (from != INVALID_HANDLE_VALUE) {
+    LARGE_INTEGER zero{};
+    SetFilePointerEx(from, zero, nullptr, FILE_BEGIN);
+    TextReader reader(from);
+    std::string piece;
+    std::string out;
+    TextListStream stream;
+    while (reader.Next(piece)) {
       out.clear();
-      const bool more = stream.Feed(std::string_view(piece.data(), got), out);
-      if (!WriteEverything(to, out)) return false;
+      const bool more = stream.Feed(piece, out);
+      if (!put(out)) return false;
       if (!more) break;
     }
     out.clear();
     stream.Finish(out);
-    if (!WriteEverything(to, out)) return false;
+    if (!put(out)) return false;
   }
-  return WriteEverything(to, bytes);
+  return put(bytes);
 }
 
 // What the replaced file hands on to the new one, as the system's own ReplaceFile keeps it: the
@@ -190,19 +301,23 @@ void ReadAccessList(HANDLE file, ReplacedFile& replaced) {
   replaced.accessList = std::move(descriptor);
 }
 
-// A symbolic link's target, in the extended form; the path itself when it is no link.
-std::wstring FinalPath(HANDLE file, const std::wstring& path) {
-  std::wstring final(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()),
-                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n == 0) return path;
-    if (n < final.size()) {
-      final.resize(n);
-      return ExtendedLengthPath(final);
+// The file an open handle reaches, through any link, in the extended form; empty when the system
+// cannot name it. A volume with no drive letter is named by its GUID path.
+std::wstring FinalPath(HANDLE file) {
+  for (const DWORD volume : {VOLUME_NAME_DOS, VOLUME_NAME_GUID}) {
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD n = GetFinalPathNameByHandleW(
+          file, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED | volume);
+      if (n == 0) break;
+      if (n < final.size()) {
+        final.resize(n);
+        return ExtendedLengthPath(final);
+      }
+      final.resize(n + 1);
     }
-    final.resize(n + 1);
   }
+  return {};
 }
 
 // The folder part of a full path, with its separator.
@@ -277,34 +392,119 @@ void RemoveLeftTemporaries(const std::wstring& folder) {
   FindClose(search);
 }
 
-// Where a save cannot make its temporary file (a folder whose files may be written but where
-// none may be created) or cannot replace the file with it, it writes the file in place, as a
-// plain write does: truncate, write, flush.
-void WriteInPlace(const std::wstring& target, const std::wstring& shown,
-                  const std::function<bool(HANDLE)>& write) {
-  Handle file(
-      CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr));
-  if (!file.Valid()) ThrowFileError("Cannot create file", shown, GetLastError());
-  if (!write(file.Get()) || !FlushFileBuffers(file.Get()) || !file.Close()) {
+bool SetLength(HANDLE file, unsigned long long length) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+  return SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) != FALSE;
+}
+
+bool MoveTo(HANDLE file, unsigned long long offset) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != FALSE;
+}
+
+unsigned long long SizeOf(HANDLE file) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size)) throw AppError("Stream read error");
+  return static_cast<unsigned long long>(size.QuadPart);
+}
+
+// Writes what `content` gives after the file's first `old` bytes. What could not all be written
+// is cut off again, so a failed save leaves the file as it was and a retried one adds every line
+// once.
+void AppendOrCutBack(HANDLE file, unsigned long long old, const Content& content) {
+  if (MoveTo(file, old) &&
+      content([&](std::string_view piece) { return WriteEverything(file, piece); }) &&
+      FlushFileBuffers(file)) {
+    return;
+  }
+  SetLength(file, old);
+  FlushFileBuffers(file);
+  throw AppError("Stream write error");
+}
+
+// True when the next `piece.size()` bytes of the file are `piece`'s.
+bool FileContinuesWith(HANDLE file, std::string_view piece, std::vector<char>& buffer) {
+  buffer.resize(piece.size());
+  std::size_t done = 0;
+  while (done < piece.size()) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(piece.size() - done, kChunk));
+    if (!ReadFile(file, buffer.data() + done, want, &got, nullptr)) {
+      throw AppError("Stream read error");
+    }
+    if (got == 0) return false;
+    done += got;
+  }
+  return std::memcmp(buffer.data(), piece.data(), piece.size()) == 0;
+}
+
+// The open file written in place, where no temporary file can be made beside it (a folder whose
+// files may be written but where none may be created). Nothing here empties the file first:
+// - a content that begins with the file's own bytes (a log that only gained lines) gets only what
+//   is new added after them;
+// - any other content first makes the file as long as it will be, so the disk's space is claimed
+//   before an old byte is overwritten, and a full disk leaves the file as it was.
+void WriteInPlace(HANDLE file, const Content& content) {
+  const unsigned long long old = SizeOf(file);
+  // A first pass measures the content and compares it with the file's bytes.
+  if (!MoveTo(file, 0)) throw AppError("Stream read error");
+  unsigned long long length = 0;
+  bool beginsWithOld = true;
+  std::vector<char> buffer;
+  content([&](std::string_view piece) {
+    if (beginsWithOld && length < old) {
+      const auto n =
+          static_cast<std::size_t>(std::min<unsigned long long>(piece.size(), old - length));
+      beginsWithOld = FileContinuesWith(file, piece.substr(0, n), buffer);
+    }
+    length += piece.size();
+    return true;
+  });
+  if (beginsWithOld && length >= old) {
+    unsigned long long at = 0;
+    AppendOrCutBack(file, old, [&](const Sink& put) {
+      return content([&](std::string_view piece) {
+        const auto skip = static_cast<std::size_t>(
+            at < old ? std::min<unsigned long long>(old - at, piece.size()) : 0);
+        at += piece.size();
+        return put(piece.substr(skip));
+      });
+    });
+    return;
+  }
+  if (length > old && !SetLength(file, length)) {
+    SetLength(file, old);
+    throw AppError("Stream write error");
+  }
+  if (!MoveTo(file, 0) ||
+      !content([&](std::string_view piece) { return WriteEverything(file, piece); }) ||
+      !SetLength(file, length) || !FlushFileBuffers(file)) {
     throw AppError("Stream write error");
   }
 }
 
-// The same file's entries followed by `bytes`, in place: possible when the file's bytes are
-// already what the text list rules make of them (the program wrote it), so the new lines only
-// go after it. Otherwise false and nothing is written.
-bool AppendInPlace(const std::wstring& target, const std::wstring& shown, std::string_view bytes) {
-  Handle file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file.Valid()) ThrowFileError("Cannot create file", shown, GetLastError());
+// True when the file's bytes are already what the text list rules make of them (the program
+// wrote it), but perhaps for the last line's end: then its entries are the file as it stands.
+// `lastEnded` tells whether the last line has its end.
+bool HoldsItsOwnEntries(HANDLE file, bool& lastEnded) {
+  if (!MoveTo(file, 0)) throw AppError("Stream read error");
   std::vector<char> piece(kChunk / 4);
   char previous = '\n';
+  bool first = true;
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file.Get(), piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr)) {
+    if (!ReadFile(file, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr)) {
       throw AppError("Stream read error");
     }
     if (got == 0) break;
+    if (first) {
+      first = false;
+      std::size_t mark = 0;
+      // A file with a byte-order mark is read converted: its bytes are not its entries.
+      if (EncodingOf(std::string_view(piece.data(), got), mark) != Encoding::Ansi) return false;
+    }
     for (DWORD i = 0; i < got; ++i) {
       const char c = piece[i];
       if (c == '\0' || (c == '\n' && previous != '\r') || (previous == '\r' && c != '\n')) {
@@ -313,23 +513,39 @@ bool AppendInPlace(const std::wstring& target, const std::wstring& shown, std::s
       previous = c;
     }
   }
-  if (previous == '\r') return false;
-  const bool ended = previous == '\n';
-  LARGE_INTEGER zero{};
-  if (!SetFilePointerEx(file.Get(), zero, nullptr, FILE_END) ||
-      (!ended && !WriteEverything(file.Get(), "\r\n")) || !WriteEverything(file.Get(), bytes) ||
-      !FlushFileBuffers(file.Get()) || !file.Close()) {
-    throw AppError("Stream write error");
-  }
-  return true;
+  lastEnded = previous == '\n';
+  return previous != '\r';
 }
 
-// The safe save. `write` puts the new contents into the open file it is given; `appendInPlace`,
-// when set, is what the same file's own entries are followed by if the save must be made in
-// place (the file's earlier contents are then the ones being replaced). Returns the folder the
-// file is in.
-std::wstring Save(const std::string& path, const std::function<bool(HANDLE)>& write,
-                  const std::string_view* appendInPlace) {
+// Writes the file at `target` in place, `content` or, with `ownEntriesThen`, its own entries and
+// then these bytes; `refusal` is what a file whose own bytes cannot be kept that way is refused
+// with.
+void SaveInPlace(const std::wstring& target, const std::wstring& shown, const Content& content,
+                 const std::string_view* ownEntriesThen, DWORD refusal) {
+  Handle file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file.Valid()) ThrowFileError("Cannot create file", shown, GetLastError());
+  if (ownEntriesThen) {
+    // The content is read from the file itself, so overwriting it would lose its lines: only
+    // adding after them is safe.
+    bool lastEnded = true;
+    if (!HoldsItsOwnEntries(file.Get(), lastEnded)) {
+      ThrowFileError("Cannot create file", shown, refusal);
+    }
+    AppendOrCutBack(file.Get(), SizeOf(file.Get()), [&](const Sink& put) {
+      return (lastEnded || put("\r\n")) && put(*ownEntriesThen);
+    });
+  } else {
+    WriteInPlace(file.Get(), content);
+  }
+  if (!file.Close()) throw AppError("Stream write error");
+}
+
+// The safe save. `content` is what the file gets. `ownEntriesThen`, when set, says the content is
+// the target's own entries followed by these bytes: read from the file being replaced, it can be
+// written in place only by adding these bytes after the file. Returns the folder the file is in.
+std::wstring Save(const std::string& path, const Content& content,
+                  const std::string_view* ownEntriesThen) {
   // The new content goes to a file beside the target and replaces it in one rename, so a failed
   // write or a crash leaves the old file whole instead of a truncated one. (ReplaceFile would do
   // the same in one call, but Wine's deletes the target before it moves the new file in, and
@@ -352,9 +568,25 @@ std::wstring Save(const std::string& path, const std::function<bool(HANDLE)>& wr
     } else if (existing.Valid()) {
       ReadAccessList(existing.Get(), replaced);
     }
+    if (!existing.Valid() && (own & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
+      // A link whose file was moved away: a plain write makes the file it points to, and so does
+      // the save, through the link.
+      existing.Reset(
+          CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS, 0, nullptr));
+    }
     if (!existing.Valid()) ThrowFileError("Cannot create file", shown, GetLastError());
-    // A symbolic link stays a link: the file it points to is the one replaced.
-    if (own & FILE_ATTRIBUTE_REPARSE_POINT) target = FinalPath(existing.Get(), target);
+    // A symbolic link stays a link: the file it points to is the one replaced. Where the system
+    // cannot name that file, it is written in place through the link rather than the link
+    // replaced by a plain file.
+    if (own & FILE_ATTRIBUTE_REPARSE_POINT) {
+      target = FinalPath(existing.Get());
+      if (target.empty()) {
+        existing.Close();
+        SaveInPlace(shown, shown, content, ownEntriesThen, ERROR_ACCESS_DENIED);
+        return FolderOf(shown);
+      }
+    }
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data)) {
       replaced.exists = true;
@@ -373,62 +605,51 @@ std::wstring Save(const std::string& path, const std::function<bool(HANDLE)>& wr
   std::wstring tempName;
   DWORD tempError = 0;
   Handle temp(CreateTemporaryIn(folder, tempName, tempError));
-  bool inPlace = false;
   if (!temp.Valid()) {
-    if (tempError != ERROR_ACCESS_DENIED) ThrowFileError("Cannot create file", tempName, tempError);
+    // The temporary file is ours, not the user's: an error names the file the user knows.
+    if (tempError != ERROR_ACCESS_DENIED || !replaced.exists) {
+      ThrowFileError("Cannot create file", shown, tempError);
+    }
     // Nothing may be created in the folder; a file that is there may still be written.
-    if (!replaced.exists) ThrowFileError("Cannot create file", shown, tempError);
-    inPlace = true;
-  } else {
-    // Removes the temporary file however the save ends, unless it has become the target.
-    struct TempGuard {
-      Handle& file;
-      bool keep = false;
-      ~TempGuard() {
-        if (keep || !file.Valid()) return;
-        DeleteThrough(file.Get());
-        file.Close();
-      }
-    } guard{temp};
+    SaveInPlace(target, shown, content, ownEntriesThen, tempError);
+    return folder;
+  }
 
-    if (!write(temp.Get()) || !FlushFileBuffers(temp.Get())) throw AppError("Stream write error");
-    // The data is safe on disk; only now does the file take the replaced one's properties, which
-    // may forbid removing it. The handle keeps the access it was opened with, so the file can
-    // still be renamed or removed through it.
-    if (replaced.exists) {
-      FILE_BASIC_INFO basic{};
-      basic.CreationTime.LowPart = replaced.creationTime.dwLowDateTime;
-      basic.CreationTime.HighPart = static_cast<LONG>(replaced.creationTime.dwHighDateTime);
-      basic.FileAttributes = replaced.attributes & kKeptAttributes;
-      SetFileInformationByHandle(temp.Get(), FileBasicInfo, &basic, sizeof basic);
-      if (!replaced.accessList.empty()) {
-        SetKernelObjectSecurity(temp.Get(), replaced.accessListKind, replaced.accessList.data());
-      }
+  // Removes the temporary file however the save ends, unless it has become the target.
+  struct TempGuard {
+    Handle& file;
+    bool keep = false;
+    ~TempGuard() {
+      if (keep || !file.Valid()) return;
+      DeleteThrough(file.Get());
+      file.Close();
     }
-    if (RenameThrough(temp.Get(), target)) {
-      guard.keep = true;
-      if (!temp.Close()) throw AppError("Stream write error");
-    } else {
-      const DWORD code = GetLastError();
-      // A file this user may write but not replace (its access list allows writing, not
-      // deleting) is written in place; one another program holds is reported.
-      if (code != ERROR_ACCESS_DENIED || !replaced.exists) {
-        ThrowFileError("Cannot create file", shown, code);
-      }
-      inPlace = true;
+  } guard{temp};
+
+  if (!content([&](std::string_view piece) { return WriteEverything(temp.Get(), piece); }) ||
+      !FlushFileBuffers(temp.Get())) {
+    throw AppError("Stream write error");
+  }
+  // The data is safe on disk; only now does the file take the replaced one's properties, which
+  // may forbid removing it. The handle keeps the access it was opened with, so the file can
+  // still be renamed or removed through it.
+  if (replaced.exists) {
+    FILE_BASIC_INFO basic{};
+    basic.CreationTime.LowPart = replaced.creationTime.dwLowDateTime;
+    basic.CreationTime.HighPart = static_cast<LONG>(replaced.creationTime.dwHighDateTime);
+    basic.FileAttributes = replaced.attributes & kKeptAttributes;
+    SetFileInformationByHandle(temp.Get(), FileBasicInfo, &basic, sizeof basic);
+    if (!replaced.accessList.empty()) {
+      SetKernelObjectSecurity(temp.Get(), replaced.accessListKind, replaced.accessList.data());
     }
   }
-  if (inPlace) {
-    if (appendInPlace) {
-      if (!AppendInPlace(target, shown, *appendInPlace)) {
-        // The file's own lines cannot be kept without a file to copy them to.
-        if (tempError) ThrowFileError("Cannot create file", tempName, tempError);
-        ThrowFileError("Cannot create file", shown, ERROR_ACCESS_DENIED);
-      }
-    } else {
-      WriteInPlace(target, shown, write);
-    }
-  }
+  // A rename refused (another program holds the file, or its access list lets this user write it
+  // but not replace it) is reported: writing in place is for a folder where nothing may be
+  // created, not a way round a refusal.
+  if (!RenameThrough(temp.Get(), target))
+    ThrowFileError("Cannot create file", shown, GetLastError());
+  guard.keep = true;
+  if (!temp.Close()) throw AppError("Stream write error");
   return folder;
 }
 
@@ -519,7 +740,10 @@ std::string Win32FileSystem::ReadAll(const std::string& path) {
     if (got == 0) break;
     bytes.append(more, got);
   }
-  return bytes;
+  std::size_t mark = 0;
+  const Encoding encoding = EncodingOf(bytes, mark);
+  if (encoding == Encoding::Ansi) return bytes;
+  return Cp936From(encoding, std::string_view(bytes).substr(mark));
 }
 
 void Win32FileSystem::RemoveLeftTemporariesOnce(const std::wstring& folder) {
@@ -531,37 +755,64 @@ void Win32FileSystem::RemoveLeftTemporariesOnce(const std::wstring& folder) {
 
 void Win32FileSystem::WriteAll(const std::string& path, std::string_view bytes) {
   RemoveLeftTemporariesOnce(Save(
-      path, [&](HANDLE file) { return WriteEverything(file, bytes); }, nullptr));
+      path, [&](const Sink& put) { return put(bytes); }, nullptr));
+}
+
+// The volume and the file's number on it: one file, whatever path reaches it. False when it is
+// not there. No access is asked for, so a file another program holds is identified all the same.
+bool FileIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+  Handle file(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return file.Valid() && GetFileInformationByHandle(file.Get(), &info);
+}
+
+bool SameFileWide(const std::wstring& a, const std::wstring& b) {
+  BY_HANDLE_FILE_INFORMATION one{};
+  BY_HANDLE_FILE_INFORMATION other{};
+  return FileIdentity(a, one) && FileIdentity(b, other) &&
+         one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
+bool Win32FileSystem::SameFile(const std::string& a, const std::string& b) {
+  return SameFileWide(ExtendedLengthPath(FullPathWide(WideFromUtf8(a))),
+                      ExtendedLengthPath(FullPathWide(WideFromUtf8(b))));
+}
+
+void Win32FileSystem::WriteAllThen(const std::string& path, std::string_view bytes,
+                                   std::string_view then) {
+  RemoveLeftTemporariesOnce(Save(
+      path, [&](const Sink& put) { return put(bytes) && put(then); }, nullptr));
 }
 
 void Win32FileSystem::WriteAfterTextList(const std::string& path, const std::string& earlier,
                                          std::string_view bytes) {
   const std::wstring from = ExtendedLengthPath(FullPathWide(WideFromUtf8(earlier)));
   const std::wstring to = ExtendedLengthPath(FullPathWide(WideFromUtf8(path)));
+  const bool sameFile = SameFileWide(from, to);
   // Opened before anything is written: a file that is there but cannot be read (another program
-  // holds it open for writing) is reported and the target is not touched.
-  Handle source(OpenForReading(from, from));
+  // holds it open for writing) is reported and the target is not touched. The error names the
+  // file the user asked for: an export is refused for it, though the log is what is held.
+  DWORD code = 0;
+  Handle source(OpenForReading(from, code));
+  if (code)
+    ThrowFileError(sameFile ? "Cannot open file" : "Cannot create file", sameFile ? from : to,
+                   code);
   if (!source.Valid()) {
     WriteAll(path, bytes);
     return;
   }
-  const bool sameFile = CompareStringOrdinal(from.c_str(), -1, to.c_str(), -1, TRUE) == CSTR_EQUAL;
   // The save opens its target for writing and renames over it; a handle of our own on the same
   // file would stand in its way, so that file is opened again for the copy itself.
   if (sameFile) source.Close();
   RemoveLeftTemporariesOnce(Save(
       path,
-      [&](HANDLE file) {
-        Handle again;
-        HANDLE copied = source.Get();
-        if (sameFile) {
-          again.Reset(OpenForReading(from, from));
-          copied = again.Get();
-        } else {
-          LARGE_INTEGER zero{};
-          SetFilePointerEx(copied, zero, nullptr, FILE_BEGIN);
-        }
-        return CopyEntriesThenWrite(copied, file, bytes);
+      [&](const Sink& put) {
+        if (!sameFile) return CopyEntriesThenWrite(source.Get(), bytes, put);
+        DWORD again = 0;
+        Handle reopened(OpenForReading(from, again));
+        if (again) ThrowFileError("Cannot open file", from, again);
+        return CopyEntriesThenWrite(reopened.Get(), bytes, put);
       },
       sameFile ? &bytes : nullptr));
 }

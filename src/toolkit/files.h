@@ -18,6 +18,9 @@ class Win32FileSystem : public FileSystem {
   void WriteAll(const std::string& path, std::string_view bytes) override;
   void WriteAfterTextList(const std::string& path, const std::string& earlier,
                           std::string_view bytes) override;
+  void WriteAllThen(const std::string& path, std::string_view bytes,
+                    std::string_view then) override;
+  bool SameFile(const std::string& a, const std::string& b) override;
 
  private:
   // Removes this program's temporary files that an earlier run left in `folder`, at the first

@@ -1,5 +1,6 @@
 #include "single_instance.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 
@@ -9,10 +10,8 @@ namespace dorvane {
 
 namespace {
 
-// How long a later start waits for a copy that holds the guard but has no window yet. A start
-// takes seconds on a slow machine; one that takes longer than this is taken to be stuck, and
-// the later start ends as it would have after handing over.
-constexpr DWORD kStartingCopyWaitMs = 60000;
+constexpr LONG kLeaving = -1;
+InstanceGuard* g_held = nullptr;  // the guard this copy holds
 constexpr DWORD kPollMs = 100;
 // How long one hand-over waits for its answer. A copy busy with a check pass answers when the
 // pass is done; a message that waited in vain is still answered then, and showing the window
@@ -58,6 +57,36 @@ std::wstring UpperCase(const std::wstring& text) {
   return upper;
 }
 
+// The folder's identity: its volume's serial number and its number on that volume, the same
+// through every path that reaches it (a drive letter made with subst, a mapped drive and its
+// UNC path, a junction, a link). Empty when the system cannot open the folder or name it so.
+std::wstring FolderIdentity(const std::wstring& modulePath) {
+  const std::size_t cut = modulePath.find_last_of(L"\\/");
+  if (cut == std::wstring::npos) return {};
+  // Without its last backslash, but a drive's root keeps it ("C:" alone is the drive's current
+  // folder).
+  std::wstring folder = ShownPath(modulePath.substr(0, cut + 1));
+  std::replace(folder.begin(), folder.end(), L'/', L'\\');
+  if (folder.size() > 1 && folder.back() == L'\\' && folder[folder.size() - 2] != L':')
+    folder.pop_back();
+  folder = ExtendedLengthPath(folder);
+  // No access is asked for, so a folder the user may only run programs from is opened too.
+  HANDLE handle =
+      CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(handle, &info) != FALSE;
+  CloseHandle(handle);
+  if (!known) return {};
+  wchar_t text[32];
+  std::swprintf(text, 32, L"%08lx:%08lx%08lx",
+                static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                static_cast<unsigned long>(info.nFileIndexHigh),
+                static_cast<unsigned long>(info.nFileIndexLow));
+  return text;
+}
+
 }  // namespace
 
 std::wstring FolderKey(const std::wstring& modulePath) {
@@ -72,10 +101,13 @@ std::wstring FolderKey(const std::wstring& modulePath) {
 }
 
 std::wstring InstanceGuardName(const std::wstring& modulePath) {
-  // FNV-1a over the key's UTF-16 code units: a kernel object's name is limited in length, a
-  // folder's path is not.
+  // The folder's identity where the system gives one, else its path as the system compares
+  // names. FNV-1a over the key's UTF-16 code units: a kernel object's name is limited in length,
+  // a folder's path is not.
+  std::wstring key = FolderIdentity(modulePath);
+  if (key.empty()) key = FolderKey(modulePath);
   std::uint64_t hash = 14695981039346656037ull;
-  for (wchar_t ch : FolderKey(modulePath)) {
+  for (wchar_t ch : key) {
     for (int shift = 0; shift < 16; shift += 8) {
       hash ^= (static_cast<std::uint16_t>(ch) >> shift) & 0xFFu;
       hash *= 1099511628211ull;
@@ -92,7 +124,8 @@ UINT HandOverMessage() {
   return message;
 }
 
-InstanceGuard::InstanceGuard(const std::wstring& modulePath) {
+InstanceGuard::InstanceGuard(const std::wstring& modulePath, DWORD unansweredWaitMs)
+    : unansweredWaitMs_(unansweredWaitMs) {
   if (modulePath.empty()) return;
   const std::wstring name = InstanceGuardName(modulePath);
   mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
@@ -114,6 +147,7 @@ InstanceGuard::InstanceGuard(const std::wstring& modulePath) {
 }
 
 InstanceGuard::~InstanceGuard() {
+  if (g_held == this) g_held = nullptr;
   if (held_) {
     InterlockedExchange(window_, 0);
     ReleaseMutex(mutex_);
@@ -135,13 +169,15 @@ bool InstanceGuard::Take(DWORD waitMs) {
 
 bool InstanceGuard::HandOver() {
   if (!mutex_ || held_) return false;
-  const DWORD started = GetTickCount();
+  DWORD unanswered = 0;
   for (;;) {
     // Waiting on the guard is the poll's pause, and sees the running copy end.
     if (Take(kPollMs)) return false;
-    auto window = static_cast<HWND>(LongToHandle(InterlockedCompareExchange(window_, 0, 0)));
+    const LONG published = InterlockedCompareExchange(window_, 0, 0);
+    auto window = static_cast<HWND>(LongToHandle(published));
     DWORD pid = 0;
-    if (window && GetWindowThreadProcessId(window, &pid) && pid) {
+    if (published != kLeaving && window && GetWindowThreadProcessId(window, &pid) && pid) {
+      const DWORD asked = GetTickCount();
       // The shell let this start take the foreground, not the running copy; the right passes
       // on so that the window can come to the front when it shows.
       AllowSetForegroundWindow(pid);
@@ -153,13 +189,29 @@ bool InstanceGuard::HandOver() {
           static_cast<LRESULT>(answer) == kHandedOver) {
         return true;
       }
+      unanswered += GetTickCount() - asked + kPollMs;
+      // A check pass takes up to 20 s per address that does not answer and takes no message
+      // meanwhile; a window silent for longer than the wait is taken to be stuck. A copy still
+      // making its window, or on its way out, is waited for without a limit: its guard comes
+      // free when it ends.
+      if (unanswered > unansweredWaitMs_) {
+        gaveUp_ = true;
+        return true;
+      }
     }
-    if (GetTickCount() - started > kStartingCopyWaitMs) return true;
   }
 }
 
 void InstanceGuard::Publish(HWND window) {
-  if (held_) InterlockedExchange(window_, HandleToLong(window));
+  if (!held_) return;
+  published_ = window;
+  g_held = this;
+  InterlockedExchange(window_, HandleToLong(window));
+}
+
+void AnnounceLeaving(bool leaving) {
+  if (!g_held) return;
+  InterlockedExchange(g_held->window_, leaving ? kLeaving : HandleToLong(g_held->published_));
 }
 
 }  // namespace dorvane

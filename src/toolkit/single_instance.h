@@ -13,8 +13,9 @@ namespace dorvane {
 // form, upper-cased by the invariant locale's table, with no "\\?\" prefix; it ends with a
 // backslash. Empty when `modulePath` names no folder.
 std::wstring FolderKey(const std::wstring& modulePath);
-// The name of the guard of that folder in the session's namespace: short enough for any kernel
-// object, whatever the length of the folder's path.
+// The name of the guard of that folder in the session's namespace: one for every path that
+// reaches the folder (by the folder's identity on its volume; by FolderKey where the system
+// cannot give that), short enough for any kernel object, whatever the length of the path.
 std::wstring InstanceGuardName(const std::wstring& modulePath);
 // Sent to the running copy's main window by a later start in its folder: show yourself.
 UINT HandOverMessage();
@@ -27,7 +28,9 @@ class InstanceGuard {
  public:
   // Asks for the guard of the folder of `modulePath`. The system ends the guard with the
   // process that holds it, so a copy that crashed or was killed leaves none behind.
-  explicit InstanceGuard(const std::wstring& modulePath);
+  // `unansweredWaitMs` is how long a published window may leave the hand-over unanswered
+  // before a later start gives up.
+  explicit InstanceGuard(const std::wstring& modulePath, DWORD unansweredWaitMs = 60000);
   ~InstanceGuard();
   InstanceGuard(const InstanceGuard&) = delete;
   InstanceGuard& operator=(const InstanceGuard&) = delete;
@@ -40,14 +43,33 @@ class InstanceGuard {
   bool HandOver();
   // The main window later starts hand over to, once it exists.
   void Publish(HWND window);
+  // True when HandOver gave up: the running copy's window did not answer for a minute. The
+  // start then says so before it ends.
+  bool GaveUp() const { return gaveUp_; }
 
  private:
   bool Take(DWORD waitMs);
 
   HANDLE mutex_ = nullptr;
   HANDLE mapping_ = nullptr;
-  volatile LONG* window_ = nullptr;  // the running copy's main window, 0 until it is made
+  volatile LONG* window_ = nullptr;  // the running copy's main window, 0 until it is made,
+                                     // kLeaving while its exit is under way
+  HWND published_ = nullptr;
+  DWORD unansweredWaitMs_;
   bool held_ = false;
+  bool gaveUp_ = false;
+
+  friend void AnnounceLeaving(bool leaving);
 };
+
+// Tells later starts in this folder that this copy's exit is under way (true), so they wait for
+// it to end rather than hand over to a window that is going; or that it runs on after all
+// (false: a save failed). Does nothing where this copy holds no guard.
+void AnnounceLeaving(bool leaving);
+
+// What a later start says when the running copy's window has not answered for a minute.
+inline constexpr wchar_t kNoAnswerText[] =
+    L"Dorvane网络通行检查软件已经在运行，但它的窗口一分钟内没有响应，所以这次启动没有继续。\n\n"
+    L"请稍候再启动一次；如果仍然如此，请在任务管理器中结束 Dorvane.exe 后再启动。";
 
 }  // namespace dorvane

@@ -581,7 +581,17 @@ void TForm1::FormActivate() {
 
 bool TForm1::FormCloseQuery() { return monitor_.ExitConfirmation(); }
 
-void TForm1::FormClose() { monitor_.ExitSequence(); }
+void TForm1::FormClose() {
+  // A later start waits for this copy to end rather than hand over to a window that is going;
+  // after a failed save the copy runs on and takes hand-overs again.
+  AnnounceLeaving(true);
+  try {
+    monitor_.ExitSequence();
+  } catch (...) {
+    AnnounceLeaving(false);
+    throw;
+  }
+}
 
 void TForm1::WMTTRAYICON(LPARAM mouseMessage) {
   switch (mouseMessage) {

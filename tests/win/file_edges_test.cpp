@@ -7,15 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "error_of.h"
 #include "failing_allocation.h"
+#include "fakes.h"
 #include "files.h"
+#include "full_disk.h"
 #include "host_folder.h"
+#include "monitor.h"
 #include "profile.h"
 #include "system_error.h"
 #include "test_support.h"
@@ -119,8 +124,9 @@ TEST(FileEdges, AMergeGivesWhatAWholeReadGivesWhereverThePiecesAreCut) {
   HANDLE held = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  // The export names the file the user chose; the exit's merge, the log it could not read.
   EXPECT_EQ(ErrorOf([&] { fs.WriteAfterTextList(exported, log, "b\r\n"); }),
-            "Cannot open file \"" + log + "\". " + SystemErrorText(ERROR_SHARING_VIOLATION));
+            "Cannot create file \"" + exported + "\". " + SystemErrorText(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(ErrorOf([&] { fs.WriteAfterTextList(log, log, "b\r\n"); }),
             "Cannot open file \"" + log + "\". " + SystemErrorText(ERROR_SHARING_VIOLATION));
   CloseHandle(held);
@@ -129,6 +135,99 @@ TEST(FileEdges, AMergeGivesWhatAWholeReadGivesWhereverThePiecesAreCut) {
   std::vector<std::string> names = folder.Names();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Export.txt", "LogList.dat"}));
+}
+
+// A file with a byte-order mark (UTF-8, UTF-16 of either order) is read in its encoding and
+// converted to code page 936, by the whole-file read and by the merge's piecewise copy alike,
+// wherever a character falls between two pieces; a character code page 936 cannot hold becomes
+// what the system's conversion makes of it.
+TEST(FileEdges, AFileWithAByteOrderMarkIsReadInItsEncodingWholeOrInPieces) {
+  const std::wstring tail = L"日志\U0001F4DD한\r\nb\nc";
+  const struct {
+    const char* name;
+    std::string mark;
+    int unit;  // bytes of one UTF-16 code unit; 0 for UTF-8
+    bool bigEndian;
+  } encodings[] = {
+      {"UTF-8", "\xEF\xBB\xBF", 0, false},
+      {"UTF-16 LE", "\xFF\xFE", 2, false},
+      {"UTF-16 BE", "\xFE\xFF", 2, true},
+  };
+  ScratchFolder folder;
+  Win32FileSystem fs;
+  const std::string log = folder / "LogList.dat";
+  const std::string exported = folder / "Export.txt";
+  const std::string run = "run\r\n";
+  for (const auto& e : encodings) {
+    // The characters after the filler straddle the copy's piece boundary (a power of two from
+    // 4 KiB to 1 MiB) at every offset.
+    for (std::size_t boundary = 4096; boundary <= (1u << 20); boundary *= 2) {
+      for (std::size_t shift = 0; shift < 4; ++shift) {
+        SCOPED_TRACE(std::string(e.name) + " at " + std::to_string(boundary) + " - " +
+                     std::to_string(shift));
+        const std::size_t fillerChars =
+            (boundary - e.mark.size() - shift) / (e.unit ? e.unit : 1) - 1;
+        const std::wstring text = std::wstring(fillerChars, L'x') + tail;
+        std::string bytes = e.mark;
+        if (e.unit == 0) {
+          bytes += Utf8FromWide(text);
+        } else {
+          for (wchar_t ch : text) {
+            const char lo = static_cast<char>(ch & 0xFF);
+            const char hi = static_cast<char>((ch >> 8) & 0xFF);
+            bytes += e.bigEndian ? hi : lo;
+            bytes += e.bigEndian ? lo : hi;
+          }
+        }
+        test::WriteBytes(log, bytes);
+        const int n = WideCharToMultiByte(936, 0, text.data(), static_cast<int>(text.size()),
+                                          nullptr, 0, nullptr, nullptr);
+        std::string cp936(static_cast<std::size_t>(n), '\0');
+        WideCharToMultiByte(936, 0, text.data(), static_cast<int>(text.size()), cp936.data(), n,
+                            nullptr, nullptr);
+        ASSERT_NE(cp936.find("日志"), std::string::npos);
+        EXPECT_TRUE(fs.ReadAll(log) == cp936) << "the whole-file read";
+        fs.WriteAfterTextList(exported, log, run);
+        EXPECT_TRUE(test::ReadBytes(exported) == Merged(cp936, run)) << "the piecewise copy";
+      }
+    }
+  }
+}
+
+// One file by two paths (another case, Wine's drive Z: onto the host's root) is one file: the
+// merge of a log into itself under another spelling copies it, where the program's own handle
+// on it refused the write as a file in use.
+TEST(FileEdges, OneFileByTwoPathsIsOneFile) {
+  ScratchFolder folder;
+  Win32FileSystem fs;
+  const std::string log = folder / "LogList.dat";
+  test::WriteBytes(log, "a\nb\r\n");
+  test::WriteBytes(folder / "Other.dat", "a\nb\r\n");
+  std::string throughZ;
+  const std::string unix = UnixPath(WideFromAnsi(folder.Path()));
+  if (!unix.empty()) {
+    throughZ = "Z:" + unix + "/LogList.dat";
+    std::replace(throughZ.begin(), throughZ.end(), '/', '\\');
+  }
+  const struct {
+    const char* name;
+    std::string other;
+    bool same;
+  } cases[] = {
+      {"the same path", log, true},
+      {"another case", folder / "LOGLIST.DAT", true},
+      {"through drive Z:", throughZ, true},
+      {"another file", folder / "Other.dat", false},
+      {"a file not there", folder / "Missing.dat", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.other.empty()) continue;
+    EXPECT_EQ(fs.SameFile(log, c.other), c.same);
+  }
+  if (throughZ.empty()) GTEST_SKIP() << "the folder has no path on the host";
+  EXPECT_EQ(ErrorOf([&] { fs.WriteAfterTextList(throughZ, log, "run\r\n"); }), "<no error>");
+  EXPECT_EQ(test::ReadBytes(log), "a\r\nb\r\nrun\r\n");
 }
 
 // A 32-bit program cannot hold a log of several hundred megabytes in one piece. Here no
@@ -158,6 +257,154 @@ TEST(FileEdges, ALogTooBigToHoldGetsTheRunsLinesAfterIt) {
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"LogList.dat"});
 }
 
+// A log that fills the address space: a 32-bit program after long use has no free stretch long
+// enough for a fresh block the size of its log and the margin a block is given. The helper
+// reserves every stretch of this program's address space of `kSmall` bytes and more, but for
+// one of `room` bytes: a block longer than `kSmall` fits there only, and one longer than
+// `room` + 2 * `kSmall` nowhere. It takes the stretches as the system hands them out, so it
+// leaves alone whatever the system keeps for itself, on Windows and Wine alike.
+class AddressSpaceFill {
+ public:
+  static constexpr std::size_t kSmall = 1u << 20;
+  AddressSpaceFill() { reserved_.reserve(4096); }
+  ~AddressSpaceFill() {
+    for (void* at : reserved_) VirtualFree(at, 0, MEM_RELEASE);
+  }
+  AddressSpaceFill(const AddressSpaceFill&) = delete;
+  AddressSpaceFill& operator=(const AddressSpaceFill&) = delete;
+
+  // False when no stretch of `room` bytes was there to leave (with `room` 0, none is left).
+  bool Fill(std::size_t room) {
+    void* kept = room ? VirtualAlloc(nullptr, room, MEM_RESERVE, PAGE_NOACCESS) : nullptr;
+    for (std::size_t size = std::size_t{1} << 30; size >= kSmall; size /= 2) {
+      while (reserved_.size() < reserved_.capacity()) {
+        void* at = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
+        if (!at) break;
+        reserved_.push_back(at);
+      }
+    }
+    room_ = kept ? reinterpret_cast<std::uintptr_t>(kept) : 0;
+    roomSize_ = room;
+    if (kept) VirtualFree(kept, 0, MEM_RELEASE);
+    return kept != nullptr && reserved_.size() < reserved_.capacity();
+  }
+  // True when `p` lies in the stretch left of `room` bytes.
+  bool InRoom(const void* p) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    return room_ && at >= room_ && at < room_ + roomSize_;
+  }
+
+ private:
+  std::vector<void*> reserved_;
+  std::uintptr_t room_ = 0;
+  std::size_t roomSize_ = 0;
+};
+
+// A log view that runs `onShowAll` once it has shown a whole list (the start's load).
+class ShowingList : public testing::FakeList {
+ public:
+  using FakeList::FakeList;
+  std::function<void()> onShowAll;
+  void ShowAll(const TextLines& lines) override {
+    FakeList::ShowAll(lines);
+    if (onShowAll) onShowAll();
+  }
+};
+
+// The window's stand-ins around the logic; the files are the real ones, in `folder`.
+struct RigWithFiles {
+  explicit RigWithFiles(const std::string& folder) : dir(folder + "\\") {}
+  std::string dir;
+  testing::Journal journal;
+  testing::FakeList addresses{journal, "addresses"};
+  testing::FakeList statuses{journal, "statuses"};
+  ShowingList log{journal, "log"};
+  testing::FakeBanner banner;
+  testing::FakeProbe probe;
+  testing::FakeCursor cursor;
+  testing::FakeTimer timer{journal};
+  testing::FakeClock clock;
+  testing::FakePrompts prompts{journal};
+  testing::FakeProfile profile{journal};
+  Win32FileSystem files;
+  testing::FakeTextField addressField;
+  testing::FakeIntervalField intervalField;
+  testing::FakeWindow window{journal};
+  Monitor monitor{MonitorParts{addresses, statuses, log, banner, probe, cursor, timer, clock,
+                               prompts, profile, files, addressField, intervalField, window, dir}};
+};
+
+// A log whose next line needs a fresh block, where the address space has room for the log and
+// its line but not for the margin a block is usually given: the start line is taken all the
+// same. At the exit no stretch can hold the log and one more line: the close line goes to the
+// file after the log, and the exit goes through.
+TEST(FileEdges, ALogThatFillsTheAddressSpaceTakesTheStartAndCloseLines) {
+  if (sizeof(void*) > 4) GTEST_SKIP() << "only a 32-bit program's address space can be filled";
+  ScratchFolder folder;
+  std::string earlier;
+  const std::string filler(4000, 'x');
+  for (int i = 0; earlier.size() < (32u << 20); ++i) {
+    earlier += "2026/1/2 8:00:00: line " + std::to_string(i) + " " + filler + "\r\n";
+  }
+  test::WriteBytes(folder / "LogList.dat", earlier);
+  test::WriteBytes(folder / "UrlList.dat", "http://127.0.0.1:1\r\n");
+  RigWithFiles rig(folder.Path());
+  const std::string started = testing::Line(": 启动软件") + "\r\n";
+  const std::string closed = testing::Line(": 关闭软件") + "\r\n";
+  // What happens while the space is full is noted and checked once it is free again: a failed
+  // check needs room of its own.
+  bool roomLeft = false, inRoom = false, startTaken = false, exitDone = false;
+  std::string startError = "<no error>", exitError = "<no error>";
+  std::size_t heldBeforeExit = 0, heldAfterExit = 0;
+  {
+    AddressSpaceFill fill;
+    rig.log.onShowAll = [&] {
+      // The log and its start line fit in the room; with the usual margin (an eighth, 4 MiB)
+      // they fit nowhere.
+      if (rig.monitor.Lines(Monitor::List::Log).Count() == 0) return;
+      // The stand-in view keeps rows of its own, as a list box does, with room for those to come.
+      rig.log.items.reserve(rig.log.items.size() + 16);
+      rig.journal.reserve(rig.journal.size() + 64);
+      roomLeft = fill.Fill(earlier.size() + AddressSpaceFill::kSmall);
+    };
+    const auto noting = [](std::string& error, const std::function<void()>& step) {
+      try {
+        step();
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+    };
+    noting(startError, [&] { rig.monitor.StartSequence(); });
+    rig.log.onShowAll = nullptr;
+    const std::string_view held = rig.monitor.Lines(Monitor::List::Log).FileBytes();
+    inRoom = fill.InRoom(held.data());
+    startTaken =
+        held.size() > started.size() && held.substr(held.size() - started.size()) == started &&
+        static_cast<std::size_t>(rig.log.Count()) == rig.monitor.Lines(Monitor::List::Log).Count();
+    heldBeforeExit = rig.monitor.Lines(Monitor::List::Log).Count();
+    fill.Fill(0);
+    rig.prompts.answers = {Answer::Yes};
+    if (rig.monitor.ExitConfirmation()) noting(exitError, [&] { rig.monitor.ExitSequence(); });
+    exitDone = rig.monitor.ExitDone();
+    heldAfterExit = rig.monitor.Lines(Monitor::List::Log).Count();
+  }
+  ASSERT_TRUE(roomLeft) << "no stretch of the address space was long enough for the log";
+  EXPECT_EQ(startError, "<no error>");
+  EXPECT_TRUE(inRoom) << "the start line did not need the fresh block";
+  EXPECT_TRUE(startTaken) << "the start line is not the last line held and shown";
+  EXPECT_EQ(exitError, "<no error>");
+  EXPECT_TRUE(exitDone) << "the exit did not go through";
+  EXPECT_EQ(heldAfterExit, heldBeforeExit)
+      << "the exit found room to hold its line: the space was not full";
+  EXPECT_EQ(static_cast<std::size_t>(rig.log.Count()),
+            rig.monitor.Lines(Monitor::List::Log).Count())
+      << "the log shows a line it does not hold";
+  const std::string saved = test::ReadBytes(folder / "LogList.dat");
+  EXPECT_TRUE(saved == earlier + started + closed)
+      << saved.size() << " bytes; the end: " << saved.substr(saved.size() - 200);
+  EXPECT_EQ(test::ReadBytes(folder / "UrlList.dat"), "http://127.0.0.1:1\r\n");
+}
+
 // ---------------------------------------------------------------------------------------------
 // A folder where the files may be written but not created
 
@@ -180,11 +427,11 @@ TEST(FileEdges, AFolderWhereFilesMayBeWrittenButNotCreated) {
             "<no error>");
   EXPECT_EQ(test::ReadBytes(folder / "LogList.dat"), "a\r\nb\r\nrun\r\n");
   // A file whose own bytes are not what the rules make of them cannot keep its lines without a
-  // file to copy them to: the file that could not be made is named, and nothing is written.
-  const std::string odd =
-      ErrorOf([&] { fs.WriteAfterTextList(folder / "Odd.dat", folder / "Odd.dat", "run\r\n"); });
-  EXPECT_EQ(odd.rfind("Cannot create file \"" + folder.Path() + "\\~Dorvane", 0), 0u) << odd;
-  EXPECT_NE(odd.find(SystemErrorText(ERROR_ACCESS_DENIED)), std::string::npos) << odd;
+  // file to copy them to: the file the user asked for is named, and nothing is written.
+  EXPECT_EQ(
+      ErrorOf([&] { fs.WriteAfterTextList(folder / "Odd.dat", folder / "Odd.dat", "run\r\n"); }),
+      "Cannot create file \"" + (folder / "Odd.dat") + "\". " +
+          SystemErrorText(ERROR_ACCESS_DENIED));
   EXPECT_EQ(test::ReadBytes(folder / "Odd.dat"), "a\nb\r\n");
   EXPECT_EQ(ErrorOf([&] { fs.WriteAll(folder / "New.dat", "x\r\n"); }),
             "Cannot create file \"" + (folder / "New.dat") + "\". " +
@@ -193,6 +440,63 @@ TEST(FileEdges, AFolderWhereFilesMayBeWrittenButNotCreated) {
   std::vector<std::string> names = folder.Names();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"LogList.dat", "Odd.dat", "UrlList.dat"}));
+}
+
+// A full disk in such a folder: a save that cannot be made whole leaves each file exactly as it
+// was (a longer list is refused before an old byte is overwritten; lines added after a log are
+// cut off again), and the save retried once there is room gives every line once.
+TEST(FileEdges, AFullDiskWhereNothingMayBeCreatedLeavesEachFileAsItWas) {
+  ScratchFolder folder;
+  const std::string urls = folder / "UrlList.dat";
+  const std::string log = folder / "LogList.dat";
+  const std::string exported = folder / "Export.txt";
+  const struct {
+    const char* name;
+    std::string path;
+    std::string old;
+    std::function<void(Win32FileSystem&)> save;
+    std::string saved;
+    unsigned freeBytes;
+  } cases[] = {
+      {"UrlList.dat, another list", urls, "http://127.0.0.1:1\r\n",
+       [&](Win32FileSystem& fs) {
+         fs.WriteAll(urls, "http://127.0.0.1:2\r\nhttp://127.0.0.1:3\r\n");
+       },
+       "http://127.0.0.1:2\r\nhttp://127.0.0.1:3\r\n", 4},
+      {"LogList.dat, the loaded log saved with the run's lines", log, "a\r\nb\r\n",
+       [&](Win32FileSystem& fs) { fs.WriteAll(log, "a\r\nb\r\nrun 1\r\nrun 2\r\n"); },
+       "a\r\nb\r\nrun 1\r\nrun 2\r\n", 9},
+      {"LogList.dat, the run's lines merged after a log not loaded", log, "a\r\nb",
+       [&](Win32FileSystem& fs) { fs.WriteAfterTextList(log, log, "run 1\r\nrun 2\r\n"); },
+       "a\r\nb\r\nrun 1\r\nrun 2\r\n", 9},
+      {"an export onto a file there", exported, "x\r\n",
+       [&](Win32FileSystem& fs) { fs.WriteAfterTextList(exported, log, "run\r\n"); },
+       "a\r\nb\r\nrun\r\n", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteBytes(urls, "");
+    test::WriteBytes(exported, "");
+    test::WriteBytes(log, "a\r\nb\r\n");
+    test::WriteBytes(c.path, c.old);
+    FolderWithoutCreation locked(WideFromAnsi(folder.Path()));
+    if (!locked.Active())
+      GTEST_SKIP() << "the folder could not be made one where nothing is created";
+    Win32FileSystem fs;
+    {
+      test::FullDisk full(c.freeBytes);
+      EXPECT_EQ(ErrorOf([&] { c.save(fs); }), "Stream write error");
+      EXPECT_TRUE(full.Refused()) << "the disk was never found full";
+    }
+    EXPECT_TRUE(test::ReadBytes(c.path) == c.old)
+        << "the file was changed: " << test::ReadBytes(c.path).size() << " bytes";
+    EXPECT_EQ(ErrorOf([&] { c.save(fs); }), "<no error>") << "the save retried with room";
+    EXPECT_EQ(test::ReadBytes(c.path), c.saved);
+    locked.Lift();
+    std::vector<std::string> names = folder.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Export.txt", "LogList.dat", "UrlList.dat"}));
+  }
 }
 
 // A symbolic link stays a link: the save writes the file it points to, with the same safety.

@@ -220,4 +220,24 @@ TEST(Resources, ManifestAsksForNoExecutionLevel) {
   EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos);
 }
 
+// The 32-bit product is marked able to use addresses above 2 GB: on 64-bit Windows it then has
+// 4 GB of address space, and a long log twice the room. Read from the file, as the loader reads it.
+TEST(Resources, TheProgramMayUseAddressesAbove2GB) {
+  const std::string path = ProgramPath();
+  HANDLE file =
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  std::vector<char> head(4096);
+  DWORD got = 0;
+  ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &got, nullptr);
+  CloseHandle(file);
+  ASSERT_GE(got, sizeof(IMAGE_DOS_HEADER));
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(head.data());
+  ASSERT_LT(static_cast<DWORD>(dos->e_lfanew) + sizeof(IMAGE_FILE_HEADER) + 4, got);
+  const auto* header = reinterpret_cast<const IMAGE_FILE_HEADER*>(head.data() + dos->e_lfanew + 4);
+  EXPECT_NE(header->Characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE, 0)
+      << "machine " << std::hex << header->Machine << ", characteristics "
+      << header->Characteristics;
+}
+
 }  // namespace

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <thread>
 
+#include "host_folder.h"
 #include "single_instance.h"
 
 namespace dorvane {
@@ -60,6 +63,40 @@ std::string Utf8(const std::wstring& w) {
   return out;
 }
 
+std::wstring Wide(const std::string& utf8) {
+  std::wstring out(utf8.size(), L'\0');
+  out.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
+                                                     static_cast<int>(utf8.size()), out.data(),
+                                                     static_cast<int>(out.size()))));
+  return out;
+}
+
+// A drive letter that reaches `folder`, as subst makes one, removed again afterwards. Root() is
+// "X:\\", or empty where no letter could be made to reach the folder.
+class SubstDrive {
+ public:
+  explicit SubstDrive(const std::wstring& folder) {
+    const DWORD used = GetLogicalDrives();
+    for (wchar_t letter = L'P'; letter <= L'Y' && drive_.empty(); ++letter) {
+      if (used & (1u << (letter - L'A'))) continue;
+      const std::wstring drive = std::wstring(1, letter) + L":";
+      if (!DefineDosDeviceW(0, drive.c_str(), folder.c_str())) return;
+      drive_ = drive;
+    }
+    if (!drive_.empty() && GetFileAttributesW((drive_ + L"\\").c_str()) != INVALID_FILE_ATTRIBUTES)
+      root_ = drive_ + L"\\";
+  }
+  ~SubstDrive() {
+    if (!drive_.empty()) DefineDosDeviceW(DDD_REMOVE_DEFINITION, drive_.c_str(), nullptr);
+  }
+  SubstDrive(const SubstDrive&) = delete;
+  SubstDrive& operator=(const SubstDrive&) = delete;
+  const std::wstring& Root() const { return root_; }
+
+ private:
+  std::wstring drive_, root_;
+};
+
 std::wstring Short(const std::wstring& path) {
   wchar_t result[MAX_PATH];
   const DWORD n = GetShortPathNameW(path.c_str(), result, MAX_PATH);
@@ -85,6 +122,16 @@ TEST(SingleInstance, OneNamePerFolderWhateverItsSpelling) {
 
   std::wstring upper = folder;
   CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+  // The same folder by another way in, as a subst drive, a mapped drive and its UNC path or a
+  // junction give on Windows: through Wine's drive Z:, which maps the host's root, and through a
+  // drive letter made for it as subst makes one (where the system lets one be made).
+  std::wstring throughZ;
+  const std::string unix = test::UnixPath(folder);
+  if (!unix.empty()) {
+    throughZ = L"Z:" + Wide(unix);
+    std::replace(throughZ.begin(), throughZ.end(), L'/', L'\\');
+  }
+  SubstDrive subst(folder);
   const struct {
     const char* name;
     std::wstring a, b;
@@ -100,12 +147,20 @@ TEST(SingleInstance, OneNamePerFolderWhateverItsSpelling) {
        true},
       {"longer than MAX_PATH, in another case", L"\\\\?\\" + deep + L"\\Dorvane.exe",
        L"\\\\?\\" + deepUpper + L"\\Dorvane.exe", true},
+      {"through drive Z:", folder + L"\\Dorvane.exe",
+       throughZ.empty() ? L"" : throughZ + L"\\Dorvane.exe", true},
+      {"through a subst drive", folder + L"\\Dorvane.exe",
+       subst.Root().empty() ? L"" : subst.Root() + L"Dorvane.exe", true},
       {"another folder", folder + L"\\Dorvane.exe", other + L"\\Dorvane.exe", false},
       {"its parent", folder + L"\\Dorvane.exe", root.Path() + L"\\Dorvane.exe", false},
       {"a folder outside code page 936", folder + L"\\Dorvane.exe", greek + L"\\Dorvane.exe",
        false},
   };
   for (const auto& c : cases) {
+    if (c.b.empty()) {
+      std::printf("%s: that way in is not there\n", c.name);
+      continue;
+    }
     const std::wstring a = InstanceGuardName(c.a);
     const std::wstring b = InstanceGuardName(c.b);
     EXPECT_EQ(a == b, c.same) << c.name << ": " << Utf8(FolderKey(c.a)) << " / "
@@ -178,6 +233,17 @@ std::wstring TestModule() {
   return path;
 }
 
+// Makes `running` the running copy, with a hidden window of the calling thread as its main
+// window, which answers only while that thread takes messages. Nullptr when the guard or the
+// window could not be had.
+HWND RunningWithQuietWindow(InstanceGuard& running) {
+  EXPECT_FALSE(running.HandOver()) << "the first copy did not get the guard";
+  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  if (window) running.Publish(window);
+  return window;
+}
+
 // The guard is the thread's that took it; a later start is played by another thread.
 bool LaterStartHandsOver() {
   bool handed = false;
@@ -226,12 +292,9 @@ TEST(SingleInstance, ALaterStartDuringTheExitOfTheRunningCopyTakesItsPlace) {
   std::thread later;
   {
     InstanceGuard running(TestModule());
-    ASSERT_FALSE(running.HandOver());
     // The window of this thread, which takes no message from here on.
-    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+    HWND window = RunningWithQuietWindow(running);
     ASSERT_TRUE(window);
-    running.Publish(window);
     later = std::thread([&] {
       InstanceGuard guard(TestModule());
       handed = guard.HandOver();
@@ -249,6 +312,50 @@ TEST(SingleInstance, ALaterStartDuringTheExitOfTheRunningCopyTakesItsPlace) {
   }  // the guard goes with the running copy
   later.join();
   EXPECT_FALSE(handed) << "the later start ended while the running copy was leaving";
+}
+
+// The time a later start waits counts only while a published window does not answer: it then
+// gives up and says so. A copy whose exit is under way takes no message either, but says it is
+// leaving; the later start waits for its guard, however long, and takes its place.
+TEST(SingleInstance, ALaterStartGivesUpOnlyOnAWindowThatDoesNotAnswer) {
+  const struct {
+    const char* name;
+    bool leaving;
+  } cases[] = {{"a window that does not answer", false}, {"a copy on its way out", true}};
+  constexpr DWORD kUnansweredWaitMs = 300;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool handed = false;
+    bool gaveUp = false;
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread later;
+    {
+      InstanceGuard running(TestModule());
+      // A window of this thread, which takes no message while the test waits.
+      HWND window = RunningWithQuietWindow(running);
+      ASSERT_TRUE(window);
+      if (c.leaving) AnnounceLeaving(true);
+      later = std::thread([&] {
+        InstanceGuard guard(TestModule(), kUnansweredWaitMs);
+        handed = guard.HandOver();
+        gaveUp = guard.GaveUp();
+        SetEvent(done);
+      });
+      // Ten times the wait and one unanswered hand-over's time: a start counting every moment
+      // gives up well within it.
+      const DWORD waited = WaitForSingleObject(done, 10 * kUnansweredWaitMs + 5000);
+      if (c.leaving) {
+        EXPECT_EQ(waited, DWORD{WAIT_TIMEOUT}) << "the later start did not wait for the exit";
+      } else {
+        EXPECT_EQ(waited, DWORD{WAIT_OBJECT_0}) << "the later start did not give up";
+      }
+      DestroyWindow(window);
+    }  // the running copy ends, and its guard with it
+    later.join();
+    CloseHandle(done);
+    EXPECT_EQ(handed, !c.leaving);
+    EXPECT_EQ(gaveUp, !c.leaving);
+  }
 }
 
 // A copy that ends without letting go (it crashed, or was killed) leaves the guard free.
