@@ -34,6 +34,10 @@ in_chinese() { LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$wine_dir/wine64" "$@" >/dev
 in_chinese reg export "$intl" "$saved_w" /y
 rc=0
 "$loader" "$@" || rc=$?
-in_chinese regedit /S "$saved_w" || rc=1
+# A second try, and a word when both fail, so a run that goes wrong says where.
+if ! in_chinese regedit /S "$saved_w" && ! in_chinese regedit /S "$saved_w"; then
+  echo "wine-run.sh: the prefix's regional settings could not be put back" >&2
+  rc=1
+fi
 rm -f "$saved"
 exit "$rc"
