@@ -15,9 +15,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // the running copy instead and ends before it reads or writes anything.
   dorvane::InstanceGuard guard(dorvane::ModulePathWide());
   if (guard.HandOver()) {
-    // A start that gives up says why, and what the user can do.
-    if (guard.GaveUp()) {
-      MessageBoxW(nullptr, dorvane::kNoAnswerText, L"Dorvane呢网络通行检查软件",
+    // A start that cannot show the running copy says why, and what the user can do.
+    const wchar_t* why = guard.GaveUp()             ? dorvane::kNoAnswerText
+                         : guard.InAnotherSession() ? dorvane::kOtherSessionText
+                                                    : nullptr;
+    if (why) {
+      MessageBoxW(nullptr, why, L"Dorvane呢网络通行检查软件",
                   MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
     }
     return 0;

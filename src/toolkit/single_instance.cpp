@@ -13,6 +13,9 @@ namespace {
 constexpr LONG kLeaving = -1;
 InstanceGuard* g_held = nullptr;  // the guard this copy holds
 constexpr DWORD kPollMs = 100;
+// How long a start waits for a copy of another session to let go of the folder: long enough for
+// one on its way out, short enough that a start refused sooner says why.
+constexpr DWORD kOtherSessionWaitMs = 5000;
 // How long one hand-over waits for its answer. A copy busy with a check pass answers when the
 // pass is done; a message that waited in vain is still answered then, and showing the window
 // twice does no harm.
@@ -100,10 +103,12 @@ std::wstring FolderKey(const std::wstring& modulePath) {
   return UpperCase(folder);
 }
 
-std::wstring InstanceGuardName(const std::wstring& modulePath) {
-  // The folder's identity where the system gives one, else its path as the system compares
-  // names. FNV-1a over the key's UTF-16 code units: a kernel object's name is limited in length,
-  // a folder's path is not.
+namespace {
+
+// The folder's identity where the system gives one, else its path as the system compares
+// names. FNV-1a over the key's UTF-16 code units: a kernel object's name is limited in length,
+// a folder's path is not.
+std::wstring FolderDigits(const std::wstring& modulePath) {
   std::wstring key = FolderIdentity(modulePath);
   if (key.empty()) key = FolderKey(modulePath);
   std::uint64_t hash = 14695981039346656037ull;
@@ -115,8 +120,20 @@ std::wstring InstanceGuardName(const std::wstring& modulePath) {
   }
   wchar_t digits[17];
   std::swprintf(digits, 17, L"%016llx", static_cast<unsigned long long>(hash));
-  // The session's own namespace: another user's copy keeps files of its own (VirtualStore).
-  return std::wstring(L"Local\\Dorvane-") + digits;
+  return digits;
+}
+
+}  // namespace
+
+std::wstring InstanceGuardName(const std::wstring& modulePath) {
+  // The session's own namespace: the window a later start hands over to is one of this
+  // session's, and so is the shared record of it, which an ordinary user may not make in the
+  // namespace every session sees.
+  return L"Local\\Dorvane-" + FolderDigits(modulePath);
+}
+
+std::wstring EverySessionGuardName(const std::wstring& modulePath) {
+  return L"Global\\Dorvane-" + FolderDigits(modulePath);
 }
 
 UINT HandOverMessage() {
@@ -127,6 +144,7 @@ UINT HandOverMessage() {
 InstanceGuard::InstanceGuard(const std::wstring& modulePath, DWORD unansweredWaitMs)
     : unansweredWaitMs_(unansweredWaitMs) {
   if (modulePath.empty()) return;
+  everySessionName_ = EverySessionGuardName(modulePath);
   const std::wstring name = InstanceGuardName(modulePath);
   mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
   mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG),
@@ -148,6 +166,10 @@ InstanceGuard::InstanceGuard(const std::wstring& modulePath, DWORD unansweredWai
 
 InstanceGuard::~InstanceGuard() {
   if (g_held == this) g_held = nullptr;
+  // The other sessions' guard first: a later start of this session, let in by the session's
+  // guard, must find the other one free too.
+  if (everySessionHeld_) ReleaseMutex(everySession_);
+  if (everySession_) CloseHandle(everySession_);
   if (held_) {
     InterlockedExchange(window_, 0);
     ReleaseMutex(mutex_);
@@ -168,7 +190,38 @@ bool InstanceGuard::Take(DWORD waitMs) {
 }
 
 bool InstanceGuard::HandOver() {
-  if (!mutex_ || held_) return false;
+  if (!mutex_) return false;
+  if (!held_ && HandedOverInSession()) return true;
+  if (TakeEverySession()) return false;
+  // The copy of another session cannot be shown here. This start lets go of the session's guard
+  // before it says so, so that another start meanwhile is not kept waiting behind its box.
+  inAnotherSession_ = true;
+  held_ = false;
+  ReleaseMutex(mutex_);
+  return true;
+}
+
+bool InstanceGuard::TakeEverySession() {
+  everySession_ = CreateMutexW(nullptr, FALSE, everySessionName_.c_str());
+  if (!everySession_) {
+    if (GetLastError() != ERROR_ACCESS_DENIED) return true;
+    // Refused: either the guard is there, made by another user's copy with rights that keep
+    // other users out, or this process may make no object in that namespace. Only an open tells
+    // the two apart; where no guard is there, the program runs as it would without one.
+    everySession_ = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, everySessionName_.c_str());
+    if (!everySession_) return GetLastError() != ERROR_ACCESS_DENIED;
+  }
+  const DWORD got = WaitForSingleObject(everySession_, kOtherSessionWaitMs);
+  if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) {
+    everySessionHeld_ = true;
+    return true;
+  }
+  CloseHandle(everySession_);
+  everySession_ = nullptr;
+  return false;
+}
+
+bool InstanceGuard::HandedOverInSession() {
   DWORD unanswered = 0;
   for (;;) {
     // Waiting on the guard is the poll's pause, and sees the running copy end.

@@ -17,6 +17,10 @@ std::wstring FolderKey(const std::wstring& modulePath);
 // reaches the folder (by the folder's identity on its volume; by FolderKey where the system
 // cannot give that), short enough for any kernel object, whatever the length of the path.
 std::wstring InstanceGuardName(const std::wstring& modulePath);
+// The name of the guard every session of the machine sees, held by the copy that runs in the
+// folder: a copy started in another session (another user signed in, fast user switching) uses
+// the same three files, but its window cannot be shown here.
+std::wstring EverySessionGuardName(const std::wstring& modulePath);
 // Sent to the running copy's main window by a later start in its folder: show yourself.
 UINT HandOverMessage();
 // What the main window answers the hand-over with once it has shown itself. Any other outcome
@@ -35,9 +39,10 @@ class InstanceGuard {
   InstanceGuard(const InstanceGuard&) = delete;
   InstanceGuard& operator=(const InstanceGuard&) = delete;
 
-  // False when this copy may run: it holds the guard, or no guard could be made (the program
+  // False when this copy may run: it holds the guards, or none could be made (the program
   // then runs as it would without one). True when another copy of the folder runs and has
-  // shown its window: this one is to end without touching anything. A copy still starting is
+  // shown its window, or runs in another session: this one is to end without touching
+  // anything. A copy still starting is
   // waited for until its window answers; one that ends meanwhile (its exit was under way)
   // leaves the guard to this copy.
   bool HandOver();
@@ -46,9 +51,17 @@ class InstanceGuard {
   // True when HandOver gave up: the running copy's window did not answer for a minute. The
   // start then says so before it ends.
   bool GaveUp() const { return gaveUp_; }
+  // True when HandOver found the folder's copy running in another session: the start then says
+  // so before it ends.
+  bool InAnotherSession() const { return inAnotherSession_; }
 
  private:
   bool Take(DWORD waitMs);
+  // Waits for this session's guard, handing over to the session's running copy meanwhile. True
+  // when it handed over or gave up; false when this copy holds the guard.
+  bool HandedOverInSession();
+  // True when this copy holds the guard of every session, or no such guard can be had.
+  bool TakeEverySession();
 
   HANDLE mutex_ = nullptr;
   HANDLE mapping_ = nullptr;
@@ -58,6 +71,10 @@ class InstanceGuard {
   DWORD unansweredWaitMs_;
   bool held_ = false;
   bool gaveUp_ = false;
+  std::wstring everySessionName_;
+  HANDLE everySession_ = nullptr;
+  bool everySessionHeld_ = false;
+  bool inAnotherSession_ = false;
 
   friend void AnnounceLeaving(bool leaving);
 };
@@ -71,5 +88,11 @@ void AnnounceLeaving(bool leaving);
 inline constexpr wchar_t kNoAnswerText[] =
     L"Dorvane网络通行检查软件已经在运行，但它的窗口一分钟内没有响应，所以这次启动没有继续。\n\n"
     L"请稍候再启动一次；如果仍然如此，请在任务管理器中结束 Dorvane.exe 后再启动。";
+
+// What a later start says when the folder's copy runs in another session.
+inline constexpr wchar_t kOtherSessionText[] =
+    L"Dorvane网络通行检查软件已经在这台电脑的另一个用户会话中运行，它使用这个文件夹中的同一组文件，"
+    L"所以这次启动没有继续。\n\n"
+    L"请切换到那个会话中使用它；如果要在这里使用，请先在那个会话中退出它，再启动一次。";
 
 }  // namespace dorvane

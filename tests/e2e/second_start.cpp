@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "single_instance.h"
 #include "scenario_support.h"
 
 namespace dorvane::e2e {
@@ -183,6 +184,65 @@ TEST(SecondStart, TheFolderSpelledOtherwiseIsTheSameFolder) {
       ExpectHandedOver(later);
       Expect([&] { return first.MainVisible(); }, "the running copy's window to show", 10000);
       EXPECT_EQ(Log(first).size(), 1u);
+    });
+  }
+}
+
+// The folder's copy runs in another session (another user signed in, or the user's own session
+// switched away), played by the driver holding the guard every session sees, as that user's copy
+// makes it: the same user's rights, or another user's, which keep this user out. A start here
+// cannot show that copy: it says why and what to do, and ends touching no file. Once the other
+// copy is gone, the next start runs.
+TEST(SecondStart, ACopyInAnotherSessionIsNamedAndNothingIsTouched) {
+  SECURITY_DESCRIPTOR closed{};
+  InitializeSecurityDescriptor(&closed, SECURITY_DESCRIPTOR_REVISION);
+  ACL empty{};
+  InitializeAcl(&empty, sizeof empty, ACL_REVISION);
+  SetSecurityDescriptorDacl(&closed, TRUE, &empty, FALSE);
+  SECURITY_ATTRIBUTES anotherUser{sizeof anotherUser, &closed, FALSE};
+  static const struct {
+    const char* name;
+    bool anotherUser;
+  } kCases[] = {{"the same user", false}, {"another user", true}};
+  for (const auto& c : kCases) {
+    Case(c.name, [&] {
+      ScenarioFolder folder(g_runs, RunName(c.name));
+      folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
+      folder.Write("SetUp.ini", kQuietSetUp);
+      const auto urlBytes = folder.Read("UrlList.dat");
+      const std::wstring exe = folder.Path("Dorvane.exe");
+      if (!CopyFileW(g_exe.c_str(), exe.c_str(), FALSE)) {
+        throw DriverError("cannot copy the program");
+      }
+      HANDLE other = CreateMutexW(c.anotherUser ? &anotherUser : nullptr, TRUE,
+                                  EverySessionGuardName(exe).c_str());
+      ASSERT_TRUE(other && GetLastError() != ERROR_ALREADY_EXISTS)
+          << "the other session's guard could not be made";
+      {
+        Start later(exe);
+        HWND shown = nullptr;
+        Expect([&] { return (shown = FindProcessWindow(later.Pid(), L"#32770")) != nullptr; },
+               "the box that says why the start ends", 30000);
+        Box box;
+        Expect([&] { return (box = DescribeBox(shown)).HasButton(IDOK); }, "its button");
+        EXPECT_EQ(Show(box.text), Show(std::wstring(kOtherSessionText)));
+        EXPECT_EQ(Show(box.caption), Show(std::wstring(L"Dorvane呢网络通行检查软件")));
+        EXPECT_EQ(later.Window(), nullptr) << "the start showed a window of its own";
+        PostMessageW(shown, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(shown, IDOK)));
+        DWORD code = 99;
+        ASSERT_TRUE(later.Ended(10000, code)) << "the start did not end after its box";
+        EXPECT_EQ(code, 0u);
+      }
+      EXPECT_EQ(folder.Read("UrlList.dat"), urlBytes);
+      EXPECT_FALSE(folder.Exists("LogList.dat")) << "the start wrote the log";
+      EXPECT_EQ(folder.Read("SetUp.ini"), std::string(kQuietSetUp))
+          << "the start wrote its settings";
+      ReleaseMutex(other);
+      CloseHandle(other);
+      App next(g_exe, folder);
+      EXPECT_TRUE(next.MainVisible());
+      EXPECT_EQ(Log(next).size(), 1u);
     });
   }
 }

@@ -358,6 +358,70 @@ TEST(SingleInstance, ALaterStartGivesUpOnlyOnAWindowThatDoesNotAnswer) {
   }
 }
 
+// A copy of the folder runs in another session, where its window cannot be reached: the later
+// start ends, says so, and lets go of its own session's guard meanwhile. The other session's
+// copy is played by a thread holding the guard every session sees, made as that copy's own user
+// makes it, or as another user's, whose rights keep this user out.
+TEST(SingleInstance, ACopyInAnotherSessionKeepsTheFolder) {
+  // A security descriptor whose list of rights is empty: nobody but its owner's reading of it.
+  SECURITY_DESCRIPTOR closed{};
+  InitializeSecurityDescriptor(&closed, SECURITY_DESCRIPTOR_REVISION);
+  ACL empty{};
+  InitializeAcl(&empty, sizeof empty, ACL_REVISION);
+  SetSecurityDescriptorDacl(&closed, TRUE, &empty, FALSE);
+  SECURITY_ATTRIBUTES anotherUser{sizeof anotherUser, &closed, FALSE};
+  const struct {
+    const char* name;
+    SECURITY_ATTRIBUTES* rights;
+  } cases[] = {{"the same user", nullptr}, {"another user", &anotherUser}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool made = false;
+    std::thread other([&] {
+      HANDLE guard = CreateMutexW(c.rights, TRUE, EverySessionGuardName(TestModule()).c_str());
+      made = guard && GetLastError() != ERROR_ALREADY_EXISTS;
+      SetEvent(held);
+      WaitForSingleObject(done, INFINITE);
+      if (guard) {
+        ReleaseMutex(guard);
+        CloseHandle(guard);
+      }
+    });
+    WaitForSingleObject(held, INFINITE);
+    bool handed = false;
+    {
+      InstanceGuard guard(TestModule());
+      if (made) handed = guard.HandOver();
+      EXPECT_TRUE(handed) << "the later start ran beside the other session's copy";
+      EXPECT_TRUE(guard.InAnotherSession());
+      EXPECT_FALSE(guard.GaveUp());
+      // Its own session's guard is free again while it says why it ends.
+      HANDLE session = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, InstanceGuardName(TestModule()).c_str());
+      ASSERT_TRUE(session);
+      bool sessionFree = false;
+      std::thread probe([&] {
+        const DWORD got = WaitForSingleObject(session, 0);
+        sessionFree = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
+        if (sessionFree) ReleaseMutex(session);
+      });
+      probe.join();
+      CloseHandle(session);
+      EXPECT_TRUE(sessionFree) << "the later start kept its session's guard";
+    }
+    SetEvent(done);
+    other.join();
+    CloseHandle(held);
+    CloseHandle(done);
+    ASSERT_TRUE(made) << "the other session's guard could not be made";
+    // With the other copy gone, the folder is free.
+    InstanceGuard next(TestModule());
+    EXPECT_FALSE(next.HandOver()) << "the guard of every session was not let go";
+    EXPECT_FALSE(next.InAnotherSession());
+  }
+}
+
 // A copy that ends without letting go (it crashed, or was killed) leaves the guard free.
 TEST(SingleInstance, AnAbandonedGuardIsFree) {
   InstanceGuard* crashed = nullptr;
