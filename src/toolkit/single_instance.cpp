@@ -1,8 +1,11 @@
 #include "single_instance.h"
 
+#include <sddl.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cwchar>
+#include <vector>
 
 #include "files.h"
 
@@ -63,7 +66,9 @@ std::wstring UpperCase(const std::wstring& text) {
 // The folder's identity: its volume's serial number and its number on that volume, the same
 // through every path that reaches it (a drive letter made with subst, a mapped drive and its
 // UNC path, a junction, a link). Empty when the system cannot open the folder or name it so.
-std::wstring FolderIdentity(const std::wstring& modulePath) {
+// The folder of the executable at `modulePath`, in the extended form the wide calls take at
+// any length. Empty when `modulePath` names no folder.
+std::wstring FolderPath(const std::wstring& modulePath) {
   const std::size_t cut = modulePath.find_last_of(L"\\/");
   if (cut == std::wstring::npos) return {};
   // Without its last backslash, but a drive's root keeps it ("C:" alone is the drive's current
@@ -72,7 +77,12 @@ std::wstring FolderIdentity(const std::wstring& modulePath) {
   std::replace(folder.begin(), folder.end(), L'/', L'\\');
   if (folder.size() > 1 && folder.back() == L'\\' && folder[folder.size() - 2] != L':')
     folder.pop_back();
-  folder = ExtendedLengthPath(folder);
+  return ExtendedLengthPath(folder);
+}
+
+std::wstring FolderIdentity(const std::wstring& modulePath) {
+  const std::wstring folder = FolderPath(modulePath);
+  if (folder.empty()) return {};
   // No access is asked for, so a folder the user may only run programs from is opened too.
   HANDLE handle =
       CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -132,8 +142,76 @@ std::wstring InstanceGuardName(const std::wstring& modulePath) {
   return L"Local\\Dorvane-" + FolderDigits(modulePath);
 }
 
+namespace {
+
+// The user's security identifier as text, or nothing when the system cannot give it.
+std::wstring UserSid(HANDLE token) {
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> user(size ? size : 1);
+  if (!GetTokenInformation(token, TokenUser, user.data(), size, &size)) return {};
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text)) {
+    return {};
+  }
+  std::wstring sid = text;
+  LocalFree(text);
+  return sid;
+}
+
+// True when the user may make files in `folder`, as the system would judge a file's creation.
+// Unknown counts as allowed: the files are then taken to be the folder's own.
+bool MayCreateFilesIn(HANDLE token, const std::wstring& folder) {
+  const SECURITY_INFORMATION parts =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD size = 0;
+  GetFileSecurityW(folder.c_str(), parts, nullptr, 0, &size);
+  if (size == 0) return true;
+  std::vector<BYTE> descriptor(size);
+  if (!GetFileSecurityW(folder.c_str(), parts, descriptor.data(), size, &size)) return true;
+  HANDLE asUser = nullptr;
+  if (!DuplicateToken(token, SecurityImpersonation, &asUser)) return true;
+  GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                          FILE_ALL_ACCESS};
+  PRIVILEGE_SET privileges{};
+  DWORD privilegesSize = sizeof privileges;
+  DWORD granted = 0;
+  BOOL allowed = TRUE;
+  if (!AccessCheck(descriptor.data(), asUser, FILE_ADD_FILE, &mapping, &privileges, &privilegesSize,
+                   &granted, &allowed)) {
+    allowed = TRUE;
+  }
+  CloseHandle(asUser);
+  return allowed != FALSE;
+}
+
+// Whose files the program's three are. A 32-bit program without an execution level in its
+// manifest, run by a user who may not make files in its folder (Program Files), has its writes
+// redirected by Windows to that user's own VirtualStore: each such user then has files of his
+// own, shared by his sessions, and the guard is his. Otherwise the files are the folder's, shared
+// by every user. Nothing where the folder's files are everyone's.
+std::wstring FilesOwner(const std::wstring& modulePath) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &token)) return {};
+  DWORD virtualized = 0;
+  DWORD size = 0;
+  std::wstring owner;
+  if (GetTokenInformation(token, TokenVirtualizationEnabled, &virtualized, sizeof virtualized,
+                          &size) &&
+      virtualized && !MayCreateFilesIn(token, FolderPath(modulePath))) {
+    owner = UserSid(token);
+  }
+  CloseHandle(token);
+  return owner;
+}
+
+}  // namespace
+
 std::wstring EverySessionGuardName(const std::wstring& modulePath) {
-  return L"Global\\Dorvane-" + FolderDigits(modulePath);
+  std::wstring name = L"Global\\Dorvane-" + FolderDigits(modulePath);
+  const std::wstring owner = FilesOwner(modulePath);
+  if (!owner.empty()) name += L"-" + owner;
+  return name;
 }
 
 UINT HandOverMessage() {

@@ -19,7 +19,8 @@ std::wstring FolderKey(const std::wstring& modulePath);
 std::wstring InstanceGuardName(const std::wstring& modulePath);
 // The name of the guard every session of the machine sees, held by the copy that runs in the
 // folder: a copy started in another session (another user signed in, fast user switching) uses
-// the same three files, but its window cannot be shown here.
+// the same three files, but its window cannot be shown here. Where Windows keeps each user's
+// own copies of the files (VirtualStore), the name is the user's too.
 std::wstring EverySessionGuardName(const std::wstring& modulePath);
 // Sent to the running copy's main window by a later start in its folder: show yourself.
 UINT HandOverMessage();
