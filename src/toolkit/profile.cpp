@@ -1,6 +1,7 @@
 #include "profile.h"
 
 #include "files.h"
+#include "sized_text.h"
 #include "system_error.h"
 
 namespace dorvane {
@@ -16,17 +17,9 @@ std::wstring ProfilePath(const std::string& path) {
   const std::size_t cut = full.find_last_of(L'\\');
   if (cut == std::wstring::npos) return {};
   const std::wstring folder = ExtendedLengthPath(full.substr(0, cut));
-  std::wstring brief(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n =
-        GetShortPathNameW(folder.c_str(), brief.data(), static_cast<DWORD>(brief.size()));
-    if (n == 0) return {};
-    if (n < brief.size()) {
-      brief.resize(n);
-      break;
-    }
-    brief.resize(n);
-  }
+  const std::wstring brief = SizedText(
+      [&](wchar_t* buffer, DWORD size) { return GetShortPathNameW(folder.c_str(), buffer, size); });
+  if (brief.empty()) return {};
   std::wstring reached = ShownPath(brief) + full.substr(cut);
   return reached.size() < MAX_PATH ? reached : std::wstring();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files.h"
+#include "sized_text.h"
 
 namespace dorvane {
 
@@ -26,17 +27,8 @@ constexpr UINT kAnswerWaitMs = 2000;
 
 // The long form of `path`, or nothing when the system cannot give it.
 std::wstring AskLongForm(const std::wstring& path) {
-  std::wstring result(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n =
-        GetLongPathNameW(path.c_str(), result.data(), static_cast<DWORD>(result.size()));
-    if (n == 0) return {};
-    if (n < result.size()) {
-      result.resize(n);
-      return result;
-    }
-    result.resize(n);
-  }
+  return SizedText(
+      [&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(path.c_str(), buffer, size); });
 }
 
 std::wstring LongForm(const std::wstring& path) {
