@@ -14,18 +14,9 @@ base=${DORVANE_WINEPREFIX:-$root/wine/prefix}
 wine_dir=${DORVANE_WINE_DIR:-/usr/lib/wine}
 "$here/wine-prefix.sh" "$base"
 
-mkdir -p "$root/wine"
-copy=$(mktemp -d "$root/wine/dpi.XXXXXX")
-finish() {
-  WINEPREFIX=$copy "$wine_dir/wineserver" -k >/dev/null 2>&1 || true
-  WINEPREFIX=$copy "$wine_dir/wineserver" -w >/dev/null 2>&1 || true
-  rm -rf "$copy"
-}
-trap finish EXIT
-# The base prefix's server may be running; its registry is on disk as it last saved it, which
-# holds every setting the prefix was made with.
-cp -a "$base/." "$copy/"
-rm -f "$copy/.dorvane-run"
+source "$here/prefix-copy.sh"
+prefix_copy_make "$base" dpi
+copy=$prefix_copy
 # Wine's own reg.exe writes the value; the copy's server saves it as it ends, and the program's
 # start brings up a new server that reads it.
 WINEPREFIX=$copy WINEDEBUG=-all "$wine_dir/wine64" reg add 'HKCU\Control Panel\Desktop' \

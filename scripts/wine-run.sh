@@ -24,20 +24,10 @@ if [ -f "${1:-}" ] && [ "$(od -An -tx2 -j "$(od -An -tu4 -j 60 -N4 "$1" | tr -d 
 fi
 [ "$locale" = zh_CN.UTF-8 ] && exec "$loader" "$@"
 # The prefix keeps one set of regional settings, and a program of another locale replaces them
-# with its locale's defaults as it starts; the next Chinese one replaces those in turn, and the
-# values the prefix pins are gone. They are saved first and put back afterwards, from a Chinese
-# process, so the programs after this one find them as they were.
-intl='HKCU\Control Panel\International'
-saved=$(mktemp "$prefix/drive_c/regional.XXXXXX")
-saved_w="C:\\${saved##*/}"
-in_chinese() { LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$wine_dir/wine64" "$@" >/dev/null 2>&1; }
-in_chinese reg export "$intl" "$saved_w" /y
+# with its locale's defaults as it starts; Chinese programs beside it or after it would find
+# those instead of the values the prefix pins. It runs in a copy of the prefix.
+source "$here/prefix-copy.sh"
+prefix_copy_make "$prefix" locale
 rc=0
-"$loader" "$@" || rc=$?
-# A second try, and a word when both fail, so a run that goes wrong says where.
-if ! in_chinese regedit /S "$saved_w" && ! in_chinese regedit /S "$saved_w"; then
-  echo "wine-run.sh: the prefix's regional settings could not be put back" >&2
-  rc=1
-fi
-rm -f "$saved"
+WINEPREFIX=$prefix_copy "$loader" "$@" || rc=$?
 exit "$rc"
