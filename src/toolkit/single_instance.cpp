@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cwchar>
 
-#include "files.h"
+#include "paths.h"
 
 namespace dorvane {
 
