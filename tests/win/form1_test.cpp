@@ -19,7 +19,7 @@
 #include "../../resources/resource_ids.h"
 #include "dpi.h"
 #include "form_fixture.h"
-#include "program_folder.h"
+#include "module_path.h"
 #include "taskbar_preview.h"
 #include "tray_icon.h"
 #include "tray_icon_record.h"
@@ -169,13 +169,6 @@ void ExpectScaled(LRESULT actual, int design, int dpi, const std::string& what) 
   EXPECT_NEAR(static_cast<double>(actual), design * dpi / 96.0, 1.0) << what;
 }
 
-int FontHeight(HWND control) {
-  auto font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
-  LOGFONTA lf{};
-  if (!font || !GetObjectA(font, sizeof lf, &lf)) return 0;
-  return lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
-}
-
 // A label's text on one line in the label's own font.
 int TextWidth(HWND label) {
   HDC dc = GetDC(label);
@@ -256,7 +249,7 @@ void ExpectLaidOutAt(HWND form, int dpi) {
       ExpectScaled(width, c.width, dpi, name + " width");
     }
     ExpectScaled(rc.bottom - rc.top, c.height, dpi, name + " height");
-    ExpectScaled(FontHeight(hwnd), c.id == ids::Panel2 ? 20 : 12, dpi, name + " font");
+    ExpectScaled(test::FontHeight(hwnd), c.id == ids::Panel2 ? 20 : 12, dpi, name + " font");
   }
   for (int id : {ids::ListBox1, ids::ListBox2, ids::ListBox3}) {
     HWND list = item(id == ids::ListBox3 ? ids::TabSheet2 : ids::GroupBox1, id);

@@ -179,6 +179,14 @@ inline std::vector<Child> Children(HWND parent) {
   return children;
 }
 
+// The height of the font a control was given, in pixels.
+inline int FontHeight(HWND control) {
+  LOGFONTA font{};
+  auto handle = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
+  if (!handle || !GetObjectA(handle, sizeof font, &font)) return 0;
+  return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+}
+
 // An icon's width in pixels, read from its mask; 0 for no icon.
 inline int IconWidth(HICON icon) {
   ICONINFO info{};

@@ -20,14 +20,8 @@
 namespace dorvane {
 namespace {
 
+using test::FontHeight;
 using test::IconWidth;
-
-int FontHeight(HWND control) {
-  LOGFONTA font{};
-  auto handle = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
-  if (!handle || !GetObjectA(handle, sizeof font, &font)) return 0;
-  return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
-}
 
 class TwoMonitors : public test::FormFixture {};
 
