@@ -30,8 +30,7 @@ std::string JoinTextList(const std::vector<std::string>& entries) {
 
 bool TextListStream::Feed(std::string_view piece, std::string& out) {
   return rules_.Feed(
-      piece, [&](std::string_view run) { out.append(run); },
-      [&](std::size_t) { out += "\r\n"; });
+      piece, [&](std::string_view run) { out.append(run); }, [&](std::size_t) { out += "\r\n"; });
 }
 
 void TextListStream::Finish(std::string& out) {

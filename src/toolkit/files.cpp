@@ -38,7 +38,7 @@ bool CopyEntriesThenWrite(HANDLE from, std::string_view bytes, const Sink& put) 
 // not there. No access is asked for, so a file another program holds is identified all the same.
 bool FileIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
   FileHandle file(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return file.Valid() && GetFileInformationByHandle(file.Get(), &info);
 }
 

@@ -203,8 +203,8 @@ void WriteInPlace(HANDLE file, const Content& content) {
 // with.
 void SaveInPlace(const std::wstring& target, const std::wstring& shown, const Content& content,
                  const std::string_view* ownEntriesThen, DWORD refusal) {
-  FileHandle file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  FileHandle file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.Valid()) ThrowFileError("Cannot create file", shown, GetLastError());
   if (ownEntriesThen) {
     // The content is read from the file itself, so overwriting it would lose its lines: only
@@ -239,8 +239,8 @@ std::wstring SafeSave(const std::string& path, const Content& content,
   ReplacedFile replaced;
   const DWORD own = GetFileAttributesW(target.c_str());
   if (own != INVALID_FILE_ATTRIBUTES) {
-    FileHandle existing(CreateFileW(target.c_str(), GENERIC_WRITE | READ_CONTROL, kShareAll, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
+    FileHandle existing(CreateFileW(target.c_str(), GENERIC_WRITE | READ_CONTROL, kShareAll,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
     if (!existing.Valid() && GetLastError() == ERROR_ACCESS_DENIED) {
       // Writable, but its access list not readable: it cannot be handed on.
       existing.Reset(CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,

@@ -22,7 +22,7 @@ HANDLE OpenForReading(const std::wstring& path, DWORD& code) {
 std::string ReadWholeTextFile(const std::wstring& full) {
   // Others may read alongside us; a file someone holds open for writing is refused.
   FileHandle file(CreateFileW(full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
@@ -118,8 +118,8 @@ bool HoldsItsOwnEntries(HANDLE file, bool& lastEnded) {
       // A file with a byte-order mark is read converted: its bytes are not its entries.
       if (EncodingOf(std::string_view(piece.data(), got), mark) != Encoding::Ansi) return false;
     }
-    if (!rules.Feed(std::string_view(piece.data(), got), [](std::string_view) {},
-                    [](std::size_t) {})) {
+    if (!rules.Feed(
+            std::string_view(piece.data(), got), [](std::string_view) {}, [](std::size_t) {})) {
       return false;
     }
   }

@@ -117,7 +117,8 @@ TEST(TextListRules, AsWrittenExactlyWhenTheBytesAreTheirOwnEntries) {
       if (rules.Feed(bytes.substr(0, cut), ignore, ignore)) {
         rules.Feed(bytes.substr(cut), ignore, ignore);
       }
-      ASSERT_EQ(rules.AsWritten(), own) << "cut at " << cut << ", " << ::testing::PrintToString(file);
+      ASSERT_EQ(rules.AsWritten(), own)
+          << "cut at " << cut << ", " << ::testing::PrintToString(file);
       if (own) {
         EXPECT_EQ(rules.LastEnded(), whole == file)
             << "cut at " << cut << ", " << ::testing::PrintToString(file);

@@ -57,12 +57,16 @@ TEST(Subclass, ChainOrderTakingAndGivingTheWindowBack) {
       {"the same procedure with the same data goes in once", {"+a", "+a"}, "a.|a.|", nullptr},
       {"a procedure that takes the message ends it", {"+a", "+T"}, "T|T|", nullptr},
       {"one taken out sees no more", {"+a", "+b", "-b"}, "a.|a.|", nullptr},
-      {"taken out inside its own message, the message still goes on", {"+a", "+r"}, "ra.|a.|",
+      {"taken out inside its own message, the message still goes on",
+       {"+a", "+r"},
+       "ra.|a.|",
        nullptr},
       {"the last one out gives the window its own procedure back", {"+a", "-a"}, ".|.|", OwnProc},
       {"the last taken out inside its message gives it back too", {"+r"}, "r.|.|", OwnProc},
-      {"subclassed after us by someone else: the chain stays and passes on", {"+a", "x", "-a"},
-       "x.|x.|", ForeignProc},
+      {"subclassed after us by someone else: the chain stays and passes on",
+       {"+a", "x", "-a"},
+       "x.|x.|",
+       ForeignProc},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
