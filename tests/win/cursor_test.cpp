@@ -44,7 +44,7 @@ TEST(Win32ScreenCursor, BusyCursorIsTheProgramsOwnAndTheDefaultComesBack) {
 
 // On a scaled display the busy cursor is the picture drawn for the size the system shows
 // cursors at (48 pixels at 150 %, 64 at 200 %), not the 96-dpi one stretched.
-TEST(Win32ScreenCursor, BusyCursorAtTheDisplayScale) {
+DISPLAY_SCALE_TEST(Win32ScreenCursor, BusyCursorAtTheDisplayScale) {
   const int dpi = SystemDpi();
   if (const int expected = test::ExpectedSystemDpi()) {
     ASSERT_EQ(dpi, expected) << "the run's display scale did not take";

@@ -290,7 +290,7 @@ void ExpectLaidOutAt(HWND form, int dpi) {
   if (info.hbmColor) DeleteObject(info.hbmColor);
 }
 
-TEST_F(Form1Test, LaidOutAtTheDisplayScale) {
+DISPLAY_SCALE_TEST_F(Form1Test, LaidOutAtTheDisplayScale) {
   const int dpi = SystemDpi();
   if (const int expected = test::ExpectedSystemDpi()) {
     ASSERT_EQ(dpi, expected) << "the run's display scale did not take";
@@ -306,7 +306,7 @@ TEST_F(Form1Test, LaidOutAtTheDisplayScale) {
 // suggested rectangle. Wine has one dpi for every monitor and never sends it; the message is
 // sent here the way Windows would, with a rectangle that holds the scaled client area inside
 // the frame the window has now.
-TEST_F(Form1Test, ADisplayScaleChangeLaysTheWindowOutAgain) {
+DISPLAY_SCALE_TEST_F(Form1Test, ADisplayScaleChangeLaysTheWindowOutAgain) {
   const int system = SystemDpi();
   ASSERT_EQ(form_->Dpi(), system);
   form_->Show();  // adds the notification icon
