@@ -14,6 +14,8 @@
 #include "monitor.h"
 #include "shown_list.h"
 #include "cursor.h"
+#include "encodings.h"
+#include "fakes.h"
 #include "files.h"
 #include "probe.h"
 #include "profile.h"
@@ -23,60 +25,6 @@
 namespace dorvane::bench {
 
 namespace {
-
-// Seams the check pass and the save touch only in passing: nothing here waits or draws.
-class QuietBanner : public Banner {
- public:
-  std::string Text() const override { return text_; }
-  void SetText(const std::string& text) override { text_ = text; }
-  void SetColour(BannerColour) override {}
-
- private:
-  std::string text_;
-};
-
-class IdleTimer : public Timer {
- public:
-  void SetEnabled(bool) override {}
-  void SetInterval(unsigned milliseconds) override { interval_ = milliseconds; }
-  unsigned Interval() const override { return interval_; }
-
- private:
-  unsigned interval_ = 600000;
-};
-
-// Every save dialog is confirmed with `exportPath`.
-class NoPrompts : public Prompts {
- public:
-  std::string exportPath;
-  Answer Confirm(const std::string&, const std::string&) override { return Answer::Yes; }
-  void Warn(const std::string&) override {}
-  bool RunSaveDialog(SaveDialogState& state) override {
-    state.fileName = exportPath;
-    return !exportPath.empty();
-  }
-};
-
-class PlainField : public TextField {
- public:
-  std::string Text() const override { return {}; }
-  void SetText(const std::string&) override {}
-};
-
-class PlainInterval : public IntervalField {
- public:
-  int Value() const override { return 600; }
-  void SetValue(int) override {}
-};
-
-class NoWindow : public WindowHooks {
- public:
-  void RaiseActivation() override {}
-  void ShowLogPage() override {}
-  void SetApplyEnabled(bool) override {}
-  void RemoveTrayIcon() override {}
-  void RestoreTrayIcon() override {}
-};
 
 // A hidden top-level window holding list boxes made exactly as the main window makes them.
 class ListHost {
@@ -108,20 +56,23 @@ class ListHost {
   HWND hwnd_ = nullptr;
 };
 
-// Everything a Monitor needs, with the real probe, cursor, clock and file access.
+// Everything a Monitor needs, with the real probe, cursor, clock and file access; the seams the
+// check pass and the save touch only in passing are the tests' stand-ins, which neither wait
+// nor draw. Every save dialog is answered with `prompts.savePath`.
 struct Rig {
   ListHost host;
   ListBox addresses, statuses, log;
-  QuietBanner banner;
+  testing::Journal journal;
+  testing::FakeBanner banner;
   Win32Probe probe;
-  IdleTimer timer;
+  testing::FakeTimer timer{journal};
   Win32Clock clock;
-  NoPrompts prompts;
+  testing::FakePrompts prompts{journal};
   Win32Profile profile;
   Win32FileSystem files;
-  PlainField field;
-  PlainInterval interval;
-  NoWindow window;
+  testing::FakeTextField field;
+  testing::FakeIntervalField interval;
+  testing::FakeWindow window{journal};
   Monitor monitor;
 
   explicit Rig(const std::string& directory, bool shown = false)
@@ -403,7 +354,7 @@ void SaveBench(const std::string& directory, int lines, int rounds) {
   const std::string path = rig.monitor.LogFilePath();
   const std::string exportPath = directory + "Export.txt";
   const std::string plainPath = directory + "Plain.dat";
-  rig.prompts.exportPath = exportPath;
+  rig.prompts.savePath = exportPath;
   // The program as it runs: its start read LogList.dat whole and added its start line, so the
   // exit and the export write the log as it stands.
   rig.files.WriteAll(path, JoinTextList(SampleLogLines(lines)));

@@ -28,7 +28,15 @@ for t in "${targets[@]}"; do
     win32) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake") ;;
     *) echo "build.sh: unknown tree $t" >&2; exit 2 ;;
   esac
-  if [ ! -f "$dir/build.ninja" ]; then
+  # The x86-64 tree's scenarios also drive the i686 product of the tree beside it, which that
+  # tree is told here; a tree that does not know it yet is configured again.
+  i686=""
+  if [ "$t" = win64 ]; then
+    i686=$(realpath -m "${DORVANE_BUILD_ROOT:-$root/build}/win32/src/app/Dorvane.exe")
+    toolchain+=(-DDORVANE_I686_EXE="$i686")
+  fi
+  if [ ! -f "$dir/build.ninja" ] ||
+    { [ -n "$i686" ] && ! grep -qxF "DORVANE_I686_EXE:FILEPATH=$i686" "$dir/CMakeCache.txt" 2>/dev/null; }; then
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${toolchain[@]}" >/dev/null
   fi
   echo "== build $t"

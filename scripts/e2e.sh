@@ -14,15 +14,10 @@ closing_line_at_exit
 # stop the run. e2e_programs depends on every one of them.
 # The scenarios drive both builds' Dorvane.exe (names ending in .win64 and .win32; `-L e2e-win64`
 # runs one build's alone).
-for t in win64 win32; do
-  if [ ! -f "$build/$t/build.ninja" ]; then
-    bash "$dorvane_root/scripts/build.sh" "$t" || step_failed "the build failed"
-  fi
-done
-cmake --build "$build/win64" --target e2e_programs || step_failed "the build failed"
+bash "$dorvane_root/scripts/build.sh" win64 --target e2e_programs || step_failed "the build failed"
 # The soak loads a helper library of the program's own width into it, so the i686 helpers too.
-cmake --build "$build/win32" --target Dorvane e2e_object_counter e2e_load_library ||
-  step_failed "the build failed"
+bash "$dorvane_root/scripts/build.sh" win32 --target Dorvane --target e2e_object_counter \
+  --target e2e_load_library || step_failed "the build failed"
 
 # After a reboot the binfmt_misc handler that starts the i686 program is gone; the set-up
 # registers it again (in about a second when nothing else is missing).

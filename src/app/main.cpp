@@ -6,7 +6,7 @@
 #include "about.h"
 #include "application.h"
 #include "dpi.h"
-#include "program_folder.h"
+#include "module_path.h"
 #include "single_instance.h"
 #include "unit1.h"
 

@@ -1,7 +1,6 @@
 #include "text_lines.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "text_list_file.h"
@@ -16,21 +15,18 @@ TextLines TextLines::FromFileBytes(std::string bytes) {
   const char* const p = bytes.data();
   const std::size_t n = bytes.size();
   lines.starts_.reserve(static_cast<std::size_t>(std::count(p, p + n, '\n')) + 1);
-  // The usual file ends every line with CR LF: then every LF has a CR before it and there are
-  // no other CRs, and the bytes are the copy as they are.
+  // The usual file is as the program writes it, every line ended by CR LF: then the bytes are
+  // the copy as they are, and only where each entry starts is read from them.
+  TextListRules rules;
   std::size_t start = 0;
-  bool crLfOnly = true;
-  while (const void* found = std::memchr(p + start, '\n', n - start)) {
-    const std::size_t lf = static_cast<std::size_t>(static_cast<const char*>(found) - p);
-    if (lf == start || p[lf - 1] != '\r') {
-      crLfOnly = false;
-      break;
-    }
-    lines.starts_.push_back(start);
-    start = lf + 1;
-  }
-  if (crLfOnly && static_cast<std::size_t>(std::count(p, p + n, '\r')) == lines.starts_.size()) {
-    if (start < n) {
+  rules.Feed(
+      bytes, [](std::string_view) {},
+      [&](std::size_t next) {
+        lines.starts_.push_back(start);
+        start = next;
+      });
+  if (rules.AsWritten()) {
+    if (rules.Finish()) {
       // A last line without its line end.
       lines.starts_.push_back(start);
       bytes += "\r\n";

@@ -13,30 +13,102 @@
 
 namespace dorvane {
 
-// Splits a whole file's bytes into entries: stops at the first NUL; a line ends at CR LF, a lone
-// CR or a lone LF (LF CR is two line ends); a last line without an end is still an entry; a
-// line end at the very end gives no extra empty entry.
+// The text list rules, the one place they are written: a line ends at CR LF, a lone CR or a lone
+// LF (LF CR is two line ends); nothing from the first NUL on counts; a last line without its end
+// is still an entry. The bytes come in pieces of any size, and a CR LF split between two pieces
+// is one line end, as it is in the whole file.
+class TextListRules {
+ public:
+  // Reads `piece`: calls `text(run)` for each run of an entry's bytes (a view into `piece`) and
+  // `lineEnd(next)` for each line end, `next` being where in `piece` the bytes after it begin.
+  // False once a NUL has ended the text: nothing after it counts, so the caller may stop.
+  template <class Text, class LineEnd>
+  bool Feed(std::string_view piece, Text&& text, LineEnd&& lineEnd) {
+    const char* const p = piece.data();
+    const std::size_t n = piece.size();
+    std::size_t i = 0;
+    while (i < n && !ended_) {
+      if (pendingCr_) {
+        pendingCr_ = false;
+        // Only CR followed by LF is one line end.
+        if (p[i] == '\n') {
+          lineEnd(++i);
+          continue;
+        }
+        asWritten_ = false;
+        lineEnd(i);
+      }
+      std::size_t end = i;
+      while (end < n && !EndsRun(p[end])) ++end;
+      if (end > i) {
+        text(std::string_view(p + i, end - i));
+        inLine_ = true;
+      }
+      if (end == n) break;
+      const char c = p[end];
+      i = end + 1;
+      if (c == '\0') {
+        ended_ = true;
+        asWritten_ = false;
+      } else if (c == '\r') {
+        pendingCr_ = true;
+        inLine_ = false;
+      } else {
+        asWritten_ = false;
+        inLine_ = false;
+        lineEnd(i);
+      }
+    }
+    return !ended_;
+  }
+
+  // The end of the bytes. True when it ends the last entry, which had no line end of its own
+  // or only a CR that turned out lone.
+  bool Finish() {
+    if (pendingCr_) asWritten_ = false;
+    const bool ends = pendingCr_ || inLine_;
+    pendingCr_ = false;
+    inLine_ = false;
+    return ends;
+  }
+
+  // True while every line end read was CR LF and no NUL came: the bytes read are already what the
+  // rules make of them, but for a last line's end that Finish would give.
+  bool AsWritten() const { return asWritten_ && !pendingCr_; }
+  // True when the bytes read end with a line end's last byte, or none were read.
+  bool LastEnded() const { return !inLine_ && !pendingCr_; }
+
+ private:
+  // CR, LF or NUL. Every byte of text is looked at here: most are above CR, and one comparison
+  // says so.
+  static bool EndsRun(char c) {
+    return static_cast<unsigned char>(c) <= '\r' && (c == '\r' || c == '\n' || c == '\0');
+  }
+
+  bool pendingCr_ = false;  // a CR whose partner, if any, is in the next piece
+  bool inLine_ = false;     // bytes of an entry since the last line end
+  bool ended_ = false;      // a NUL was seen
+  bool asWritten_ = true;   // no line end but CR LF, no NUL
+};
+
+// A whole file's bytes as entries, by the rules above.
 std::vector<std::string> SplitTextList(std::string_view bytes);
 
 // Every entry followed by CR LF, the last included; an empty list gives no bytes.
 std::string JoinTextList(const std::vector<std::string>& entries);
 
-// Reads a text list file in pieces of any size and gives the bytes a whole-file read would
-// hold: each entry of SplitTextList followed by CR LF. A line end split between two pieces (CR
-// at the end of one, LF at the start of the next) is one line end, as it is in the whole file.
-// Memory stays that of one piece, so a file too big to hold can still be copied.
+// Reads a text list file in pieces and gives the bytes a whole-file read would hold: each entry
+// followed by CR LF. Memory stays that of one piece, so a file too big to hold can still be
+// copied.
 class TextListStream {
  public:
-  // Appends to `out` what `piece` gives. False once a NUL has ended the text: nothing after it
-  // counts, so the caller may stop reading.
+  // Appends to `out` what `piece` gives. False once a NUL has ended the text.
   bool Feed(std::string_view piece, std::string& out);
   // The end of the file: the last entry's line end, when the file gave it none.
   void Finish(std::string& out);
 
  private:
-  bool pendingCr_ = false;  // a CR whose partner, if any, is in the next piece
-  bool inLine_ = false;     // bytes of an entry since the last line end
-  bool ended_ = false;      // a NUL was seen
+  TextListRules rules_;
 };
 
 // Replaces the list's contents with the file's lines. When the file cannot be opened the error

@@ -8,7 +8,7 @@
 
 #include "application.h"
 #include "dpi.h"
-#include "files.h"
+#include "encodings.h"
 #include "text.h"
 
 namespace dorvane {

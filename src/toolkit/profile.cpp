@@ -1,6 +1,7 @@
 #include "profile.h"
 
-#include "files.h"
+#include "encodings.h"
+#include "paths.h"
 #include "sized_text.h"
 #include "system_error.h"
 

@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "files.h"
+#include "paths.h"
 #include "sized_text.h"
 
 namespace dorvane {

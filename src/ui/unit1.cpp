@@ -11,7 +11,7 @@
 #include "dpi.h"
 #include "interval.h"
 #include "layout.h"
-#include "program_folder.h"
+#include "module_path.h"
 #include "resource_ids.h"
 #include "single_instance.h"
 #include "system_error.h"

@@ -39,7 +39,7 @@ std::wstring ToolbarCaption(const App& app, int command) {
 // Shows its captions, reads and writes the log, and takes a typed Chinese address into
 // UrlList.dat in code page 936, while the system's ANSI code page is 1252. Alone: its locale
 // replaces the regional settings every program on the desktop reads.
-TEST_ALONE(CodePage, TextsAndFilesAreCodePage936UnderAWesternCodePage) {
+TEST(CodePage, TextsAndFilesAreCodePage936UnderAWesternCodePage) {
   ScenarioFolder folder(g_runs, RunName());
   const std::string url = ClosedLoopbackUrl();
   const std::wstring earlier = L"2025/1/2 3:04:05: 网络连接中断";

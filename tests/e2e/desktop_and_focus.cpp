@@ -1,11 +1,12 @@
-// End-to-end scenarios of the window's life beside the desktop: the notification-area icon
-// hiding and showing the window, a status change while it is hidden, the exit question answered
-// No, the interval field corrected as the focus leaves it, and the export dialog's memory.
+// End-to-end scenarios of the window's life beside the desktop, each with the desktop to itself
+// (which window is in front, where the keyboard focus is and the user's regional settings are
+// shared by every program on it): the notification-area icon hiding and showing the window, a
+// status change while it is hidden, the exit question answered No, the interval field corrected
+// as the focus leaves it, the hints, and a change of the regional settings.
 //
 // Usage: e2e_desktop [gtest flags] PATH\TO\Dorvane.exe RUNS_FOLDER
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -13,19 +14,12 @@
 #include "driver.h"
 #include "pointer.h"
 #include "scenario_support.h"
-// After the Windows headers the driver brings in.
-#include <commdlg.h>
-
 #include "ui/control_ids.h"
 
 namespace dorvane::e2e {
 namespace {
 
 namespace ids = dorvane::ids;
-
-// The common save dialog's file name field and file type list.
-constexpr int kFileNameField = 0x47C;
-constexpr int kFileTypeList = 0x470;
 
 // The hidden owner window whose visibility decides whether the program has a taskbar button.
 HWND OwnerOf(const App& app) {
@@ -84,33 +78,6 @@ class OtherWindow {
   DWORD threadId_ = 0;
 };
 
-HWND DialogItem(HWND dialog, int id) {
-  HWND item = nullptr;
-  Expect(
-      [&] {
-        item = GetDlgItem(dialog, id);
-        return item != nullptr;
-      },
-      "control " + std::to_string(id) + " of the dialog");
-  return item;
-}
-
-// The full path the save dialog would return now: its folder and the name in its field. The
-// answer is written into the program's memory, so the buffer is made there.
-std::wstring DialogFilePath(const App& app, HWND dialog) {
-  constexpr SIZE_T kSize = 4096;
-  RemoteBuffer remote(app.Pid(), kSize);
-  std::wstring path;
-  DWORD_PTR length = 0;
-  // The program asked with the wide call, so the dialog answers in UTF-16, in characters.
-  if (SendMessageTimeoutW(dialog, CDM_GETFILEPATH, kSize / sizeof(wchar_t),
-                          reinterpret_cast<LPARAM>(remote.Address()), SMTO_NORMAL, 5000, &length)) {
-    wchar_t buffer[kSize / sizeof(wchar_t)] = {};
-    if (remote.Read(buffer, kSize - sizeof(wchar_t))) path = buffer;
-  }
-  return path;
-}
-
 // The folder this program runs from; its helper library and the loader are built beside it.
 std::wstring OwnFolder() {
   wchar_t path[MAX_PATH] = {};
@@ -148,7 +115,10 @@ class ShortDateKept {
 // The user changes the short date format to yyyy-MM-dd while the program runs. Lines logged
 // before Windows announces the change keep the format read at start; once WM_SETTINGCHANGE has
 // come, the next line has the new one.
-TEST_ALONE(RegionalSettings, AChangeWhileRunningReachesTheNextLogLine) {
+TEST(RegionalSettings, AChangeWhileRunningReachesTheNextLogLine) {
+  // The library that changes the settings from inside the program is built in this x86-64
+  // tree only, and an i686 process cannot load it.
+  if (g_i686) GTEST_SKIP() << "the helper library loaded into the program is x86-64";
   ShortDateKept kept;
   HttpResponder http;
   ScenarioFolder folder(g_runs, RunName());
@@ -189,7 +159,7 @@ TEST_ALONE(RegionalSettings, AChangeWhileRunningReachesTheNextLogLine) {
 
 // Hiding and showing many times keeps the one icon, keyed by the main window and identifier 1,
 // and takes the taskbar button away and back with the window; the confirmed exit removes it.
-TEST_ALONE(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
+TEST(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
   HttpResponder http;
   ScenarioFolder folder(g_runs, RunName());
   folder.Write("UrlList.dat", JoinCrLf({http.Url()}));
@@ -241,7 +211,7 @@ TEST_ALONE(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
 // becomes of the activation once our window hides depends on the X display's focus as other
 // programs left it (after a Wine session of another prefix on the same display, our hidden
 // window was made active again within 50 ms, with no pass run at all).
-TEST_ALONE(ShellFocus, StatusChangeWhileHiddenLeavesTheWindowHidden) {
+TEST(ShellFocus, StatusChangeWhileHiddenLeavesTheWindowHidden) {
   HttpResponder http;
   http.Stop();
   ScenarioFolder folder(g_runs, RunName());
@@ -294,7 +264,7 @@ TEST_ALONE(ShellFocus, StatusChangeWhileHiddenLeavesTheWindowHidden) {
 
 // What reaches the field, typed key by key into the selected text or pasted over it, and what
 // the field shows once the focus has moved to Apply; Apply stores and logs the value it read.
-TEST_ALONE(ShellFocus, IntervalFieldIsCorrectedAsTheFocusLeavesAndApplyUsesItsValue) {
+TEST(ShellFocus, IntervalFieldIsCorrectedAsTheFocusLeavesAndApplyUsesItsValue) {
   static const struct {
     const char* name;
     bool typed;           // typed as characters; otherwise pasted over the whole text
@@ -482,7 +452,7 @@ bool SameRect(const RECT& a, const RECT& b) {
 // The hinted controls' hint comes after the pointer rests half a second, goes after two and a
 // half, comes at once when the pointer moves straight from one hinted control to another, and
 // shows over the disabled Apply button too.
-TEST_ALONE(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
+TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   ScenarioFolder folder(g_runs, RunName());
   folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
   App app(g_exe, folder);
@@ -562,53 +532,6 @@ TEST_ALONE(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHal
   EXPECT_LE(applyAfter, Deadline(1200));
   EXPECT_FALSE(app.Enabled(ids::Button1));
   restAway();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Export dialog
-
-// The first export starts at "Log" with the text filter; a confirmed export is remembered, name
-// and file type, and cancelled dialogs change nothing.
-TEST(Shell, ExportDialogRemembersTheLastPathAndFilter) {
-  ScenarioFolder folder(g_runs, RunName());
-  folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
-  // No pass may log a line while the dialogs come and go, however slowly they do under load.
-  folder.Write("SetUp.ini", kQuietSetUp);
-  App app(g_exe, folder);
-  const auto log = Log(app);
-  const std::wstring target = folder.Path("report.doc");
-
-  app.Command(ids::N4);
-  Box dialog = app.WaitBoxTitled(kSaveTitle);
-  HWND types = DialogItem(dialog.hwnd, kFileTypeList);
-  EXPECT_EQ(Show(App::Text(DialogItem(dialog.hwnd, kFileNameField))), "Log");
-  EXPECT_EQ(SendWaiting(types, CB_GETCURSEL, 0, 0, "CB_GETCURSEL"), 0);
-  // Choosing the type as a click in the list does: the selection, then the notifications a
-  // closing list sends.
-  ASSERT_EQ(SendWaiting(types, CB_SETCURSEL, 1, 0, "CB_SETCURSEL"), 1);
-  for (int code : {CBN_SELENDOK, CBN_SELCHANGE}) {
-    PostMessageW(dialog.hwnd, WM_COMMAND, MAKEWPARAM(kFileTypeList, code),
-                 reinterpret_cast<LPARAM>(types));
-  }
-  app.SaveAs(dialog, target);
-  app.Settle();
-  EXPECT_EQ(folder.Read("report.doc").value_or("<missing>"), JoinCrLf(ToAnsi(log)));
-
-  for (int showing = 2; showing <= 3; ++showing) {
-    SCOPED_TRACE("showing " + std::to_string(showing));
-    app.Command(ids::N4);
-    dialog = app.WaitBoxTitled(kSaveTitle);
-    // The dialog splits the path it is given into the folder it opens and the name it shows.
-    EXPECT_EQ(Show(App::Text(DialogItem(dialog.hwnd, kFileNameField))), "report.doc");
-    EXPECT_EQ(Show(DialogFilePath(app, dialog.hwnd)), Show(target));
-    EXPECT_EQ(
-        SendWaiting(DialogItem(dialog.hwnd, kFileTypeList), CB_GETCURSEL, 0, 0, "CB_GETCURSEL"), 1)
-        << "the Word filter was not remembered";
-    app.Answer(dialog, IDCANCEL);
-    app.Settle();
-    EXPECT_TRUE(app.Boxes().empty());
-  }
-  EXPECT_EQ(Log(app), log) << "exporting changed the log";
 }
 
 }  // namespace

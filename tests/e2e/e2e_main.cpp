@@ -42,6 +42,18 @@ int main(int argc, char** argv) {
   }
   dorvane::e2e::g_exe = dorvane::e2e::WindowsPath(argv[1]);
   dorvane::e2e::g_runs = dorvane::e2e::WindowsPath(argv[2]);
+  dorvane::e2e::g_i686 = i686;
+  // The i686 program is built in another tree, which this one knows only by the path it was
+  // given: without that program every scenario of the build is skipped, and says why.
+  // (GoogleTest's own skip from a global set-up would report no test at all, which ctest
+  // would count as passed.)
+  if (i686 && GetFileAttributesW(dorvane::e2e::g_exe.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    printf(
+        "[  SKIPPED ] no i686 Dorvane.exe at \"%s\": scripts/build.sh gives the x86-64 tree "
+        "the win32 tree's as DORVANE_I686_EXE\n",
+        argv[1]);
+    return 0;
+  }
   // What the build name promises is checked on the running process, not on the file: a
   // scenario of the i686 build fails unless the program it started runs as an i386 image.
   dorvane::e2e::RequireProcessMachine(i686 ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_AMD64);

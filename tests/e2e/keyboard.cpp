@@ -35,7 +35,7 @@ HWND VisibleAboutBox(const App& app) {
 
 // F5 from the log and from the address field runs a check, as 检测 does; F1 opens the About
 // box.
-TEST_ALONE(Keyboard, F5ChecksAndF1OpensTheAboutBox) {
+TEST(Keyboard, F5ChecksAndF1OpensTheAboutBox) {
   HttpResponder http;
   ScenarioFolder folder(g_runs, RunName());
   folder.Write("UrlList.dat", JoinCrLf({http.Url()}));
@@ -70,7 +70,7 @@ TEST_ALONE(Keyboard, F5ChecksAndF1OpensTheAboutBox) {
 
 // Delete on the selected address asks the question a double click asks, and its answer does
 // the same: No keeps the address, Yes deletes it with its status row.
-TEST_ALONE(Keyboard, DeleteOnASelectedAddressAsksAndDeletes) {
+TEST(Keyboard, DeleteOnASelectedAddressAsksAndDeletes) {
   ScenarioFolder folder(g_runs, RunName());
   const std::vector<std::string> urls = {ClosedLoopbackUrl(), ClosedLoopbackUrl()};
   folder.Write("UrlList.dat", JoinCrLf(urls));

@@ -18,7 +18,7 @@ int TopRow(HWND list) {
 
 // Dragged to the bottom and let go, the scroll box leaves the log's last rows in view; before,
 // the release put the list 65,536 rows short of them. The arrows still scroll a row at a time.
-TEST_ALONE(LongLog, DraggingTheScrollBoxToTheEndShowsTheLastRows) {
+TEST(LongLog, DraggingTheScrollBoxToTheEndShowsTheLastRows) {
   constexpr int kLines = 70000;
   ScenarioFolder folder(g_runs, RunName());
   folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));

@@ -19,6 +19,8 @@ namespace dorvane::e2e {
 // e2e_main.cpp).
 inline std::wstring g_exe;
 inline std::wstring g_runs;
+// True when the program under test is the i686 build.
+inline bool g_i686 = false;
 
 // Event texts and status texts, as the window shows them.
 // A SetUp.ini under which no timer tick comes during a scenario: for a list that fails to load
@@ -71,12 +73,6 @@ class HeldOpen {
  private:
   HANDLE h_;
 };
-
-// A scenario that needs the desktop to itself: which window is in front, where the keyboard
-// focus is and the user's regional settings are shared by every program on it. The build finds
-// these by this name in the source and gives ctest the label e2e-<build>-alone and RUN_SERIAL
-// for them.
-#define TEST_ALONE(suite, name) TEST(suite, name)
 
 // The folder for this test (and case), named after it so a failed run can be looked at.
 inline std::string RunName(const std::string& suffix = "") {

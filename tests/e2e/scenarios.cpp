@@ -42,6 +42,9 @@ void ExpectSavedAtExit(const App& app, const ScenarioFolder& folder,
 // The harness itself
 
 TEST(Harness, ResponderFlipsReachability) {
+  // A check of the driver itself, which is x86-64 whichever build it drives: under the i686
+  // build's name it would prove nothing about that build.
+  if (g_i686) GTEST_SKIP() << "a check of the harness, which starts no program";
   HttpResponder http;
   const std::string url = http.Url();
   auto reachable = [](const std::string& address) {
@@ -57,6 +60,9 @@ TEST(Harness, ResponderFlipsReachability) {
 }
 
 TEST(Harness, LogLinesAndFiles) {
+  // A check of the driver itself, which is x86-64 whichever build it drives: under the i686
+  // build's name it would prove nothing about that build.
+  if (g_i686) GTEST_SKIP() << "a check of the harness, which starts no program";
   const SYSTEMTIME now{2026, 1, 4, 1, 0, 0, 30, 0};  // 2026/1/1 0:00:30, a Thursday
   static const struct {
     const wchar_t* line;

@@ -1,5 +1,5 @@
-// End-to-end scenarios of a program started again: in the folder of a running copy it shows
-// that copy's window and ends, touching nothing; elsewhere, or after a copy that was killed, it
+// End-to-end scenarios of a program started again: in the folder of a running copy, however that
+// folder is spelled, it ends touching nothing; elsewhere, or after a copy that was killed, it
 // runs as usual.
 //
 // Usage: e2e_edges [gtest flags] PATH\TO\Dorvane.exe RUNS_FOLDER win64|win32
@@ -11,157 +11,12 @@
 #include "driver.h"
 #include "single_instance.h"
 #include "scenario_support.h"
+#include "second_start_support.h"
 
 namespace dorvane::e2e {
 namespace {
 
 namespace ids = dorvane::ids;
-
-// No timer tick during a scenario: the log changes only when the scenario makes it.
-const char kQuietSetUp[] = "[TimeSet]\r\ntime=600\r\n";
-
-// The programs these scenarios start themselves belong to this job, which ends them with the
-// driver, however it ends.
-HANDLE StartsJob() {
-  static HANDLE job = [] {
-    HANDLE h = CreateJobObjectW(nullptr, nullptr);
-    if (!h) throw DriverError("cannot create the job for the later starts");
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
-    SetInformationJobObject(h, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    return h;
-  }();
-  return job;
-}
-
-// A start of the program as the shell makes one: the executable at `exe`, in its folder.
-class Start {
- public:
-  explicit Start(const std::wstring& exe) {
-    const std::wstring dir = exe.substr(0, exe.find_last_of(L'\\'));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    std::wstring commandLine = L"\"" + exe + L"\"";
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                        nullptr, dir.c_str(), &startup, &process_)) {
-      throw DriverError("cannot start " + ToUtf8(exe));
-    }
-    AssignProcessToJobObject(StartsJob(), process_.hProcess);
-    ResumeThread(process_.hThread);
-  }
-  ~Start() {
-    if (Running()) {
-      TerminateProcess(process_.hProcess, 99);
-      WaitForSingleObject(process_.hProcess, 5000);
-    }
-    CloseHandle(process_.hProcess);
-    CloseHandle(process_.hThread);
-  }
-  Start(const Start&) = delete;
-  Start& operator=(const Start&) = delete;
-
-  DWORD Pid() const { return process_.dwProcessId; }
-  bool Running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
-  // True when the process ended within the time, with its exit code in `code`.
-  bool Ended(DWORD timeoutMs, DWORD& code) const {
-    if (WaitForSingleObject(process_.hProcess, Deadline(timeoutMs)) != WAIT_OBJECT_0) return false;
-    GetExitCodeProcess(process_.hProcess, &code);
-    return true;
-  }
-  // Its main window, shown.
-  HWND Window() const {
-    HWND main = FindProcessWindow(Pid(), L"TForm1");
-    return main && IsWindowVisible(main) ? main : nullptr;
-  }
-
- private:
-  PROCESS_INFORMATION process_{};
-};
-
-// A later start ends by itself, with code 0, having shown no window of its own.
-void ExpectHandedOver(const Start& later) {
-  DWORD code = 0;
-  bool ended = false;
-  bool windowShown = false;
-  // Long enough for a start under emulation and for the running copy's window to be found.
-  WaitUntil(
-      [&] {
-        windowShown = windowShown || later.Window() != nullptr;
-        ended = !later.Running();
-        return ended;
-      },
-      30000);
-  ASSERT_TRUE(ended && later.Ended(0, code)) << "the later start did not end";
-  EXPECT_EQ(code, 0u);
-  EXPECT_FALSE(windowShown) << "the later start showed a window of its own";
-}
-
-// The folder's path as the user may have typed it: every letter upper-cased.
-std::wstring UpperCased(const std::wstring& path) {
-  std::wstring upper = path;
-  CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
-  return upper;
-}
-
-std::wstring ShortForm(const std::wstring& path) {
-  std::wstring result(32768, L'\0');
-  const DWORD n = GetShortPathNameW(path.c_str(), result.data(), static_cast<DWORD>(result.size()));
-  if (n == 0 || n >= result.size()) throw DriverError("no short form of " + ToUtf8(path));
-  result.resize(n);
-  return result;
-}
-
-// The user hides the window in the notification area, adds nothing, and starts the program
-// again from its folder: the running copy comes to the front with the address the user added,
-// the later start ends, and neither a file nor the log changes; the running copy's exit then
-// saves everything of its run.
-TEST_ALONE(SecondStart, HandsOverToTheRunningCopy) {
-  ScenarioFolder folder(g_runs, RunName());
-  const std::vector<unsigned short> ports = ClosedLoopbackPorts(2);
-  const std::vector<std::string> urls = {LoopbackUrl(ports[0])};
-  const std::string added = LoopbackUrl(ports[1]);
-  folder.Write("UrlList.dat", JoinCrLf(urls));
-  folder.Write("SetUp.ini", kQuietSetUp);
-  App first(g_exe, folder);
-  first.Command(ids::ToolButton7);
-  Expect([&] { return first.Visible(ids::Button2); }, "the settings page");
-  first.SetText(ids::Edit1, FromUtf8(added.substr(7)));
-  first.Click(ids::Button2);
-  Expect([&] { return first.Items(ids::ListBox1).size() == 2; }, "the address to be added");
-  first.Tray(WM_LBUTTONDOWN);
-  Expect([&] { return !first.MainVisible(); }, "the window to hide in the notification area");
-  const auto log = Log(first);
-  ASSERT_EQ(log.size(), 1u) << Show(log);
-  const auto urlBytes = folder.Read("UrlList.dat");
-  ASSERT_FALSE(folder.Exists("LogList.dat"));
-
-  Start later(folder.Path("Dorvane.exe"));
-  ExpectHandedOver(later);
-  Expect([&] { return first.MainVisible(); }, "the running copy's window to show", 10000);
-  Expect([&] { return GetForegroundWindow() == first.Main(); },
-         "the running copy's window to come to the front");
-  first.Settle();
-  GUITHREADINFO thread{};
-  thread.cbSize = sizeof thread;
-  ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(first.Main(), nullptr), &thread));
-  EXPECT_TRUE(thread.hwndFocus && IsChild(first.Main(), thread.hwndFocus))
-      << "the keyboard focus is not in the window";
-  EXPECT_TRUE(first.TrayIconPresent());
-  EXPECT_EQ(Log(first), log) << "the later start added a log line";
-  EXPECT_EQ(first.Items(ids::ListBox1), Wide({urls[0], added}));
-  EXPECT_EQ(folder.Read("UrlList.dat"), urlBytes);
-  EXPECT_FALSE(folder.Exists("LogList.dat")) << "the later start wrote the log";
-
-  first.Command(ids::ToolButton6);
-  AnswerExit(first, IDYES);
-  ASSERT_TRUE(first.WaitExit());
-  EXPECT_EQ(folder.Read("UrlList.dat"), JoinCrLf({urls[0], added}));
-  const auto saved = SplitCrLf(folder.Read("LogList.dat").value_or(""));
-  ASSERT_TRUE(saved && saved->size() == 2) << "LogList.dat: " << (saved ? saved->size() : 0);
-  EXPECT_TRUE(IsLogLine((*saved)[0], ToAnsi(kStarted)));
-  EXPECT_TRUE(IsLogLine((*saved)[1], ToAnsi(kClosed)));
-}
 
 // The folder is the same folder however its path is spelled: letters in another case, or the
 // short names of its parts.

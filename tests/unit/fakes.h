@@ -317,6 +317,8 @@ inline constexpr char kDir[] = "C:\\Dorvane\\";
 inline const std::string kUrlFile = std::string(kDir) + "UrlList.dat";
 inline const std::string kLogFile = std::string(kDir) + "LogList.dat";
 inline const std::string kIniFile = std::string(kDir) + "SetUp.ini";
+// A log an earlier run left, as the program writes it.
+inline const std::string kEarlier = "earlier 1\r\nearlier 2\r\n";
 // What the fake clock's default moment renders as with the default regional settings.
 inline constexpr char kStamp[] = "2024/3/5 14:07:09";
 

@@ -1,6 +1,5 @@
-// Files that could not be read at start must survive the exit: the run's log lines are added
-// after an earlier log rather than written over it, and the user's address list is not replaced
-// by the built-in one the window showed instead.
+// A log that could not be read at start must survive the exit: the run's log lines are added
+// after the earlier log rather than written over it.
 #include <new>
 #include <string>
 #include <vector>
@@ -14,14 +13,13 @@ namespace dorvane {
 namespace {
 
 using testing::ExitAnsweringYes;
+using testing::kEarlier;
 using testing::kLogFile;
 using testing::kStamp;
 using testing::kUrlFile;
 using testing::Line;
 using testing::Rig;
 using Lines = std::vector<std::string>;
-
-const std::string kEarlier = "earlier 1\r\nearlier 2\r\n";
 
 TEST(HeldLog, ExitKeepsTheEarlierLog) {
   enum class AtStart { Loaded, Held, Missing };
@@ -231,48 +229,6 @@ TEST(HeldLog, TheExitSavesOnce) {
       EXPECT_EQ(entry.rfind("files.write", 0), std::string::npos) << entry;
       EXPECT_EQ(entry.rfind("log.append", 0), std::string::npos) << entry;
     }
-  }
-}
-
-TEST(HeldAddressFile, ExitKeepsTheUsersList) {
-  const Lines builtIn = {"http://built-in.example", "http://other.example"};
-  const std::string users = "http://127.0.0.1:8080\r\n";
-  enum class AtStart { Held, Missing };
-  const struct {
-    const char* name;
-    AtStart start;
-    bool stillHeld;  // at exit too: the replace is refused
-    bool edited;     // the user added an address during the run
-    bool saved;
-    std::string after;
-  } cases[] = {
-      {"held at start, unedited", AtStart::Held, false, false, true, users},
-      {"held at start, edited: the user's list and the add", AtStart::Held, false, true, true,
-       users + "http://127.0.0.2\r\n"},
-      {"held at start and at exit", AtStart::Held, true, false, false, users},
-      {"missing: the first run saves the built-in list", AtStart::Missing, false, false, true,
-       JoinTextList(builtIn)},
-  };
-  for (const auto& c : cases) {
-    Rig rig;
-    rig.Seed(Monitor::List::Addresses, builtIn);
-    if (c.start == AtStart::Held) {
-      rig.files.files[kUrlFile] = users;
-      rig.files.unreadable.insert(kUrlFile);
-    }
-    rig.monitor.StartSequence();
-    ASSERT_EQ(rig.addresses.items, builtIn) << c.name;
-    rig.files.unreadable.clear();
-    if (c.edited) {
-      rig.addressField.text = "127.0.0.2";
-      rig.monitor.AddAddress(6);
-    }
-    if (c.stillHeld) {
-      rig.files.unreadable.insert(kUrlFile);
-      rig.files.unwritable.insert(kUrlFile);
-    }
-    ASSERT_NO_FATAL_FAILURE(ExitAnsweringYes(rig, c.saved, c.name));
-    EXPECT_EQ(rig.files.files[kUrlFile], c.after) << c.name;
   }
 }
 

@@ -1,5 +1,5 @@
-// An address file the start could not read, then edited: the exit keeps the user's file as it
-// finds it and adds after it what the user added in this run, never the built-in list.
+// An address file the start could not read: the exit keeps the user's file as it finds it and
+// adds after it what the user added in this run, never the built-in list the window showed.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -157,6 +157,48 @@ TEST(HeldAddressFile, ARetriedExitAddsNothingTwice) {
   ASSERT_TRUE(rig.monitor.ExitConfirmation());
   rig.monitor.ExitSequence();
   EXPECT_EQ(rig.files.files[kUrlFile], kUsers);
+}
+
+TEST(HeldAddressFile, ExitKeepsTheUsersList) {
+  const Lines builtIn = {"http://built-in.example", "http://other.example"};
+  const std::string users = "http://127.0.0.1:8080\r\n";
+  enum class AtStart { Held, Missing };
+  const struct {
+    const char* name;
+    AtStart start;
+    bool stillHeld;  // at exit too: the replace is refused
+    bool edited;     // the user added an address during the run
+    bool saved;
+    std::string after;
+  } cases[] = {
+      {"held at start, unedited", AtStart::Held, false, false, true, users},
+      {"held at start, edited: the user's list and the add", AtStart::Held, false, true, true,
+       users + "http://127.0.0.2\r\n"},
+      {"held at start and at exit", AtStart::Held, true, false, false, users},
+      {"missing: the first run saves the built-in list", AtStart::Missing, false, false, true,
+       JoinTextList(builtIn)},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    rig.Seed(Monitor::List::Addresses, builtIn);
+    if (c.start == AtStart::Held) {
+      rig.files.files[kUrlFile] = users;
+      rig.files.unreadable.insert(kUrlFile);
+    }
+    rig.monitor.StartSequence();
+    ASSERT_EQ(rig.addresses.items, builtIn) << c.name;
+    rig.files.unreadable.clear();
+    if (c.edited) {
+      rig.addressField.text = "127.0.0.2";
+      rig.monitor.AddAddress(6);
+    }
+    if (c.stillHeld) {
+      rig.files.unreadable.insert(kUrlFile);
+      rig.files.unwritable.insert(kUrlFile);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExitAnsweringYes(rig, c.saved, c.name));
+    EXPECT_EQ(rig.files.files[kUrlFile], c.after) << c.name;
+  }
 }
 
 }  // namespace

@@ -324,12 +324,13 @@ TEST(AddressList, APassDuringTheQuestionStillTakesTheStatusRowAlong) {
   EXPECT_EQ(rig.statuses.items, (Lines{"地址连接断开！", "地址连接断开！"}));
 }
 
+// The index goes to the other list as it is, whether that list has such a row or not: what a list
+// makes of a row it does not have is the list's own business.
 TEST(AddressList, MirrorPassesTheIndexOnUnchanged) {
   const struct {
     int selected;
     int otherRows;
-    int otherSelectedAfter;
-  } cases[] = {{1, 3, 1}, {-1, 3, -1}, {4, 2, -1}, {0, 0, -1}};
+  } cases[] = {{1, 3}, {-1, 3}, {4, 2}, {0, 0}};
   for (const auto& c : cases) {
     testing::Journal journal;
     testing::FakeList from(journal, "from");
@@ -337,12 +338,10 @@ TEST(AddressList, MirrorPassesTheIndexOnUnchanged) {
     from.items = {"a", "b", "c", "d", "e"};
     from.selected = c.selected;
     to.items.assign(static_cast<std::size_t>(c.otherRows), "s");
-    to.selected = 0 < c.otherRows ? 0 : -1;
 
     Monitor::MirrorSelection(from, to);
 
     EXPECT_EQ(to.selectRequests, (std::vector<int>{c.selected}));
-    EXPECT_EQ(to.selected, c.otherSelectedAfter);
   }
 }
 

@@ -13,13 +13,12 @@
 namespace dorvane {
 namespace {
 
+using testing::kEarlier;
 using testing::kLogFile;
 using testing::kUrlFile;
 using testing::Line;
 using testing::Rig;
 using Lines = std::vector<std::string>;
-
-const std::string kEarlier = "earlier 1\r\nearlier 2\r\n";
 
 // The journal's entries that start with `prefix`, in order.
 Lines Entries(const Rig& rig, const std::string& prefix) {

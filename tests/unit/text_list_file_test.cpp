@@ -53,24 +53,9 @@ TEST(TextListFile, SplitsEveryKindOfLineEnd) {
   }
 }
 
-// The streamed read gives what the whole-file read gives, byte for byte, wherever the pieces
-// are cut: every file of up to seven bytes over the bytes that matter to the rules, cut once and
-// twice at every place, and the cases above. A CR at the end of one piece with its LF at the
-// start of the next is the boundary that differs from a whole-file split if handled wrongly.
-TEST(TextListStream, GivesTheWholeReadsBytesWhereverThePiecesAreCut) {
+// Every file of up to seven bytes over the bytes that matter to the rules, and a few more.
+std::vector<std::string> SmallFiles() {
   using namespace std::string_literals;
-  auto streamed = [](std::string_view bytes, std::vector<std::size_t> cuts) {
-    std::string out;
-    TextListStream stream;
-    std::size_t at = 0;
-    cuts.push_back(bytes.size());
-    for (std::size_t cut : cuts) {
-      if (!stream.Feed(bytes.substr(at, cut - at), out)) break;
-      at = cut;
-    }
-    stream.Finish(out);
-    return out;
-  };
   std::vector<std::string> files = {"a\r\nb\r\n", "a\rb",         "x\n\r\ny",  "\r",
                                     "\n",         "网络通路\r\n", "a\r\0\nb"s, "\r\n\0"s};
   const char kBytes[] = {'a', '\r', '\n', '\0'};
@@ -83,7 +68,27 @@ TEST(TextListStream, GivesTheWholeReadsBytesWhereverThePiecesAreCut) {
       files.push_back(file);
     }
   }
-  for (const auto& file : files) {
+  return files;
+}
+
+// The streamed read gives what the whole-file read gives, byte for byte, wherever the pieces
+// are cut: every file of up to seven bytes over the bytes that matter to the rules, cut once and
+// twice at every place, and the cases above. A CR at the end of one piece with its LF at the
+// start of the next is the boundary that differs from a whole-file split if handled wrongly.
+TEST(TextListStream, GivesTheWholeReadsBytesWhereverThePiecesAreCut) {
+  auto streamed = [](std::string_view bytes, std::vector<std::size_t> cuts) {
+    std::string out;
+    TextListStream stream;
+    std::size_t at = 0;
+    cuts.push_back(bytes.size());
+    for (std::size_t cut : cuts) {
+      if (!stream.Feed(bytes.substr(at, cut - at), out)) break;
+      at = cut;
+    }
+    stream.Finish(out);
+    return out;
+  };
+  for (const auto& file : SmallFiles()) {
     const std::string whole(TextLines::FromFileBytes(file).FileBytes());
     ASSERT_EQ(streamed(file, {}), whole) << "one piece, " << ::testing::PrintToString(file);
     for (std::size_t a = 0; a <= file.size(); ++a) {
@@ -92,6 +97,31 @@ TEST(TextListStream, GivesTheWholeReadsBytesWhereverThePiecesAreCut) {
       for (std::size_t b = a; b <= file.size(); ++b) {
         ASSERT_EQ(streamed(file, {a, b}), whole)
             << "cut at " << a << " and " << b << ", " << ::testing::PrintToString(file);
+      }
+    }
+  }
+}
+
+// A file is written in place only by adding after it when its bytes are already what the rules
+// make of them (but perhaps for the last line's end): a file of lone CRs or LFs, or with a NUL,
+// would change under the append. The check reads in pieces; a CR at a piece's end waits for the
+// next piece.
+TEST(TextListRules, AsWrittenExactlyWhenTheBytesAreTheirOwnEntries) {
+  for (const auto& file : SmallFiles()) {
+    const std::string whole(TextLines::FromFileBytes(file).FileBytes());
+    const bool own = whole == file || whole == file + "\r\n";
+    for (std::size_t cut = 0; cut <= file.size(); ++cut) {
+      TextListRules rules;
+      const std::string_view bytes(file);
+      const auto ignore = [](auto) {};
+      if (rules.Feed(bytes.substr(0, cut), ignore, ignore)) {
+        rules.Feed(bytes.substr(cut), ignore, ignore);
+      }
+      ASSERT_EQ(rules.AsWritten(), own)
+          << "cut at " << cut << ", " << ::testing::PrintToString(file);
+      if (own) {
+        EXPECT_EQ(rules.LastEnded(), whole == file)
+            << "cut at " << cut << ", " << ::testing::PrintToString(file);
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "about.h"
 #include "control_ids.h"
 #include "dpi.h"
+#include "test_support.h"
 
 namespace dorvane {
 namespace {
@@ -184,7 +185,7 @@ void ExpectBoxLaidOutAt(const TAboutBox& about, int dpi) {
   }
 }
 
-TEST_F(AboutBoxTest, LaidOutAtTheDisplayScale) {
+DISPLAY_SCALE_TEST_F(AboutBoxTest, LaidOutAtTheDisplayScale) {
   TAboutBox about;
   ExpectBoxLaidOutAt(about, SystemDpi());
 }
@@ -203,7 +204,7 @@ void SendDpiChanged(HWND box, int dpi) {
   SendMessageA(box, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
 }
 
-TEST_F(AboutBoxTest, ADisplayScaleChangeLaysTheBoxOutAgain) {
+DISPLAY_SCALE_TEST_F(AboutBoxTest, ADisplayScaleChangeLaysTheBoxOutAgain) {
   TAboutBox about;
   for (int dpi : {120, 144, 192, 96}) {
     SendDpiChanged(about.Handle(), dpi);

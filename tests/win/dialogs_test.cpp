@@ -139,7 +139,7 @@ TEST(Win32Prompts, WarnShowsItsTextInAStaticAndClosesOnEnterOrEscape) {
 
 // The warning's text and button are in the system's message font as it is at the display's
 // scale: 96-dpi message font height times the scale.
-TEST(Win32Prompts, WarningAtTheDisplayScale) {
+DISPLAY_SCALE_TEST(Win32Prompts, WarningAtTheDisplayScale) {
   using ForDpi = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
   auto forDpi = reinterpret_cast<ForDpi>(reinterpret_cast<void (*)()>(
       GetProcAddress(GetModuleHandleA("user32.dll"), "SystemParametersInfoForDpi")));

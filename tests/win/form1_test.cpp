@@ -19,7 +19,7 @@
 #include "../../resources/resource_ids.h"
 #include "dpi.h"
 #include "form_fixture.h"
-#include "program_folder.h"
+#include "module_path.h"
 #include "taskbar_preview.h"
 #include "tray_icon.h"
 #include "tray_icon_record.h"
@@ -169,13 +169,6 @@ void ExpectScaled(LRESULT actual, int design, int dpi, const std::string& what) 
   EXPECT_NEAR(static_cast<double>(actual), design * dpi / 96.0, 1.0) << what;
 }
 
-int FontHeight(HWND control) {
-  auto font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
-  LOGFONTA lf{};
-  if (!font || !GetObjectA(font, sizeof lf, &lf)) return 0;
-  return lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
-}
-
 // A label's text on one line in the label's own font.
 int TextWidth(HWND label) {
   HDC dc = GetDC(label);
@@ -256,7 +249,7 @@ void ExpectLaidOutAt(HWND form, int dpi) {
       ExpectScaled(width, c.width, dpi, name + " width");
     }
     ExpectScaled(rc.bottom - rc.top, c.height, dpi, name + " height");
-    ExpectScaled(FontHeight(hwnd), c.id == ids::Panel2 ? 20 : 12, dpi, name + " font");
+    ExpectScaled(test::FontHeight(hwnd), c.id == ids::Panel2 ? 20 : 12, dpi, name + " font");
   }
   for (int id : {ids::ListBox1, ids::ListBox2, ids::ListBox3}) {
     HWND list = item(id == ids::ListBox3 ? ids::TabSheet2 : ids::GroupBox1, id);
@@ -297,7 +290,7 @@ void ExpectLaidOutAt(HWND form, int dpi) {
   if (info.hbmColor) DeleteObject(info.hbmColor);
 }
 
-TEST_F(Form1Test, LaidOutAtTheDisplayScale) {
+DISPLAY_SCALE_TEST_F(Form1Test, LaidOutAtTheDisplayScale) {
   const int dpi = SystemDpi();
   if (const int expected = test::ExpectedSystemDpi()) {
     ASSERT_EQ(dpi, expected) << "the run's display scale did not take";
@@ -313,7 +306,7 @@ TEST_F(Form1Test, LaidOutAtTheDisplayScale) {
 // suggested rectangle. Wine has one dpi for every monitor and never sends it; the message is
 // sent here the way Windows would, with a rectangle that holds the scaled client area inside
 // the frame the window has now.
-TEST_F(Form1Test, ADisplayScaleChangeLaysTheWindowOutAgain) {
+DISPLAY_SCALE_TEST_F(Form1Test, ADisplayScaleChangeLaysTheWindowOutAgain) {
   const int system = SystemDpi();
   ASSERT_EQ(form_->Dpi(), system);
   form_->Show();  // adds the notification icon

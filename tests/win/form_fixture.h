@@ -12,7 +12,7 @@
 #include <string>
 
 #include "control_ids.h"
-#include "program_folder.h"
+#include "module_path.h"
 #include "test_support.h"
 #include "tray_icon.h"
 #include "unit1.h"

@@ -129,96 +129,85 @@ TEST_F(ListBoxTest, AssignReplacesEverythingWithALongListQuickly) {
   EXPECT_EQ(list.Count(), 0);
 }
 
-// Each step runs on a list with nothing left to paint; then the list either asked to be painted
-// or did not. A refill changes its rows with painting off and asks for one paint at its end, and
-// none at all when no row changed.
-TEST_F(ListBoxTest, ARefillPaintsOnceAndOnlyWhenARowChanged) {
-  enum Paint { kPaints, kQuiet };
-  const struct {
-    const char* step;
-    std::function<void()> run;
-    Paint paint;
-  } steps[] = {
-      {"a row added", [&] { shown.Append("a"); }, kPaints},
-      {"a load",
-       [&] {
-         shown.Assign(TextLines::FromEntries({"c", "d"}));
-       },
-       kPaints},
-      {"a refill that changes a row",
-       [&] {
-         shown.Refill(TextLines::FromEntries({"c", "x"}));
-       },
-       kPaints},
-      {"a refill that changes none",
-       [&] {
-         shown.Refill(TextLines::FromEntries({"c", "x"}));
-       },
-       kQuiet},
-      {"a refill that changes every row and adds some",
-       [&] {
-         shown.Refill(TextLines::FromEntries({"e", "f", "g"}));
-       },
-       kPaints},
-      {"the same again",
-       [&] {
-         shown.Refill(TextLines::FromEntries({"e", "f", "g"}));
-       },
-       kQuiet},
-      {"a row added after both", [&] { shown.Append("h"); }, kPaints},
-  };
-  for (const auto& s : steps) {
-    UpdateWindow(list.Handle());
-    ValidateRect(list.Handle(), nullptr);
-    s.run();
-    RECT dirty{};
-    const bool painted = GetUpdateRect(list.Handle(), &dirty, FALSE) != FALSE;
-    EXPECT_EQ(painted, s.paint == kPaints) << s.step;
-  }
-  EXPECT_EQ(FileBytes(), "e\r\nf\r\ng\r\nh\r\n");
-  ASSERT_EQ(SendMessageA(list.Handle(), LB_GETCOUNT, 0, 0), 4);
-  char row[8] = {};
-  SendMessageA(list.Handle(), LB_GETTEXT, 3, reinterpret_cast<LPARAM>(row));
-  EXPECT_STREQ(row, "h");
-}
-
 // A check pass refills the status column. The list box keeps the rows that come back the same;
 // afterwards it must stand exactly as an emptied and refilled list would (the rows, no
-// selection, scrolled to the top), and it repaints only when something it shows changed.
+// selection, scrolled to the top). Each change runs on a list with nothing left to paint; then
+// the list either asked to be painted or did not: a refill changes its rows with painting off
+// and asks for one paint at its end, and none at all when no row changed. An add and a load
+// always paint, also after a refill.
 TEST_F(ListBoxTest, ARefillEndsAsAFreshListAndPaintsOnlyForAChange) {
   Entries thirty;
   for (int i = 0; i < 30; ++i) thirty.push_back("row " + std::to_string(i));
   Entries thirtyChanged = thirty;
   thirtyChanged[29] = "changed";
+  const auto refill = [&](const Entries& rows) {
+    return [&, rows] { shown.Refill(TextLines::FromEntries(rows)); };
+  };
+  const std::function<void()> none;
   const struct {
     const char* name;
     Entries before;
-    int selected;  // selected before the pass, -1 for none
-    int top;       // the first row shown before the pass
+    int selected;                  // selected before the change, -1 for none
+    int top;                       // the first row shown before the change
+    std::function<void()> first;   // what the list went through before, when anything
+    std::function<void()> change;  // a refill unless named
     Entries after;
     bool paints;
   } cases[] = {
-      {"the same rows", {"up", "down", "up"}, -1, 0, {"up", "down", "up"}, false},
-      {"one row changed", {"up", "down", "up"}, -1, 0, {"up", "up", "up"}, true},
-      {"every row changed", {"up", "down"}, -1, 0, {"down", "up"}, true},
-      {"rows fewer (a pass cut short)", {"up", "down", "up"}, -1, 0, {"up"}, true},
-      {"rows more", {"up"}, -1, 0, {"up", "down", "down"}, true},
-      {"emptied", {"up", "down"}, -1, 0, {}, true},
-      {"from empty", {}, -1, 0, {"down"}, true},
+      {"the same rows", {"up", "down", "up"}, -1, 0, none, nullptr, {"up", "down", "up"}, false},
+      {"one row changed", {"up", "down", "up"}, -1, 0, none, nullptr, {"up", "up", "up"}, true},
+      {"every row changed", {"up", "down"}, -1, 0, none, nullptr, {"down", "up"}, true},
+      {"every row changed and rows added", {"c", "x"}, -1, 0, none, nullptr, {"e", "f", "g"}, true},
+      {"the same rows after a refill that changed one",
+       {"c", "d"},
+       -1,
+       0,
+       refill({"c", "x"}),
+       nullptr,
+       {"c", "x"},
+       false},
+      {"rows fewer (a pass cut short)", {"up", "down", "up"}, -1, 0, none, nullptr, {"up"}, true},
+      {"rows more", {"up"}, -1, 0, none, nullptr, {"up", "down", "down"}, true},
+      {"emptied", {"up", "down"}, -1, 0, none, nullptr, {}, true},
+      {"from empty", {}, -1, 0, none, nullptr, {"down"}, true},
       // The list box draws a selection's removal itself, at once.
-      {"the same rows, one selected", {"up", "down"}, 1, 0, {"up", "down"}, false},
-      {"the same rows, scrolled down", thirty, -1, 15, thirty, true},
-      {"the last of many changed, scrolled", thirty, 25, 10, thirtyChanged, true},
+      {"the same rows, one selected", {"up", "down"}, 1, 0, none, nullptr, {"up", "down"}, false},
+      {"the same rows, scrolled down", thirty, -1, 15, none, nullptr, thirty, true},
+      {"the last of many changed, scrolled", thirty, 25, 10, none, nullptr, thirtyChanged, true},
+      {"a row added", {}, -1, 0, none, [&] { shown.Append("a"); }, {"a"}, true},
+      {"a load",
+       {"a"},
+       -1,
+       0,
+       none,
+       [&] {
+         shown.Assign(TextLines::FromEntries({"c", "d"}));
+       },
+       {"c", "d"},
+       true},
+      {"a row added after a refill",
+       {"e", "f", "g"},
+       -1,
+       0,
+       refill({"e", "f", "g"}),
+       [&] { shown.Append("h"); },
+       {"e", "f", "g", "h"},
+       true},
   };
   for (const auto& c : cases) {
     shown.Assign(TextLines::FromEntries(c.before));
     list.Select(c.selected);
     SendMessageA(list.Handle(), LB_SETTOPINDEX, static_cast<WPARAM>(c.top), 0);
     ASSERT_EQ(SendMessageA(list.Handle(), LB_GETTOPINDEX, 0, 0), c.top) << c.name;
+    if (c.first) c.first();
     UpdateWindow(list.Handle());
     ValidateRect(list.Handle(), nullptr);
 
-    shown.Refill(TextLines::FromEntries(c.after));
+    if (c.change) {
+      c.change();
+    } else {
+      shown.Refill(TextLines::FromEntries(c.after));
+    }
 
     RECT dirty{};
     EXPECT_EQ(GetUpdateRect(list.Handle(), &dirty, FALSE) != FALSE, c.paints) << c.name;

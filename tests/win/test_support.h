@@ -179,6 +179,14 @@ inline std::vector<Child> Children(HWND parent) {
   return children;
 }
 
+// The height of the font a control was given, in pixels.
+inline int FontHeight(HWND control) {
+  LOGFONTA font{};
+  auto handle = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
+  if (!handle || !GetObjectA(handle, sizeof font, &font)) return 0;
+  return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+}
+
 // An icon's width in pixels, read from its mask; 0 for no icon.
 inline int IconWidth(HICON icon) {
   ICONINFO info{};
@@ -259,4 +267,26 @@ inline int ExpectedSystemDpi() {
   return std::atoi(value);
 }
 
+// The tests whose results depend on the display's scale, "Suite.Name", as their marks below
+// register them. The runs at other scales run these (win_main.cpp, --display-scale-tests).
+inline std::vector<std::string>& DisplayScaleTests() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+struct DisplayScaleMark {
+  DisplayScaleMark(const char* suite, const char* name) {
+    DisplayScaleTests().push_back(std::string(suite) + "." + name);
+  }
+};
+
 }  // namespace dorvane::test
+
+// A test that depends on the display's scale: it runs with every other test at 96 dpi, and again
+// at each scale the build is tested at.
+#define DISPLAY_SCALE_TEST(suite, name)                                                  \
+  const ::dorvane::test::DisplayScaleMark suite##_##name##_display_scale(#suite, #name); \
+  TEST(suite, name)
+#define DISPLAY_SCALE_TEST_F(fixture, name)                                                  \
+  const ::dorvane::test::DisplayScaleMark fixture##_##name##_display_scale(#fixture, #name); \
+  TEST_F(fixture, name)

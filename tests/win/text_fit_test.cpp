@@ -155,7 +155,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 class TextFit : public test::FormFixture {};
 
 // As made, at the scale the run's display has (the runs at other scales set it).
-TEST_F(TextFit, EveryTextShowsWholeAtTheDisplayScale) {
+DISPLAY_SCALE_TEST_F(TextFit, EveryTextShowsWholeAtTheDisplayScale) {
   const int dpi = SystemDpi();
   if (const int expected = test::ExpectedSystemDpi()) {
     ASSERT_EQ(dpi, expected) << "the run's display scale did not take";

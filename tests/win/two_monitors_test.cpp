@@ -20,14 +20,8 @@
 namespace dorvane {
 namespace {
 
+using test::FontHeight;
 using test::IconWidth;
-
-int FontHeight(HWND control) {
-  LOGFONTA font{};
-  auto handle = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
-  if (!handle || !GetObjectA(handle, sizeof font, &font)) return 0;
-  return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
-}
 
 class TwoMonitors : public test::FormFixture {};
 
@@ -95,7 +89,7 @@ TEST_F(TwoMonitors, AWindowHiddenWhileTheScaleChangedIsLaidOutAgainWhenShown) {
 // window it is opened from is a dpi-unaware one, which reports 96 dpi on a monitor of another
 // scale, as such a window does on Windows. At 96 dpi the two cannot differ; the runs at the other
 // display scales show it.
-TEST_F(TwoMonitors, ThePlainWarningTakesTheFontOfItsMonitorAtTheDisplayScale) {
+DISPLAY_SCALE_TEST_F(TwoMonitors, ThePlainWarningTakesTheFontOfItsMonitorAtTheDisplayScale) {
   using SetContext = HANDLE(WINAPI*)(HANDLE);
   auto setContext = reinterpret_cast<SetContext>(reinterpret_cast<void (*)()>(
       GetProcAddress(GetModuleHandleA("user32.dll"), "SetThreadDpiAwarenessContext")));

@@ -1,4 +1,5 @@
-// The folder the running executable lives in, where its three files are kept.
+// The running executable's path, and the program directory it lives in, where its three files
+// are kept.
 #pragma once
 
 #include <windows.h>
@@ -12,7 +13,7 @@ namespace dorvane {
 std::wstring ModulePathWide();
 // The same in UTF-8, the form every path of the logic takes.
 std::string ModulePath();
-// The folder of the running executable, with its trailing backslash, in UTF-8.
+// The program directory: the running executable's, with its trailing backslash, in UTF-8.
 std::string ProgramDirectory();
 
 }  // namespace dorvane

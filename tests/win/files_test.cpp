@@ -1,6 +1,5 @@
-// The system seams against the real Windows calls: whole-file access, profile files, the
-// locale's regional settings, the connection test and the busy cursor.
-#include <winsock2.h>
+// The program's file system against the real Windows calls: whole-file reads, the safe save and
+// its temporary files, the saved file's properties, every path the system accepts.
 #include <windows.h>
 #include <sddl.h>
 
@@ -11,20 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "../../resources/resource_ids.h"
-#include "../unit/code_pages.h"
-#include "dpi.h"
+#include "encodings.h"
 #include "error_of.h"
-#include "program_directory.h"
-#include "cursor.h"
 #include "files.h"
-#include "probe.h"
-#include "profile.h"
-#include "program_folder.h"
-#include "regional.h"
+#include "paths.h"
 #include "system_error.h"
 #include "test_support.h"
-#include "text.h"
 
 namespace dorvane {
 namespace {
@@ -395,226 +386,6 @@ TEST(Win32FileSystem, TheTemporaryFileIsNamedAsTheProgramsEvenInADeepFolder) {
       EXPECT_EQ(ReadBytes(path), bytes);
     }
   }
-}
-
-TEST(Win32Profile, WritesAndReadsBack) {
-  ScratchFolder folder;
-  Win32Profile ini;
-  const std::string path = folder / "SetUp.ini";
-  EXPECT_EQ(ini.ReadString(path, "TimeSet", "time", "none"), "none");  // no file yet
-
-  ini.WriteString(path, "Other", "keep", "这个值不变");
-  ini.WriteString(path, "TimeSet", "time", "15");
-  ini.WriteString(path, "TimeSet", "time", "30");
-  EXPECT_EQ(ini.ReadString(path, "TimeSet", "time", ""), "30");
-  EXPECT_EQ(ini.ReadString(path, "Other", "keep", ""), "这个值不变");
-  EXPECT_EQ(ini.ReadString(path, "TimeSet", "missing", "15"), "15");
-  EXPECT_NE(ReadBytes(path).find("[TimeSet]\r\ntime=30"), std::string::npos) << ReadBytes(path);
-
-  // Values are read into a 2048-byte buffer: 2047 characters at most.
-  ini.WriteString(path, "TimeSet", "long", std::string(3000, '9'));
-  EXPECT_EQ(ini.ReadString(path, "TimeSet", "long", ""), std::string(2047, '9'));
-}
-
-TEST(Win32Profile, WriteIntoAMissingFolderRaisesTheIniError) {
-  ScratchFolder folder;
-  Win32Profile ini;
-  const std::string path = folder / "gone\\SetUp.ini";
-  EXPECT_EQ(ErrorOf([&] { ini.WriteString(path, "TimeSet", "time", "30"); }),
-            "Unable to write to " + path);
-}
-
-TEST(Win32Clock, ReadsTheRegionalSettingsOfTheChineseLocale) {
-  ASSERT_EQ(GetACP(), 936u) << "run under LANG=zh_CN.UTF-8";
-  // The test prefix pins these in HKCU\Control Panel\International.
-  const RegionalSettings r = Win32Clock().Regional();
-  EXPECT_EQ(r.shortDatePattern, "yyyy/M/d");
-  EXPECT_EQ(r.dateSeparator, "/");
-  EXPECT_EQ(r.timeSeparator, ":");
-  EXPECT_FALSE(r.hourLeadingZero);
-  EXPECT_FALSE(r.twelveHourClock);
-  EXPECT_EQ(r.amText, "上午");
-  EXPECT_EQ(r.pmText, "下午");
-  EXPECT_FALSE(r.markerBeforeTime);
-  EXPECT_TRUE(r.farEast);
-  EXPECT_EQ(r.longMonthNames[0], "一月");
-  EXPECT_EQ(r.longMonthNames[11], "十二月");
-  EXPECT_EQ(r.longDayNames[0], "星期日");  // Sunday first
-  EXPECT_EQ(r.longDayNames[1], "星期一");
-  EXPECT_EQ(r.longDayNames[6], "星期六");
-}
-
-// A listening socket on a free loopback port; closing it leaves a port nobody answers on.
-class LoopbackListener {
- public:
-  LoopbackListener() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(socket_, 8);
-    int len = sizeof addr;
-    getsockname(socket_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
-  ~LoopbackListener() {
-    Close();
-    WSACleanup();
-  }
-  void Close() {
-    if (socket_ != INVALID_SOCKET) closesocket(socket_);
-    socket_ = INVALID_SOCKET;
-  }
-  int Port() const { return port_; }
-
- private:
-  SOCKET socket_ = INVALID_SOCKET;
-  int port_ = 0;
-};
-
-TEST(Win32Probe, AnswersWhetherTheHostTakesAConnection) {
-  LoopbackListener open;
-  LoopbackListener closed;
-  closed.Close();
-  const std::string openUrl = "http://127.0.0.1:" + std::to_string(open.Port());
-  const std::string closedUrl = "http://127.0.0.1:" + std::to_string(closed.Port());
-  const struct {
-    std::string url;
-    bool reachable;
-  } cases[] = {
-      {openUrl + "/", true},
-      {openUrl + "/some/path", true},
-      {closedUrl + "/", false},
-      {"http://", false},
-      {"", false},  // an empty entry; a null pointer would answer true
-  };
-  Win32Probe probe;
-  for (const auto& c : cases) {
-    EXPECT_EQ(probe.Check(c.url), c.reachable) << "'" << c.url << "'";
-  }
-}
-
-// The busy cursor is the program's own hourglass (the 32 x 32 resource, checked with the
-// resources), never the system's wait cursor; it shows at once, windows asking during a pass
-// get it too, and the default comes back afterwards.
-TEST(Win32ScreenCursor, BusyCursorIsTheProgramsOwnAndTheDefaultComesBack) {
-  Win32ScreenCursor& cursor = ScreenCursorInstance();
-  const HCURSOR own = LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_SQLWAIT));
-  const HCURSOR systemWait = LoadCursorA(nullptr, IDC_WAIT);
-  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
-  ASSERT_NE(own, nullptr);
-  ASSERT_NE(own, systemWait);
-  // Over no window of this thread, the default is the arrow.
-  SetCursorPos(0, 0);
-  ASSERT_EQ(GetWindowThreadProcessId(WindowFromPoint(POINT{0, 0}), nullptr) == GetCurrentThreadId(),
-            false);
-
-  SetCursor(arrow);
-  cursor.Set(crSQLWait);
-  EXPECT_EQ(GetCursor(), own) << "not the program's own busy cursor";
-  SetCursor(arrow);
-  EXPECT_TRUE(cursor.ApplyToWindow());
-  EXPECT_EQ(GetCursor(), own) << "a window asking during the pass got another cursor";
-
-  cursor.Set(crDefault);
-  EXPECT_EQ(GetCursor(), arrow) << "the default did not come back";
-  SetCursor(own);
-  EXPECT_FALSE(cursor.ApplyToWindow());
-  EXPECT_EQ(GetCursor(), own) << "a window's own cursor was overridden after the pass";
-}
-
-// On a scaled display the busy cursor is the picture drawn for the size the system shows
-// cursors at (48 pixels at 150 %, 64 at 200 %), not the 96-dpi one stretched.
-TEST(Win32ScreenCursor, BusyCursorAtTheDisplayScale) {
-  const int dpi = SystemDpi();
-  if (const int expected = test::ExpectedSystemDpi()) {
-    ASSERT_EQ(dpi, expected) << "the run's display scale did not take";
-  }
-  // The size the system shows its own cursors at on this scale. Where the scale is a whole
-  // multiple of 50 %, that is the 96-dpi size times the scale.
-  const int size = SystemMetricAt(SM_CXCURSOR, dpi);
-  if (dpi % 48 == 0) {
-    EXPECT_EQ(size, Scale(32, dpi));
-  }
-  Win32ScreenCursor& cursor = ScreenCursorInstance();
-  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
-  SetCursor(arrow);
-  cursor.Set(crSQLWait);
-  const HCURSOR shown = GetCursor();
-  cursor.Set(crDefault);
-  ASSERT_NE(shown, arrow) << "the busy cursor did not show";
-
-  auto maskBits = [](HCURSOR c, int& width, int& height) {
-    ICONINFO info{};
-    if (!GetIconInfo(c, &info)) return std::string();
-    BITMAP mask{};
-    GetObjectA(info.hbmMask, sizeof mask, &mask);
-    width = mask.bmWidth;
-    height = mask.bmHeight;
-    std::string bits(static_cast<size_t>(mask.bmWidthBytes) * mask.bmHeight, '\0');
-    GetBitmapBits(info.hbmMask, static_cast<LONG>(bits.size()), bits.data());
-    DeleteObject(info.hbmMask);
-    if (info.hbmColor) DeleteObject(info.hbmColor);
-    return bits;
-  };
-  int width = 0, height = 0;
-  const std::string shownBits = maskBits(shown, width, height);
-  EXPECT_EQ(width, size);
-  EXPECT_EQ(height, 2 * size) << "monochrome: AND and XOR halves in one bitmap";
-  auto drawn = static_cast<HCURSOR>(LoadImageA(
-      GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_SQLWAIT), IMAGE_CURSOR, size, size, 0));
-  ASSERT_NE(drawn, nullptr);
-  int drawnWidth = 0, drawnHeight = 0;
-  // Compared whole: a dump of two masks says nothing a reader could use.
-  EXPECT_TRUE(shownBits == maskBits(drawn, drawnWidth, drawnHeight))
-      << "not the picture drawn for " << size << " pixels";
-  DestroyCursor(drawn);
-}
-
-// The native tests of the double-byte rules take their lead bytes from tables; these must be
-// what the system itself answers, or those tests prove nothing. The system's own test then
-// splits a path in a code page other than the running one, where 0x5C is a trail byte too.
-template <UINT kCodePage>
-bool SystemLead(unsigned char byte) {
-  return IsDBCSLeadByteEx(kCodePage, byte) != FALSE;
-}
-
-TEST(CodePages, TheSystemsLeadBytesAreTheOnesTheLogicIsTestedWith) {
-  ASSERT_EQ(GetACP(), 936u) << "the tests run in the Chinese ANSI code page";
-  for (unsigned b = 0; b < 256; ++b) {
-    const auto byte = static_cast<unsigned char>(b);
-    EXPECT_EQ(Cp936LeadByte(byte), testing::Cp936Lead(byte)) << "936, byte " << b;
-    EXPECT_EQ(SystemLead<936>(byte), testing::Cp936Lead(byte)) << "936, byte " << b;
-    EXPECT_EQ(SystemLead<932>(byte), testing::Cp932Lead(byte)) << "932, byte " << b;
-    EXPECT_FALSE(SystemLead<1252>(byte)) << "1252, byte " << b;
-  }
-  const struct {
-    const char* path;
-    LeadByteTest lead;
-    const char* directory;
-  } cases[] = {
-      // "表" in 932 and "乗" in 936 end in 0x5C; "ｱ" (0xB1) is one byte in 932, a lead in 936.
-      {"C:\\\x95\x5C\\a.exe", SystemLead<932>, "C:\\\x95\x5C\\"},
-      {"C:\\d\\\xB1\\a.exe", SystemLead<932>, "C:\\d\\\xB1\\"},
-      {"C:\\d\\\xB1\\a.exe", Cp936LeadByte, "C:\\d\\"},
-      {"C:\\\x81\x5C\\a.exe", Cp936LeadByte, "C:\\\x81\x5C\\"},
-      {"C:\\d\\\xE9\\a.exe", SystemLead<1252>, "C:\\d\\\xE9\\"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ProgramDirectoryFromPath(c.path, c.lead), c.directory) << c.path;
-  }
-}
-
-TEST(ModulePath, ProgramDirectoryIsTheExecutablesFolder) {
-  const std::string path = ModulePath();
-  const std::string dir = ProgramDirectory();
-  ASSERT_FALSE(dir.empty());
-  EXPECT_EQ(dir.back(), '\\');
-  EXPECT_EQ(path.rfind(dir, 0), 0u);
-  EXPECT_EQ(path.substr(dir.size()).find('\\'), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "program_folder.h"
+#include "module_path.h"
 
-#include "files.h"
+#include "encodings.h"
 #include "program_directory.h"
 
 namespace dorvane {
