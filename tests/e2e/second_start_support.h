@@ -11,9 +11,6 @@
 
 namespace dorvane::e2e {
 
-// No timer tick during a scenario: the log changes only when the scenario makes it.
-inline constexpr char kQuietSetUp[] = "[TimeSet]\r\ntime=600\r\n";
-
 // The programs these scenarios start themselves belong to this job, which ends them with the
 // driver, however it ends.
 inline HANDLE StartsJob() {
