@@ -75,6 +75,9 @@ class TextListRules {
   // True while every line end read was CR LF and no NUL came: the bytes read are already what the
   // rules make of them, but for a last line's end that Finish would give.
   bool AsWritten() const { return asWritten_ && !pendingCr_; }
+  // False from the first lone CR or LF or NUL on: the bytes are then not as written, whatever
+  // follows.
+  bool MayBeAsWritten() const { return asWritten_; }
   // True when the bytes read end with a line end's last byte, or none were read.
   bool LastEnded() const { return !inLine_ && !pendingCr_; }
 
