@@ -16,15 +16,19 @@ TextLines TextLines::FromFileBytes(std::string bytes) {
   const std::size_t n = bytes.size();
   lines.starts_.reserve(static_cast<std::size_t>(std::count(p, p + n, '\n')) + 1);
   // The usual file is as the program writes it, every line ended by CR LF: then the bytes are
-  // the copy as they are, and only where each entry starts is read from them.
+  // the copy as they are, and only where each entry starts is read from them. They are read in
+  // pieces, so a file of other line ends is given up near its first one.
+  constexpr std::size_t kPiece = 1 << 16;
   TextListRules rules;
   std::size_t start = 0;
-  rules.Feed(
-      bytes, [](std::string_view) {},
-      [&](std::size_t next) {
-        lines.starts_.push_back(start);
-        start = next;
-      });
+  for (std::size_t at = 0; at < n && rules.MayBeAsWritten(); at += kPiece) {
+    rules.Feed(
+        std::string_view(bytes).substr(at, kPiece), [](std::string_view) {},
+        [&](std::size_t next) {
+          lines.starts_.push_back(start);
+          start = at + next;
+        });
+  }
   if (rules.AsWritten()) {
     if (rules.Finish()) {
       // A last line without its line end.

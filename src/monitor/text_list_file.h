@@ -24,42 +24,54 @@ class TextListRules {
   // False once a NUL has ended the text: nothing after it counts, so the caller may stop.
   template <class Text, class LineEnd>
   bool Feed(std::string_view piece, Text&& text, LineEnd&& lineEnd) {
+    if (ended_) return false;
+    // The state is kept in locals while the piece is read: the callers' own writes (appending to
+    // a string) could otherwise be taken to change it, and it would be read again at every byte.
+    bool pendingCr = pendingCr_;
+    bool inLine = inLine_;
+    bool asWritten = asWritten_;
+    bool ended = false;
     const char* const p = piece.data();
     const std::size_t n = piece.size();
     std::size_t i = 0;
-    while (i < n && !ended_) {
-      if (pendingCr_) {
-        pendingCr_ = false;
+    while (i < n) {
+      if (pendingCr) {
+        pendingCr = false;
         // Only CR followed by LF is one line end.
         if (p[i] == '\n') {
           lineEnd(++i);
           continue;
         }
-        asWritten_ = false;
+        asWritten = false;
         lineEnd(i);
       }
       std::size_t end = i;
       while (end < n && !EndsRun(p[end])) ++end;
       if (end > i) {
         text(std::string_view(p + i, end - i));
-        inLine_ = true;
+        inLine = true;
       }
       if (end == n) break;
       const char c = p[end];
       i = end + 1;
       if (c == '\0') {
-        ended_ = true;
-        asWritten_ = false;
-      } else if (c == '\r') {
-        pendingCr_ = true;
-        inLine_ = false;
+        ended = true;
+        asWritten = false;
+        break;
+      }
+      inLine = false;
+      if (c == '\r') {
+        pendingCr = true;
       } else {
-        asWritten_ = false;
-        inLine_ = false;
+        asWritten = false;
         lineEnd(i);
       }
     }
-    return !ended_;
+    pendingCr_ = pendingCr;
+    inLine_ = inLine;
+    asWritten_ = asWritten;
+    ended_ = ended;
+    return !ended;
   }
 
   // The end of the bytes. True when it ends the last entry, which had no line end of its own
@@ -75,6 +87,9 @@ class TextListRules {
   // True while every line end read was CR LF and no NUL came: the bytes read are already what the
   // rules make of them, but for a last line's end that Finish would give.
   bool AsWritten() const { return asWritten_ && !pendingCr_; }
+  // False from the first lone CR or LF or NUL on: the bytes are then not as written, whatever
+  // follows.
+  bool MayBeAsWritten() const { return asWritten_; }
   // True when the bytes read end with a line end's last byte, or none were read.
   bool LastEnded() const { return !inLine_ && !pendingCr_; }
 

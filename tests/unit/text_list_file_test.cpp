@@ -43,6 +43,14 @@ TEST(TextListFile, SplitsEveryKindOfLineEnd) {
       {"stops at NUL", "a\r\nb\0c\r\nd"s, {"a", "b"}},
       {"NUL first", "\0abc"s, {}},
       {"double-byte text untouched", "网络通路\r\n", {"网络通路"}},
+      // The copy reads a long file in pieces of 64 KiB: a CR LF across the first cut is one
+      // line end, and a lone LF far into the file still counts.
+      {"CR LF across 64 KiB",
+       std::string(65535, 'a') + "\r\nb\r\n",
+       {std::string(65535, 'a'), "b"}},
+      {"lone LF after 64 KiB",
+       "a\r\n" + std::string(70000, 'b') + "\nc\r\n",
+       {"a", std::string(70000, 'b'), "c"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SplitTextList(c.bytes), c.lines) << c.name;
