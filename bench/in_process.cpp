@@ -27,7 +27,6 @@ namespace {
 // Seams the check pass and the save touch only in passing: nothing here waits or draws.
 class QuietBanner : public Banner {
  public:
-  std::string Text() const override { return text_; }
   void SetText(const std::string& text) override { text_ = text; }
   void SetColour(BannerColour) override {}
 
@@ -38,11 +37,7 @@ class QuietBanner : public Banner {
 class IdleTimer : public Timer {
  public:
   void SetEnabled(bool) override {}
-  void SetInterval(unsigned milliseconds) override { interval_ = milliseconds; }
-  unsigned Interval() const override { return interval_; }
-
- private:
-  unsigned interval_ = 600000;
+  void SetInterval(unsigned) override {}
 };
 
 // Every save dialog is confirmed with `exportPath`.
@@ -73,9 +68,6 @@ class NoWindow : public WindowHooks {
  public:
   void RaiseActivation() override {}
   void ShowLogPage() override {}
-  void SetApplyEnabled(bool) override {}
-  void RemoveTrayIcon() override {}
-  void RestoreTrayIcon() override {}
 };
 
 // A hidden top-level window holding list boxes made exactly as the main window makes them.
@@ -231,8 +223,8 @@ void CheckPassBench(const std::string& directory, int rounds) {
     }
     plain.push_back(plainPass());
     double t0 = Now();
-    ScreenCursorInstance().Set(crSQLWait);
-    ScreenCursorInstance().Set(crDefault);
+    ScreenCursorInstance().Set(ScreenCursor::State::Busy);
+    ScreenCursorInstance().Set(ScreenCursor::State::Idle);
     cursorOnly.push_back(Now() - t0);
     // The status column as the pass refills it: with the statuses as they were (what the pass
     // above did), and with every one of them changed and back again.

@@ -22,6 +22,7 @@
 #include "regional.h"
 #include "timer.h"
 #include "toolbar.h"
+#include "tray_icon.h"
 
 namespace dorvane {
 
@@ -44,9 +45,9 @@ class TForm1 : public WindowHooks {
   // WindowHooks
   void RaiseActivation() override { FormActivate(); }
   void ShowLogPage() override;
-  void SetApplyEnabled(bool enabled) override { Button1.SetEnabled(enabled); }
-  void RemoveTrayIcon() override;
-  void RestoreTrayIcon() override;
+
+  // The notification-area icon.
+  TrayIcon& Tray() { return tray_; }
 
   // The client area of the design, at 96 dpi.
   static constexpr int kClientWidth = 327;
@@ -68,8 +69,11 @@ class TForm1 : public WindowHooks {
   void SetFormIcons();
   void OnCommand(int id, int code);
   void OnActivate(bool active);
-  // Adds the notification-area icon, and tries again on a timer while the shell refuses it.
-  void PutTrayIcon();
+  // A close goes ahead: the icon goes with the window.
+  void TakeIconForClose();
+  // A close that took the icon did not go through: the program runs on and needs its icon to be
+  // reachable once the window is hidden again.
+  void GiveIconBack();
   // Windows asks whether the session may end (`how` is the query's lParam); true allows it.
   bool OnQueryEndSession(LPARAM how);
   // The session ends, or (`ending` false) the end was called off.
@@ -149,8 +153,8 @@ class TForm1 : public WindowHooks {
 
   TAboutBox* about_ = nullptr;
   bool activatedOnce_ = false;
-  bool trayIconAdded_ = false;  // the icon is wanted (it may still wait for the shell)
-  int trayRetriesLeft_ = 0;
+  TrayIcon tray_;
+  bool closeTookIcon_ = false;  // a close that was allowed took the icon away
   HWND savedFocus_ = nullptr;
   UINT taskbarCreated_ = 0;
   UINT handOver_ = 0;

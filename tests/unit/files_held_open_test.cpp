@@ -74,9 +74,7 @@ TEST(HeldLog, ExitKeepsTheEarlierLog) {
     }
     if (c.exit == AtExit::WrittenMeanwhile) rig.files.files[kLogFile] = kEarlier;
     ASSERT_NO_FATAL_FAILURE(ExitAnsweringYes(rig, c.saved, c.name));
-    if (!c.saved) {
-      EXPECT_TRUE(rig.window.trayIcon) << c.name;
-    }
+    EXPECT_EQ(rig.monitor.ExitDone(), c.saved) << c.name;
     EXPECT_EQ(SplitTextList(rig.files.files[kLogFile]), c.after) << c.name;
     EXPECT_EQ(rig.files.files[kUrlFile], "http://127.0.0.1\r\n") << c.name;
   }
@@ -161,8 +159,7 @@ TEST(HeldFiles, AFailedReadAtExitNeverWritesOverTheFile) {
     } else {
       EXPECT_THROW(rig.monitor.ExitSequence(), std::bad_alloc);
     }
-    EXPECT_FALSE(rig.monitor.ExitDone());
-    EXPECT_TRUE(rig.window.trayIcon) << "the program runs on and needs its icon";
+    EXPECT_FALSE(rig.monitor.ExitDone()) << "the program runs on";
     EXPECT_EQ(rig.files.files[c.file], c.file == kLogFile ? kEarlier : users);
   }
 }
@@ -214,7 +211,7 @@ TEST(HeldLog, TheExitSavesOnce) {
     rig.prompts.answers = {Answer::Yes, Answer::Yes};
     ASSERT_TRUE(rig.monitor.ExitConfirmation());
     if (c.sessionEnd) {
-      rig.monitor.SessionEnded(true);
+      rig.monitor.SessionEnds();
     } else {
       rig.monitor.ExitSequence();
     }
@@ -225,7 +222,7 @@ TEST(HeldLog, TheExitSavesOnce) {
 
     ASSERT_TRUE(rig.monitor.ExitConfirmation());
     rig.monitor.ExitSequence();
-    rig.monitor.SessionEnded(true);
+    rig.monitor.SessionEnds();
     EXPECT_EQ(SplitTextList(rig.files.files[kLogFile]), saved);
     for (const auto& entry : rig.journal) {
       EXPECT_EQ(entry.rfind("files.write", 0), std::string::npos) << entry;
@@ -265,7 +262,7 @@ TEST(HeldAddressFile, ExitKeepsTheUsersList) {
     rig.files.unreadable.clear();
     if (c.edited) {
       rig.addressField.text = "127.0.0.2";
-      rig.monitor.AddAddress(6);
+      rig.monitor.AddAddress(Monitor::AddFrom::Command);
     }
     if (c.stillHeld) {
       rig.files.unreadable.insert(kUrlFile);
