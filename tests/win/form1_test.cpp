@@ -224,8 +224,9 @@ void ExpectPicturesOfStrip(HIMAGELIST images, int bitmap, int size) {
 }
 
 // The window as the design gives it, scaled to `dpi`: client area, every control's place and
-// font, the lists' rows, the toolbar's buttons and pictures, the spin field's arrows.
-void ExpectLaidOutAt(HWND form, int dpi) {
+// font, the lists' rows, the toolbar's buttons and pictures, the spin field's arrows, and the
+// notification-area icon `tray` holds.
+void ExpectLaidOutAt(HWND form, const TrayIcon& tray, int dpi) {
   SCOPED_TRACE(std::to_string(dpi) + " dpi");
   auto item = [form](int parent, int id) {
     HWND p = form;
@@ -288,7 +289,7 @@ void ExpectLaidOutAt(HWND form, int dpi) {
   // The notification area's icon is the small icon of the taskbar's scale, whatever the
   // window's; under Wine every monitor, the taskbar's too, has the system's dpi.
   ICONINFO info{};
-  ASSERT_TRUE(GetIconInfo(form_->Tray().Record().hIcon, &info));
+  ASSERT_TRUE(GetIconInfo(tray.Record().hIcon, &info));
   BITMAP mask{};
   GetObjectA(info.hbmMask, sizeof mask, &mask);
   EXPECT_EQ(mask.bmWidth, SystemMetricAt(SM_CXSMICON, SystemDpi())) << "the notification icon";
@@ -303,7 +304,7 @@ TEST_F(Form1Test, LaidOutAtTheDisplayScale) {
   }
   EXPECT_EQ(form_->Dpi(), dpi);
   form_->Show();  // adds the notification icon
-  ExpectLaidOutAt(Form(), dpi);
+  ExpectLaidOutAt(Form(), form_->Tray(), dpi);
   SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
   form_->Tray().Remove();
 }
@@ -328,7 +329,7 @@ TEST_F(Form1Test, ADisplayScaleChangeLaysTheWindowOutAgain) {
     RECT now;
     GetWindowRect(Form(), &now);
     EXPECT_TRUE(EqualRect(&now, &suggested)) << "the suggested rectangle was not taken at " << dpi;
-    ExpectLaidOutAt(Form(), dpi);
+    ExpectLaidOutAt(Form(), form_->Tray(), dpi);
   }
   SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
   form_->Tray().Remove();
@@ -1106,20 +1107,23 @@ TEST_F(Form1Test, ApplyIsEnabledByAnEditAndDisabledOnlyByAStoredInterval) {
   HWND field = Item(ids::TabSheet1, ids::SpinEdit1);
   const struct {
     const char* name;
-    bool writable;  // the settings file can be written
+    const char* typed;  // the interval typed, other than what the field shows
+    bool writable;      // the settings file can be written
     bool reported;
     bool applyAfter;
   } cases[] = {
-      {"the settings file cannot be written", false, true, true},
-      {"stored", true, false, false},
+      {"the settings file cannot be written", "25", false, true, true},
+      {"stored", "30", true, false, false},
   };
   form_->Show();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DeleteFileA(settings.c_str());
-    if (!c.writable) ASSERT_TRUE(CreateDirectoryA(settings.c_str(), nullptr));
+    if (!c.writable) {
+      ASSERT_TRUE(CreateDirectoryA(settings.c_str(), nullptr));
+    }
     EnableWindow(apply, FALSE);
-    SetWindowTextA(field, "30");
+    SetWindowTextA(field, c.typed);
     EXPECT_TRUE(IsWindowEnabled(apply)) << "an edit did not enable 应用";
     bool reported = false;
     std::thread user([&] {
