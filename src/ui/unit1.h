@@ -84,11 +84,14 @@ class TForm1 : public WindowHooks {
   void RestoreFocus();
 
   // Handlers, each named after its control and event.
-  void FormCreate();      // the start: the interval, the saved address list and log, a log line
-  void FormShow();        // hidden to shown: adds the notification-area icon
-  void FormActivate();    // first activation and every status change: refreshes the icon
-  bool FormCloseQuery();  // a close was asked for: asks the user, true to go ahead
-  void FormClose();       // the close goes ahead: saves the list, logs the exit, saves the log
+  void FormCreate();    // the start: the interval, the saved address list and log, a log line
+  void FormShow();      // hidden to shown: adds the notification-area icon
+  void FormActivate();  // first activation and every status change: refreshes the icon
+  // A close was asked for: asks the user; true to go ahead, and the icon goes with the window.
+  bool FormCloseQuery();
+  // The close goes ahead: saves the list, logs the exit, saves the log; a failed save gives the
+  // icon back.
+  void FormClose();
   // A mouse press on the notification-area icon: left hides the window, right shows it.
   void WMTTRAYICON(LPARAM mouseMessage);
   // A later start in the program's folder handed over: shown as a right press on the icon does.
@@ -111,7 +114,7 @@ class TForm1 : public WindowHooks {
   void ListBox1MouseDown();  // selects the same row in the status column
   void ListBox2MouseDown();  // selects the same row in the address list
   void SpinEdit1Change();    // the interval was edited: enables 应用
-  void Button1Click();       // 应用: stores the interval and runs the timer at it
+  void Button1Click();       // 应用: stores the interval, runs the timer at it, disables 应用
   void N1Click();            // 清空日志文件: empties the log after asking
   void N4Click();            // 保存日志: exports the log to a text file
   // The log's context menu was asked for, by mouse (screen point) or keyboard (-1, -1).
