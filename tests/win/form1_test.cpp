@@ -1046,7 +1046,7 @@ TEST_F(Form1Test, TheCloseHandlersTakeTheIconAwayAndGiveItBack) {
   const bool hadLogFile = GetFileAttributesA(logFile.c_str()) != INVALID_FILE_ATTRIBUTES;
   const struct {
     const char* name;
-    LPARAM how;     // the session query's lParam
+    DWORD how;      // the session query's lParam
     WPARAM answer;  // the exit question's answer; 0: no question is asked
     LRESULT mayEnd;
     std::vector<std::string> atQuery;    // what the icon went through up to the answer
@@ -1069,7 +1069,7 @@ TEST_F(Form1Test, TheCloseHandlersTakeTheIconAwayAndGiveItBack) {
       asked = true;
       PostMessageA(question, WM_COMMAND, c.answer, 0);
     });
-    const LRESULT mayEnd = SendMessageA(Form(), WM_QUERYENDSESSION, 0, c.how);
+    const LRESULT mayEnd = SendMessageA(Form(), WM_QUERYENDSESSION, 0, static_cast<LPARAM>(c.how));
     user.join();
     EXPECT_EQ(asked, c.answer != 0);
     EXPECT_EQ(mayEnd, c.mayEnd);
@@ -1077,7 +1077,7 @@ TEST_F(Form1Test, TheCloseHandlersTakeTheIconAwayAndGiveItBack) {
     EXPECT_EQ(form_->Tray().Wanted(), c.atQuery.empty());
 
     RecordingShell::calls.clear();
-    SendMessageA(Form(), WM_ENDSESSION, FALSE, c.how);
+    SendMessageA(Form(), WM_ENDSESSION, FALSE, static_cast<LPARAM>(c.how));
     EXPECT_EQ(RecordingShell::calls, c.atCallOff);
     EXPECT_TRUE(form_->Tray().Wanted());
   }
