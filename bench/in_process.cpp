@@ -182,8 +182,8 @@ void CheckPassBench(const std::string& directory, int rounds) {
     }
     plain.push_back(plainPass());
     double t0 = Now();
-    ScreenCursorInstance().Set(crSQLWait);
-    ScreenCursorInstance().Set(crDefault);
+    ScreenCursorInstance().Set(ScreenCursor::State::Busy);
+    ScreenCursorInstance().Set(ScreenCursor::State::Idle);
     cursorOnly.push_back(Now() - t0);
     // The status column as the pass refills it: with the statuses as they were (what the pass
     // above did), and with every one of them changed and back again.

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks the layers of the program's sources: includes run only downward (app -> ui -> toolkit
 -> monitor), the headers include one another in no circle, and the monitoring logic names no
-window concept (it includes no <windows.h> and speaks of no painting, redraw or scroll bar).
+window concept (it includes no <windows.h> and speaks of no painting, redraw, scroll bar,
+notification-area icon, button, control event or toolkit cursor number: what the window shows
+and how its controls behave are the window's).
 Texts cross into Windows in one place: no source names the system's ANSI code page, and outside
 the notification-area icon's record (ui/tray_icon.h and .cpp) the Windows side uses no ANSI ("A") call,
 message or structure, so no text can reach Windows in any code page but the toolkit's.
@@ -13,7 +15,12 @@ import re
 import sys
 
 LAYERS = ["monitor", "toolkit", "ui", "app"]  # lowest first
-WINDOW_WORDS = re.compile(r"\w*(?:paint|redraw|scroll ?bar)\w*|\bWM_[A-Z]+\b", re.I)
+WINDOW_WORDS = re.compile(
+    r"\w*(?:paint|redraw|scroll ?bar|tray|icon|button)\w*|\bevents?\b|\bWM_[A-Z]+\b", re.I)
+# The toolkit's numbers of the screen cursors (crDefault, crSQLWait, ...); the logic says only
+# busy or idle.
+CURSOR_NUMBER = re.compile(r"\bcr(?:Default|SQLWait|HourGlass|Arrow|Cross|IBeam|None|No|AppStart|"
+                           r"Help|HandPoint|Drag|NoDrop|Size\w*|UpArrow|HSplit|VSplit|MultiDrag)\b")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 # An ANSI form: a function (SendMessageA, Shell_NotifyIconA) or a message, class or structure
 # name (TCM_INSERTITEMA, WC_EDITA, NOTIFYICONDATAA), but not a name that ends in DATA.
@@ -66,7 +73,7 @@ def main():
             graph[name] = deps
         if layer == "monitor":
             for number, line in enumerate(text.splitlines(), 1):
-                word = WINDOW_WORDS.search(line)
+                word = WINDOW_WORDS.search(line) or CURSOR_NUMBER.search(line)
                 if word:
                     breaches.append(f"{path}:{number}: the logic speaks of a window concept: "
                                     f"{word.group(0)}")

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "interval.h"
 #include "text_list_file.h"
@@ -17,12 +19,17 @@ const char kReachableRow[] = "地址通路";
 const char kBrokenRow[] = "地址连接断开！";
 const char kReachableBanner[] = "网络通路";
 const char kBrokenBanner[] = "网络连接中断";
+// What the address list holds until the start loads UrlList.dat.
+const char* const kBuiltInAddresses[] = {"http://www.baidu.com", "http://www.qq.com"};
+const char kTooManyAddresses[] = "地址过多将会影响其它网络软件传输！请慎重！";
 
-// Puts the default cursor back however the pass ends, a probe that throws included.
+// Puts the cursor back to idle however the pass ends, a probe that throws included.
 class BusyCursor {
  public:
-  explicit BusyCursor(ScreenCursor& cursor) : cursor_(cursor) { cursor_.Set(crSQLWait); }
-  ~BusyCursor() { cursor_.Set(crDefault); }
+  explicit BusyCursor(ScreenCursor& cursor) : cursor_(cursor) {
+    cursor_.Set(ScreenCursor::State::Busy);
+  }
+  ~BusyCursor() { cursor_.Set(ScreenCursor::State::Idle); }
   BusyCursor(const BusyCursor&) = delete;
   BusyCursor& operator=(const BusyCursor&) = delete;
 
@@ -33,6 +40,9 @@ class BusyCursor {
 // The timer counts in milliseconds as an unsigned number; the field's seconds are widened
 // before the multiplication so no value of it can overflow a signed int.
 unsigned IntervalMilliseconds(int seconds) { return static_cast<unsigned>(seconds) * 1000u; }
+
+// How many entries the list may hold after an add before the add warns.
+int WarnAbove(Monitor::AddFrom from) { return from == Monitor::AddFrom::Command ? 6 : 4; }
 
 }  // namespace
 
@@ -52,6 +62,11 @@ ShownList& Monitor::Shown(List list) {
 
 const ShownList& Monitor::Shown(List list) const {
   return list == List::Addresses ? addresses_ : list == List::Statuses ? statuses_ : log_;
+}
+
+void Monitor::ShowBuiltInAddresses() {
+  addresses_.Assign(TextLines::FromEntries(
+      std::vector<std::string>(std::begin(kBuiltInAddresses), std::end(kBuiltInAddresses))));
 }
 
 bool Monitor::CheckAllAddresses() {
@@ -82,14 +97,12 @@ bool Monitor::CheckAllAddresses() {
 }
 
 void Monitor::ApplyCheckResult(bool reachable) {
-  const std::string text = reachable ? kReachableBanner : kBrokenBanner;
-  // The banner's text is the only memory of the last status, so it is what a change is
-  // measured against.
-  if (p_.banner.Text() != text) {
+  if (reachable_ != reachable) {
     AppendLogLine(reachable ? ": 网络通路" : ": 网络连接中断");
     p_.window.RaiseActivation();
   }
-  p_.banner.SetText(text);
+  reachable_ = reachable;
+  p_.banner.SetText(reachable ? kReachableBanner : kBrokenBanner);
   p_.banner.SetColour(reachable ? BannerColour::Highlight : BannerColour::Red);
 }
 
@@ -129,7 +142,7 @@ void Monitor::ExportLog() {
   if (ontoLog) logBytesInFile_ = log_.Lines().FileBytes().size();
 }
 
-void Monitor::AddAddress(int warnAbove) {
+void Monitor::AddAddress(AddFrom from) {
   const std::string text = p_.addressField.Text();
   std::size_t begin = 0;
   std::size_t end = text.size();
@@ -140,9 +153,7 @@ void Monitor::AddAddress(int warnAbove) {
 
   addresses_.Append("http://" + text.substr(begin, end - begin));
   p_.addressField.SetText("");
-  if (addresses_.Count() > warnAbove) {
-    p_.prompts.Warn("地址过多将会影响其它网络软件传输！请慎重！");
-  }
+  if (addresses_.Count() > WarnAbove(from)) p_.prompts.Warn(kTooManyAddresses);
 }
 
 void Monitor::DeleteSelectedAddress() {
@@ -157,31 +168,24 @@ void Monitor::DeleteSelectedAddress() {
   if (index < statuses_.Count()) statuses_.Delete(index);
 }
 
-void Monitor::MirrorSelection(const ListView& from, ListView& to) {
-  to.Select(from.SelectedIndex());
-}
-
 void Monitor::StartInterval() {
-  const int value =
-      ReadIntervalSetting(p_.profile.ReadString(SettingsPath(), "TimeSet", "time", ""));
-  p_.intervalField.SetValue(value);
-  p_.timer.SetInterval(IntervalMilliseconds(p_.intervalField.Value()));
-  // Setting the field raised its change event, which enabled Apply; nothing is unsaved yet.
-  p_.window.SetApplyEnabled(false);
+  appliedInterval_ = ClampInterval(
+      ReadIntervalSetting(p_.profile.ReadString(SettingsPath(), "TimeSet", "time", "")));
+  p_.intervalField.SetValue(appliedInterval_);
+  p_.timer.SetInterval(IntervalMilliseconds(appliedInterval_));
   p_.timer.SetEnabled(true);
 }
 
-void Monitor::IntervalChanged() { p_.window.SetApplyEnabled(true); }
-
 void Monitor::ApplyInterval() {
-  p_.timer.SetInterval(IntervalMilliseconds(p_.intervalField.Value()));
+  // What the field shows is the user's input, read once; it may lie outside the range.
+  appliedInterval_ = p_.intervalField.Value();
+  p_.timer.SetInterval(IntervalMilliseconds(appliedInterval_));
   // A failed write raises out of here: the timer already runs at the new interval, but nothing
-  // is logged and Apply stays enabled so the user can try again.
-  p_.profile.WriteString(SettingsPath(), "TimeSet", "time",
-                         std::to_string(p_.intervalField.Value()));
+  // is logged, so the user can try again.
+  const std::string seconds = std::to_string(appliedInterval_);
+  p_.profile.WriteString(SettingsPath(), "TimeSet", "time", seconds);
   p_.window.ShowLogPage();
-  AppendLogLine(": 检测间隔设" + std::to_string(p_.intervalField.Value()) + "秒");
-  p_.window.SetApplyEnabled(false);
+  AppendLogLine(": 检测间隔设" + seconds + "秒");
 }
 
 void Monitor::StartSequence() {
@@ -206,25 +210,14 @@ void Monitor::StartSequence() {
 }
 
 bool Monitor::ExitConfirmation() {
-  if (p_.prompts.Confirm("是否确定退出程序？", "退出") == Answer::No) return false;
-  p_.window.RemoveTrayIcon();
-  trayIconRemoved_ = true;
-  return true;
+  return p_.prompts.Confirm("是否确定退出程序？", "退出") != Answer::No;
 }
 
 void Monitor::ExitSequence() {
   if (exitDone_) return;
-  try {
-    SaveAddresses();
-    SaveLog(AppendCloseLine());
-    exitDone_ = true;
-  } catch (...) {
-    // The program runs on after a failed save, so it needs its icon back to be reachable once
-    // the window is hidden again.
-    p_.window.RestoreTrayIcon();
-    trayIconRemoved_ = false;
-    throw;
-  }
+  SaveAddresses();
+  SaveLog(AppendCloseLine());
+  exitDone_ = true;
 }
 
 void Monitor::SaveAddresses() {
@@ -315,18 +308,10 @@ bool Monitor::SessionMayEnd(bool askUser) {
     SaveLog({});
   } catch (...) {
   }
-  if (askUser) return ExitConfirmation();
-  p_.window.RemoveTrayIcon();
-  trayIconRemoved_ = true;
-  return true;
+  return !askUser || ExitConfirmation();
 }
 
-void Monitor::SessionEnded(bool ending) {
-  if (!ending) {
-    if (trayIconRemoved_) p_.window.RestoreTrayIcon();
-    trayIconRemoved_ = false;
-    return;
-  }
+void Monitor::SessionEnds() {
   if (exitDone_) return;
   // The run ends with the session whatever the saves do, so the log gets its close line and
   // its save even when the address list's save fails.

@@ -42,16 +42,20 @@ class Monitor {
   enum class List { Addresses, Statuses, Log };
   // A list's entries, which are what every count, entry, save and export reads.
   const TextLines& Lines(List list) const { return Shown(list).Lines(); }
-  // Replaces a list's entries and shows them: the address list's built-in entries, which it
-  // holds until the start loads UrlList.dat.
+  // Replaces a list's entries and shows them.
   void Assign(List list, TextLines lines) { Shown(list).Assign(std::move(lines)); }
+  // Shows the program's own two addresses, which the address list holds until the start loads
+  // UrlList.dat, and keeps whenever that file cannot be read.
+  void ShowBuiltInAddresses();
 
   // Check pass: probes every address in list order and refills the status column; true when
   // at least one answered.
   bool CheckAllAddresses();
   // Status rules: banner text and colour, and a log line plus the activation notification
-  // when the status changed.
+  // when the status differs from the last one (there is none before the first pass).
   void ApplyCheckResult(bool reachable);
+  // The status of the last pass; none before the first.
+  std::optional<bool> Reachable() const { return reachable_; }
   // What a timer tick and the toolbar's check command both run.
   void RunCheck();
 
@@ -59,20 +63,25 @@ class Monitor {
   void AppendLogLine(const std::string& eventText);
   void ClearLog();   // popup "清空日志文件"
   void ExportLog();  // popup "保存日志"
-  const SaveDialogState& ExportDialogState() const { return exportDialog_; }
 
-  // Adds "http://" + the trimmed field text; warns when the list then has more than
-  // `warnAbove` entries (6 from the add button, 4 from Enter in the field).
-  void AddAddress(int warnAbove);
+  // Where an add comes from; each has its own count of entries above which it warns.
+  enum class AddFrom {
+    Command,  // 添加: warns above 6 entries
+    Enter,    // Enter in the address field: warns above 4 entries
+  };
+  // Adds "http://" + the trimmed field text; warns when the list then has more entries than
+  // `from` allows.
+  void AddAddress(AddFrom from);
   // Double click on the address list: delete the selected address after confirmation.
   void DeleteSelectedAddress();
-  // A mouse press on one list selects the same index in the other.
-  static void MirrorSelection(const ListView& from, ListView& to);
 
-  // The interval's part of the start sequence.
+  // The interval's part of the start sequence: the stored interval, shown and applied.
   void StartInterval();
-  void IntervalChanged();  // the field's change event
-  void ApplyInterval();    // the Apply button
+  // 应用: the interval the field shows is applied, stored and logged. A failed store raises
+  // after the timer took the interval, with nothing logged.
+  void ApplyInterval();
+  // The interval the timer runs at, in seconds, whatever the field shows meanwhile.
+  int AppliedInterval() const { return appliedInterval_; }
 
   void StartSequence();     // the window is created
   bool ExitConfirmation();  // a close was requested: true when it may go ahead
@@ -84,10 +93,10 @@ class Monitor {
   // to answer, the close goes ahead at once. True when the session may end. A failed save is
   // not raised: the exit saves again and reports it then.
   bool SessionMayEnd(bool askUser);
-  // The session ends (`ending`), after SessionMayEnd allowed it: the exit's saves and its close
-  // line, the log saved even when the address list's save fails, whose failure is raised
-  // afterwards. Or the end was called off: the icon the close took away comes back.
-  void SessionEnded(bool ending);
+  // The session ends, after SessionMayEnd allowed it: the exit's saves and its close line, the
+  // log saved even when the address list's save fails, whose failure is raised afterwards. An
+  // end called off asks nothing of the logic: the program runs on as it was.
+  void SessionEnds();
   bool ExitDone() const { return exitDone_; }
 
   std::string SettingsPath() const;
@@ -121,6 +130,8 @@ class Monitor {
   ShownList statuses_;
   ShownList log_;
   SaveDialogState exportDialog_;
+  std::optional<bool> reachable_;
+  int appliedInterval_ = 0;
   // True when the log holds everything LogList.dat is to get: the start read the file, or the
   // user cleared the log. False while the file may hold earlier lines the start could not read.
   bool logIsWhole_ = false;
@@ -134,8 +145,6 @@ class Monitor {
   // onto LogList.dat, already put into that file after the file's own lines.
   std::size_t logBytesInFile_ = 0;
   bool exitDone_ = false;  // the exit sequence has saved everything
-  // A close was allowed and took the icon away; a close that does not go through gives it back.
-  bool trayIconRemoved_ = false;
 };
 
 }  // namespace dorvane

@@ -4,7 +4,7 @@
 
 namespace dorvane {
 
-std::vector<RowEdit> StatusRowEdits(const TextLines& before, const TextLines& after) {
+std::vector<RowEdit> RowEdits(const TextLines& before, const TextLines& after) {
   std::vector<RowEdit> edits;
   const std::size_t kept = std::min(before.Count(), after.Count());
   for (std::size_t i = 0; i < kept; ++i) {

@@ -20,10 +20,10 @@ struct RowEdit {
   bool operator==(const RowEdit&) const = default;
 };
 
-// The edits that turn rows showing `before` into rows showing `after`. The status column runs
-// parallel to the address list, so its rows are compared place by place: a row that says the
-// same in both stays as it is, and an unchanged column needs no edit at all. Rows past the end of
+// The edits that turn a list's rows showing `before` into rows showing `after`. Rows are
+// compared place by place, as a list that runs parallel to another needs: a row that says the
+// same in both stays as it is, and an unchanged list needs no edit at all. Rows past the end of
 // `after` go from the last one up, so no row moves.
-std::vector<RowEdit> StatusRowEdits(const TextLines& before, const TextLines& after);
+std::vector<RowEdit> RowEdits(const TextLines& before, const TextLines& after);
 
 }  // namespace dorvane

@@ -43,7 +43,7 @@ class ListView {
   virtual void Append(std::string_view text) = 0;
   // `index` is a row the view has.
   virtual void Delete(std::size_t index) = 0;
-  // Turns the rows into `rows` by `edits` (see StatusRowEdits), all at once, and leaves the
+  // Turns the rows into `rows` by `edits` (see RowEdits), all at once, and leaves the
   // list as one emptied and refilled with `rows` would be: nothing selected, the first row
   // current and first in sight. Rows the edits leave alone stay as they are. When an edit
   // cannot be made, raises with no row left.
@@ -56,11 +56,10 @@ class ListView {
 
 enum class BannerColour { Black, Highlight, Red };
 
-// The status banner. Its text is the program's only record of the connection status.
+// The status banner, which shows the status the logic keeps.
 class Banner {
  public:
   virtual ~Banner() = default;
-  virtual std::string Text() const = 0;
   virtual void SetText(const std::string& text) = 0;
   virtual void SetColour(BannerColour colour) = 0;
 };
@@ -73,15 +72,13 @@ class Probe {
   virtual bool Check(const std::string& url) = 0;
 };
 
-// Cursor numbers of the application-wide screen cursor.
-inline constexpr int crDefault = 0;
-inline constexpr int crSQLWait = -17;
-
+// The application-wide screen cursor, busy while a check pass runs.
 class ScreenCursor {
  public:
+  enum class State { Idle, Busy };
   virtual ~ScreenCursor() = default;
   // Takes effect at once, without waiting for the message loop.
-  virtual void Set(int cursor) = 0;
+  virtual void Set(State state) = 0;
 };
 
 // The periodic timer. Setting the interval it already has does not restart its count.
@@ -90,7 +87,6 @@ class Timer {
   virtual ~Timer() = default;
   virtual void SetEnabled(bool enabled) = 0;
   virtual void SetInterval(unsigned milliseconds) = 0;
-  virtual unsigned Interval() const = 0;
 };
 
 struct LocalTime {
@@ -160,7 +156,7 @@ class Prompts {
   // The system message box with Yes and No, owned by the window that has the keyboard focus,
   // or by the main window when none of the program's windows has it.
   virtual Answer Confirm(const std::string& text, const std::string& caption) = 0;
-  // The plain warning dialog: application title as caption, one "OK" button.
+  // The plain warning dialog: the application's title as its caption, closed with "OK".
   virtual void Warn(const std::string& text) = 0;
   // Runs the save-file dialog; true when the user confirmed a file name.
   virtual bool RunSaveDialog(SaveDialogState& state) = 0;
@@ -254,10 +250,6 @@ class WindowHooks {
   // window nor brings it to the front.
   virtual void RaiseActivation() = 0;
   virtual void ShowLogPage() = 0;
-  virtual void SetApplyEnabled(bool enabled) = 0;
-  virtual void RemoveTrayIcon() = 0;
-  // Puts the notification-area icon back after an exit that did not complete.
-  virtual void RestoreTrayIcon() = 0;
 };
 
 }  // namespace dorvane

@@ -44,7 +44,7 @@ void ShownList::Assign(TextLines lines) {
 }
 
 void ShownList::Refill(TextLines lines) {
-  const std::vector<RowEdit> edits = StatusRowEdits(lines_, lines);
+  const std::vector<RowEdit> edits = RowEdits(lines_, lines);
   try {
     view_.Refill(lines, edits);
   } catch (...) {

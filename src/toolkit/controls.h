@@ -59,7 +59,7 @@ class Panel : public Banner {
  public:
   void Create(const CreateArgs& args);
   HWND Handle() const { return hwnd_; }
-  std::string Text() const override;
+  std::string Text() const;
   void SetText(const std::string& text) override;
   void SetColour(BannerColour colour) override;
   // The colours it paints with now: the status's, or in high contrast the theme's.

@@ -12,10 +12,10 @@ HCURSOR Win32ScreenCursor::BusyCursor() {
   return busy_;
 }
 
-void Win32ScreenCursor::Set(int cursor) {
-  if (cursor == cursor_) return;
-  cursor_ = cursor;
-  if (cursor != crDefault) {
+void Win32ScreenCursor::Set(State state) {
+  if (state == state_) return;
+  state_ = state;
+  if (state == State::Busy) {
     // At once: a check pass does not return to the message loop until it is over.
     SetCursor(BusyCursor());
     return;
@@ -34,7 +34,7 @@ void Win32ScreenCursor::Set(int cursor) {
 }
 
 bool Win32ScreenCursor::ApplyToWindow() {
-  if (cursor_ == crDefault) return false;
+  if (state_ == State::Idle) return false;
   SetCursor(BusyCursor());
   return true;
 }

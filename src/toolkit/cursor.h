@@ -10,15 +10,14 @@ namespace dorvane {
 // The application-wide screen cursor. There is one per process.
 class Win32ScreenCursor : public ScreenCursor {
  public:
-  void Set(int cursor) override;
-  int Cursor() const { return cursor_; }
-  // For a window's WM_SETCURSOR: while the screen cursor is not crDefault, sets it and returns
-  // true (the window then returns TRUE); otherwise the window picks its own cursor.
+  void Set(State state) override;
+  // For a window's WM_SETCURSOR: while the screen cursor is busy, sets it and returns true (the
+  // window then returns TRUE); otherwise the window picks its own cursor.
   bool ApplyToWindow();
 
  private:
   HCURSOR BusyCursor();
-  int cursor_ = crDefault;
+  State state_ = State::Idle;
   HCURSOR busy_ = nullptr;
 };
 

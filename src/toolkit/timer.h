@@ -20,7 +20,6 @@ class Win32Timer : public Timer {
 
   void SetEnabled(bool enabled) override;
   void SetInterval(unsigned milliseconds) override;
-  unsigned Interval() const override { return interval_; }
   bool Enabled() const { return enabled_; }
 
  private:

@@ -50,7 +50,7 @@ inline constexpr const char* kMainWindowClass = "TForm1";
 inline constexpr const char* kAboutBoxClass = "TAboutBox";
 inline constexpr const char* kApplicationClass = "TApplication";
 
-// The notification-area icon's callback message.
+// The notification-area icon's callback message: WM_USER + 1, which the main window handles.
 inline constexpr unsigned kTrayCallbackMessage = 0x0401;
 
 }  // namespace dorvane::ids

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../../resources/resource_ids.h"
+#include "control_ids.h"
 #include "dpi.h"
-#include "tray_icon_record.h"
 
 namespace dorvane {
 namespace {
@@ -23,11 +23,8 @@ static_assert(sizeof(TrayIconRecord) == 88, "the 32-bit product hands the shell 
 #endif
 
 constexpr UINT kIconId = 1;
-constexpr UINT kCallbackMessage = WM_USER + 1;  // 0x0401, handled by the main window
 constexpr char kTip[] = "Tarvimo2005   Pellund";
 static_assert(sizeof(kTip) <= sizeof(TrayIconRecord{}.szTip));
-
-TrayIconRecord g_record{};
 
 // The shell may have been handed a handle that a theme or DPI change made stale, so the icon is
 // looked up again for every add and refresh rather than kept. The notification area shows small
@@ -50,24 +47,21 @@ HICON ApplicationIcon() {
 
 ShellNotify g_notify = nullptr;
 
+}  // namespace
+
 // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shell_notifyicona
-BOOL Notify(DWORD message) {
-  auto* data = reinterpret_cast<NOTIFYICONDATAA*>(&g_record);
+BOOL TrayIcon::Notify(DWORD message) {
+  auto* data = reinterpret_cast<NOTIFYICONDATAA*>(&record_);
   return g_notify ? g_notify(message, data) : Shell_NotifyIconA(message, data);
 }
 
-// Whether the shell holds the icon: a modification that changes nothing succeeds only then.
-bool ShellHoldsTheIcon() {
-  const UINT flags = g_record.uFlags;
-  g_record.uFlags = 0;
+bool TrayIcon::ShellHoldsTheIcon() {
+  const UINT flags = record_.uFlags;
+  record_.uFlags = 0;
   const bool held = Notify(NIM_MODIFY) != FALSE;
-  g_record.uFlags = flags;
+  record_.uFlags = flags;
   return held;
 }
-
-}  // namespace
-
-const TrayIconRecord& TrayIconData() { return g_record; }
 
 HMONITOR TaskbarMonitor() {
   // The shell's notification area lives on the primary taskbar, the window of this class; the
@@ -80,29 +74,45 @@ HMONITOR TaskbarMonitor() {
 
 int TrayIconSize(HMONITOR monitor) { return SystemMetricAt(SM_CXSMICON, DpiOfMonitor(monitor)); }
 
-bool AddTrayIcon(HWND window) {
-  g_record = TrayIconRecord{};
-  g_record.cbSize = sizeof(TrayIconRecord);
-  g_record.hWnd = window;
-  g_record.uID = kIconId;
-  g_record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  g_record.uCallbackMessage = kCallbackMessage;
-  g_record.hIcon = ApplicationIcon();
-  std::memcpy(g_record.szTip, kTip, sizeof(kTip));
+bool TrayIcon::Add() {
+  record_ = TrayIconRecord{};
+  record_.cbSize = sizeof(TrayIconRecord);
+  record_.hWnd = window_;
+  record_.uID = kIconId;
+  record_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  record_.uCallbackMessage = ids::kTrayCallbackMessage;
+  record_.hIcon = ApplicationIcon();
+  std::memcpy(record_.szTip, kTip, sizeof(kTip));
   // A repeated add (every showing of the window adds) is refused by the shell and changes
   // nothing. So is an add while the shell is still starting at logon, and no TaskbarCreated
   // follows then: a refusal says which only when the icon is asked for.
   return Notify(NIM_ADD) != FALSE || ShellHoldsTheIcon();
 }
 
-void UpdateTrayIcon() {
-  g_record.hIcon = ApplicationIcon();
+void TrayIcon::Put() {
+  wanted_ = true;
+  if (Add()) {
+    KillTimer(window_, kRetryTimer);
+    return;
+  }
+  retriesLeft_ = kTrayRetries;
+  SetTimer(window_, kRetryTimer, kTrayRetryMilliseconds, nullptr);
+}
+
+void TrayIcon::Retry() {
+  if (!wanted_ || Add() || --retriesLeft_ <= 0) KillTimer(window_, kRetryTimer);
+}
+
+void TrayIcon::Update() {
+  record_.hIcon = ApplicationIcon();
   Notify(NIM_MODIFY);
 }
 
-void RemoveTrayIcon() {
-  g_record.uFlags = 0;
+void TrayIcon::Remove() {
+  KillTimer(window_, kRetryTimer);
+  record_.uFlags = 0;
   Notify(NIM_DELETE);
+  wanted_ = false;
 }
 
 void SetShellNotify(ShellNotify notify) { g_notify = notify; }

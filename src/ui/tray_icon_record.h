@@ -1,6 +1,5 @@
 // The notification-area icon's record as the shell's first (Windows 95) layout lays it out.
-// The About box and the main window never touch it; it is declared here so the record can be
-// checked byte by byte.
+// TrayIcon holds it; it is declared here so the record can be checked byte by byte.
 #pragma once
 
 #include <windows.h>
@@ -18,8 +17,5 @@ struct TrayIconRecord {
   HICON hIcon;
   CHAR szTip[64];
 };
-
-// The one record every add, refresh and removal hands to the shell.
-const TrayIconRecord& TrayIconData();
 
 }  // namespace dorvane

@@ -11,12 +11,12 @@
 #include "dpi.h"
 #include "interval.h"
 #include "layout.h"
+#include "mirror_selection.h"
 #include "module_path.h"
 #include "resource_ids.h"
 #include "single_instance.h"
 #include "system_error.h"
 #include "text.h"
-#include "tray_icon.h"
 
 namespace dorvane {
 
@@ -28,8 +28,6 @@ constexpr int kRowHeight = 12;
 constexpr DesignFont kFont{12, FW_NORMAL, GB2312_CHARSET, "宋体"};
 constexpr DesignFont kBannerFont{20, FW_BOLD, GB2312_CHARSET, "宋体"};
 constexpr const char* kHint = "更改后点击‘应用’保存设置";
-// The main window's own timer: the notification-area icon asked for again.
-constexpr UINT_PTR kTrayRetryTimer = 1;
 // What the shut-down screen shows beside the program's name while it holds the session up.
 constexpr const wchar_t* kShutdownBlockReason = L"有一个对话框正在等待您的回答。";
 
@@ -124,6 +122,7 @@ TForm1::TForm1(Application& app)
                           Wide("Dorvane网络通行检查软件").c_str(), kFormStyle, x, y, width, height,
                           app_.Handle(), nullptr, instance, this);
   if (!hwnd_) throw AppError(SystemErrorText(GetLastError()));
+  tray_.SetWindow(hwnd_);
   SetFormIcons();
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
   AllowTaskbarCreated(hwnd_, taskbarCreated_);
@@ -228,9 +227,7 @@ void TForm1::CreateControls() {
   names_.Name(ListBox2.Handle(), "地址状态");
   names_.Name(ListBox3.Handle(), "日志");
   names_.MakeLiveRegion(Panel2.Handle());
-  // The design's two addresses: the list's contents whenever UrlList.dat is not loaded.
-  monitor_.Assign(Monitor::List::Addresses,
-                  TextLines::FromEntries({"http://www.baidu.com", "http://www.qq.com"}));
+  monitor_.ShowBuiltInAddresses();
 
   PopupMenu1.Create({{ids::N1, "清空日志文件"}, {0, "-"}, {ids::N4, "保存日志"}});
   FitLabelsToTexts();
@@ -377,12 +374,8 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       OnEndSession(wParam != 0);
       return 0;
     case WM_TIMER:
-      if (wParam != kTrayRetryTimer) break;
-      // The shell did not take the icon: it is asked again until it does, or until it has had
-      // its tries.
-      if (!trayIconAdded_ || AddTrayIcon(hwnd_) || --trayRetriesLeft_ <= 0) {
-        KillTimer(hwnd_, kTrayRetryTimer);
-      }
+      if (wParam != TrayIcon::kRetryTimer) break;
+      tray_.Retry();
       return 0;
     case ids::kTrayCallbackMessage:
       app_.Guard([&] { WMTTRAYICON(lParam); });
@@ -425,7 +418,7 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       if (msg == taskbarCreated_ && taskbarCreated_ != 0) {
         // The shell was restarted and lost every icon; ours is put back if it was there.
-        if (trayIconAdded_) app_.Guard([this] { PutTrayIcon(); });
+        if (tray_.Wanted()) app_.Guard([this] { tray_.Put(); });
         return 0;
       }
       break;
@@ -439,7 +432,10 @@ bool TForm1::OnQueryEndSession(LPARAM how) {
   // https://learn.microsoft.com/windows/win32/shutdown/wm-queryendsession
   if (how & (ENDSESSION_CLOSEAPP | ENDSESSION_CRITICAL)) {
     bool mayEnd = true;
-    app_.Guard([&] { mayEnd = monitor_.SessionMayEnd(false); });
+    app_.Guard([&] {
+      mayEnd = monitor_.SessionMayEnd(false);
+      if (mayEnd) TakeIconForClose();
+    });
     return mayEnd;
   }
   // The About box waits for no answer: it goes, and the session's question is asked as usual.
@@ -460,7 +456,10 @@ bool TForm1::OnQueryEndSession(LPARAM how) {
   // The question holds the session up until it is answered; the screen says why meanwhile.
   Application::SetShutdownBlockReason(hwnd_, kShutdownBlockReason);
   bool mayEnd = false;
-  app_.Guard([&] { mayEnd = monitor_.SessionMayEnd(true); });
+  app_.Guard([&] {
+    mayEnd = monitor_.SessionMayEnd(true);
+    if (mayEnd) TakeIconForClose();
+  });
   Application::SetShutdownBlockReason(hwnd_, nullptr);
   return mayEnd;
 }
@@ -468,55 +467,48 @@ bool TForm1::OnQueryEndSession(LPARAM how) {
 void TForm1::OnEndSession(bool ending) {
   if (!ending) {
     Application::SetShutdownBlockReason(hwnd_, nullptr);
-    app_.Guard([this] { monitor_.SessionEnded(false); });
+    // The session goes on after all: an icon the session's close took away comes back.
+    if (closeTookIcon_) app_.Guard([this] { GiveIconBack(); });
     return;
   }
   try {
-    monitor_.SessionEnded(true);
+    monitor_.SessionEnds();
   } catch (...) {
     // Windows ends the program once this returns, and a box would only hold the session up
     // with nobody to read it; what could be saved is saved.
   }
   // The program ends with the session, rather than run on without its icon until Windows
   // stops it; the restart manager's ENDSESSION_CLOSEAPP asks for exactly this.
-  if (trayIconAdded_) RemoveTrayIcon();
+  if (tray_.Wanted()) tray_.Remove();
   DestroyWindow(hwnd_);
 }
 
 void TForm1::OnCommand(int id, int code) {
-  switch (id) {
-    case ids::ToolButton1:
-      app_.Guard([this] { ToolButton1Click(); });
-      break;
-    case ids::ToolButton9:
-      app_.Guard([this] { ToolButton9Click(); });
-      break;
-    case ids::ToolButton7:
-      app_.Guard([this] { ToolButton7Click(); });
-      break;
-    case ids::ToolButton4:
-      app_.Guard([this] { ToolButton4Click(); });
-      break;
-    case ids::ToolButton6:
-      app_.Guard([this] { ToolButton6Click(); });
-      break;
-    case ids::Button2:
-      if (code == BN_CLICKED) app_.Guard([this] { Button2Click(); });
-      break;
-    case ids::Button1:
-      if (code == BN_CLICKED) app_.Guard([this] { Button1Click(); });
-      break;
-    case ids::ListBox1:
-      if (code == LBN_DBLCLK) app_.Guard([this] { ListBox1DblClick(); });
-      break;
-    case ids::N1:
-      app_.Guard([this] { N1Click(); });
-      break;
-    case ids::N4:
-      app_.Guard([this] { N4Click(); });
-      break;
-    default:
-      break;  // IDOK and IDCANCEL from the dialog navigation's Enter and Escape mean nothing
+  // Each command with the notification it answers to. The toolbar's buttons, the menu's items
+  // and the keys send their command with any code; IDOK and IDCANCEL from the dialog
+  // navigation's Enter and Escape mean nothing.
+  constexpr int kAnyCode = -1;
+  static constexpr struct {
+    int id;
+    int code;
+    void (TForm1::*handler)();
+  } kCommands[] = {
+      {ids::ToolButton1, kAnyCode, &TForm1::ToolButton1Click},
+      {ids::ToolButton9, kAnyCode, &TForm1::ToolButton9Click},
+      {ids::ToolButton7, kAnyCode, &TForm1::ToolButton7Click},
+      {ids::ToolButton4, kAnyCode, &TForm1::ToolButton4Click},
+      {ids::ToolButton6, kAnyCode, &TForm1::ToolButton6Click},
+      {ids::Button2, BN_CLICKED, &TForm1::Button2Click},
+      {ids::Button1, BN_CLICKED, &TForm1::Button1Click},
+      {ids::ListBox1, LBN_DBLCLK, &TForm1::ListBox1DblClick},
+      {ids::N1, kAnyCode, &TForm1::N1Click},
+      {ids::N4, kAnyCode, &TForm1::N4Click},
+  };
+  for (const auto& command : kCommands) {
+    if (command.id == id && (command.code == kAnyCode || command.code == code)) {
+      app_.Guard([&] { (this->*command.handler)(); });
+      return;
+    }
   }
 }
 
@@ -547,39 +539,41 @@ void TForm1::RestoreFocus() {
 
 void TForm1::ShowLogPage() { PageControl1.SelectPage(1); }
 
-void TForm1::RemoveTrayIcon() {
-  KillTimer(hwnd_, kTrayRetryTimer);
-  ::dorvane::RemoveTrayIcon();
-  trayIconAdded_ = false;
+void TForm1::TakeIconForClose() {
+  tray_.Remove();
+  closeTookIcon_ = true;
 }
 
-void TForm1::RestoreTrayIcon() { PutTrayIcon(); }
-
-void TForm1::PutTrayIcon() {
-  trayIconAdded_ = true;
-  // At logon the shell may refuse the add while it is still busy starting, and no
-  // TaskbarCreated follows; without the icon a hidden window could not come back.
-  if (AddTrayIcon(hwnd_)) {
-    KillTimer(hwnd_, kTrayRetryTimer);
-    return;
-  }
-  trayRetriesLeft_ = kTrayRetries;
-  SetTimer(hwnd_, kTrayRetryTimer, kTrayRetryMilliseconds, nullptr);
+void TForm1::GiveIconBack() {
+  closeTookIcon_ = false;
+  tray_.Put();
 }
 
-void TForm1::FormCreate() { monitor_.StartSequence(); }
+void TForm1::FormCreate() {
+  // The start shows the stored interval in the field, which is no edit of the user's: 应用
+  // stays disabled however the start ends.
+  struct ApplyStaysOff {
+    Button& apply;
+    ~ApplyStaysOff() { apply.SetEnabled(false); }
+  } applyStaysOff{Button1};
+  monitor_.StartSequence();
+}
 
 void TForm1::FormShow() {
-  PutTrayIcon();
+  tray_.Put();
   app_.SetOwnerVisible(true);
 }
 
 void TForm1::FormActivate() {
-  UpdateTrayIcon();
+  tray_.Update();
   app_.MainWindowChanged();
 }
 
-bool TForm1::FormCloseQuery() { return monitor_.ExitConfirmation(); }
+bool TForm1::FormCloseQuery() {
+  if (!monitor_.ExitConfirmation()) return false;
+  TakeIconForClose();
+  return true;
+}
 
 void TForm1::FormClose() {
   // A later start waits for this copy to end rather than hand over to a window that is going;
@@ -588,6 +582,7 @@ void TForm1::FormClose() {
   try {
     monitor_.ExitSequence();
   } catch (...) {
+    GiveIconBack();
     AnnounceLeaving(false);
     throw;
   }
@@ -643,10 +638,10 @@ void TForm1::ToolButton4Click() {
 
 void TForm1::ToolButton6Click() { PostMessageW(hwnd_, WM_CLOSE, 0, 0); }
 
-void TForm1::Button2Click() { monitor_.AddAddress(6); }
+void TForm1::Button2Click() { monitor_.AddAddress(Monitor::AddFrom::Command); }
 
 void TForm1::Edit1KeyPress(wchar_t key) {
-  if (key == L'\r') monitor_.AddAddress(4);
+  if (key == L'\r') monitor_.AddAddress(Monitor::AddFrom::Enter);
 }
 
 void TForm1::ListBox1DblClick() { monitor_.DeleteSelectedAddress(); }
@@ -658,13 +653,17 @@ bool TForm1::ListBox1KeyDown(WPARAM key) {
   return true;
 }
 
-void TForm1::ListBox1MouseDown() { Monitor::MirrorSelection(ListBox1, ListBox2); }
+void TForm1::ListBox1MouseDown() { MirrorSelection(ListBox1, ListBox2); }
 
-void TForm1::ListBox2MouseDown() { Monitor::MirrorSelection(ListBox2, ListBox1); }
+void TForm1::ListBox2MouseDown() { MirrorSelection(ListBox2, ListBox1); }
 
-void TForm1::SpinEdit1Change() { monitor_.IntervalChanged(); }
+void TForm1::SpinEdit1Change() { Button1.SetEnabled(true); }
 
-void TForm1::Button1Click() { monitor_.ApplyInterval(); }
+void TForm1::Button1Click() {
+  // A failed store raises past this, and 应用 stays enabled for the user to try again.
+  monitor_.ApplyInterval();
+  Button1.SetEnabled(false);
+}
 
 void TForm1::N1Click() { monitor_.ClearLog(); }
 

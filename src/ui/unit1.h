@@ -22,6 +22,7 @@
 #include "regional.h"
 #include "timer.h"
 #include "toolbar.h"
+#include "tray_icon.h"
 
 namespace dorvane {
 
@@ -44,9 +45,9 @@ class TForm1 : public WindowHooks {
   // WindowHooks
   void RaiseActivation() override { FormActivate(); }
   void ShowLogPage() override;
-  void SetApplyEnabled(bool enabled) override { Button1.SetEnabled(enabled); }
-  void RemoveTrayIcon() override;
-  void RestoreTrayIcon() override;
+
+  // The notification-area icon.
+  TrayIcon& Tray() { return tray_; }
 
   // The client area of the design, at 96 dpi.
   static constexpr int kClientWidth = 327;
@@ -68,8 +69,11 @@ class TForm1 : public WindowHooks {
   void SetFormIcons();
   void OnCommand(int id, int code);
   void OnActivate(bool active);
-  // Adds the notification-area icon, and tries again on a timer while the shell refuses it.
-  void PutTrayIcon();
+  // A close goes ahead: the icon goes with the window.
+  void TakeIconForClose();
+  // A close that took the icon did not go through: the program runs on and needs its icon to be
+  // reachable once the window is hidden again.
+  void GiveIconBack();
   // Windows asks whether the session may end (`how` is the query's lParam); true allows it.
   bool OnQueryEndSession(LPARAM how);
   // The session ends, or (`ending` false) the end was called off.
@@ -80,11 +84,14 @@ class TForm1 : public WindowHooks {
   void RestoreFocus();
 
   // Handlers, each named after its control and event.
-  void FormCreate();      // the start: the interval, the saved address list and log, a log line
-  void FormShow();        // hidden to shown: adds the notification-area icon
-  void FormActivate();    // first activation and every status change: refreshes the icon
-  bool FormCloseQuery();  // a close was asked for: asks the user, true to go ahead
-  void FormClose();       // the close goes ahead: saves the list, logs the exit, saves the log
+  void FormCreate();    // the start: the interval, the saved address list and log, a log line
+  void FormShow();      // hidden to shown: adds the notification-area icon
+  void FormActivate();  // first activation and every status change: refreshes the icon
+  // A close was asked for: asks the user; true to go ahead, and the icon goes with the window.
+  bool FormCloseQuery();
+  // The close goes ahead: saves the list, logs the exit, saves the log; a failed save gives the
+  // icon back.
+  void FormClose();
   // A mouse press on the notification-area icon: left hides the window, right shows it.
   void WMTTRAYICON(LPARAM mouseMessage);
   // A later start in the program's folder handed over: shown as a right press on the icon does.
@@ -107,7 +114,7 @@ class TForm1 : public WindowHooks {
   void ListBox1MouseDown();  // selects the same row in the status column
   void ListBox2MouseDown();  // selects the same row in the address list
   void SpinEdit1Change();    // the interval was edited: enables 应用
-  void Button1Click();       // 应用: stores the interval and runs the timer at it
+  void Button1Click();       // 应用: stores the interval, runs the timer at it, disables 应用
   void N1Click();            // 清空日志文件: empties the log after asking
   void N4Click();            // 保存日志: exports the log to a text file
   // The log's context menu was asked for, by mouse (screen point) or keyboard (-1, -1).
@@ -149,8 +156,8 @@ class TForm1 : public WindowHooks {
 
   TAboutBox* about_ = nullptr;
   bool activatedOnce_ = false;
-  bool trayIconAdded_ = false;  // the icon is wanted (it may still wait for the shell)
-  int trayRetriesLeft_ = 0;
+  TrayIcon tray_;
+  bool closeTookIcon_ = false;  // a close that was allowed took the icon away
   HWND savedFocus_ = nullptr;
   UINT taskbarCreated_ = 0;
   UINT handOver_ = 0;

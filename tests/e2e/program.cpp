@@ -8,12 +8,11 @@
 
 #include "driver.h"
 #include "driver_support.h"
+#include "ui/control_ids.h"
 
 namespace dorvane::e2e {
 
 namespace {
-
-constexpr UINT kTrayCallback = 0x0401;  // WM_USER + 1, the icon's callback message
 
 LPARAM PointParam(int x, int y) { return static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(x, y))); }
 
@@ -326,7 +325,8 @@ void App::DoubleClickItem(int listId, int index) const {
 }
 
 void App::Tray(UINT mouseMessage) const {
-  SendWaiting(main_, kTrayCallback, 1, static_cast<LPARAM>(mouseMessage), "the tray callback");
+  SendWaiting(main_, ids::kTrayCallbackMessage, 1, static_cast<LPARAM>(mouseMessage),
+              "the tray callback");
 }
 
 void App::Close() const { Must(PostMessageW(main_, WM_CLOSE, 0, 0) != 0, "posting WM_CLOSE"); }

@@ -12,6 +12,18 @@ mkdir -p "$tree"/{monitor,toolkit,ui,app}
 printf '#pragma once\n#include "b.h"\n' >"$tree/monitor/a.h"
 printf '#pragma once\n#include "a.h"\n' >"$tree/monitor/b.h"
 printf '#include <windows.h>\n// keeps the rows unpainted\n' >"$tree/monitor/c.cpp"
+# The logic's words for the window's business, one line each, each named by its line.
+window_words=(
+  "tray:// takes the tray icon away at exit"
+  "SetApplyButton:void SetApplyButton(bool on);"
+  "event:// setting the field fires its change event"
+  "crSQLWait:void Busy(Cursor& c) { c.Set(crSQLWait); }"
+)
+: >"$tree/monitor/words.cpp"
+for entry in "${window_words[@]}"; do printf '%s\n' "${entry#*:}" >>"$tree/monitor/words.cpp"; done
+# Words that only look like them: a CR LF flag and a log line's event text.
+printf 'bool crLfOnly = true;\nvoid AppendLogLine(const char* eventText);\n' \
+  >"$tree/monitor/look_alike.cpp"
 printf '#pragma once\n' >"$tree/ui/form.h"
 printf '#include "form.h"\n' >"$tree/toolkit/control.cpp"
 printf '#include "form.h"\n#include "a.h"\n' >"$tree/app/main.cpp"
@@ -28,6 +40,12 @@ for want in "a.h -> b.h -> a.h" "includes <windows.h>" "window concept: unpainte
   "texts.cpp:3: the system's code page instead of the program's: CP_ACP"; do
   grep -qF "$want" <<<"$out" || fail "not named: $want (got: $out)"
 done
-for clean in main.cpp tray_icon.cpp clean.cpp; do
+line=0
+for entry in "${window_words[@]}"; do
+  line=$((line + 1))
+  want="words.cpp:$line: the logic speaks of a window concept: ${entry%%:*}"
+  grep -qF "$want" <<<"$out" || fail "not named: $want (got: $out)"
+done
+for clean in main.cpp tray_icon.cpp clean.cpp look_alike.cpp; do
   if grep -q "$clean" <<<"$out"; then fail "$clean was named: $out"; fi
 done

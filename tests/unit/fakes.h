@@ -102,7 +102,6 @@ class FakeBanner : public Banner {
  public:
   std::string text = "检测网络连接";
   BannerColour colour = BannerColour::Black;
-  std::string Text() const override { return text; }
   void SetText(const std::string& value) override { text = value; }
   void SetColour(BannerColour value) override { colour = value; }
 };
@@ -121,8 +120,8 @@ class FakeProbe : public Probe {
 
 class FakeCursor : public ScreenCursor {
  public:
-  std::vector<int> set;
-  void Set(int cursor) override { set.push_back(cursor); }
+  std::vector<State> set;
+  void Set(State state) override { set.push_back(state); }
 };
 
 class FakeTimer : public Timer {
@@ -140,7 +139,6 @@ class FakeTimer : public Timer {
     journal_.push_back("timer.interval " + std::to_string(milliseconds));
     interval = milliseconds;
   }
-  unsigned Interval() const override { return interval; }
 
  private:
   Journal& journal_;
@@ -289,25 +287,11 @@ class FakeWindow : public WindowHooks {
  public:
   explicit FakeWindow(Journal& journal) : journal_(journal) {}
   int activations = 0;
-  bool applyEnabled = false;
-  bool trayIcon = true;
   void RaiseActivation() override {
     journal_.push_back("window.activate");
     ++activations;
   }
   void ShowLogPage() override { journal_.push_back("window.logPage"); }
-  void SetApplyEnabled(bool enabled) override {
-    journal_.push_back(enabled ? "window.apply on" : "window.apply off");
-    applyEnabled = enabled;
-  }
-  void RemoveTrayIcon() override {
-    journal_.push_back("tray.remove");
-    trayIcon = false;
-  }
-  void RestoreTrayIcon() override {
-    journal_.push_back("tray.restore");
-    trayIcon = true;
-  }
 
  private:
   Journal& journal_;

@@ -72,9 +72,7 @@ TEST(HeldLog, ExitKeepsTheEarlierLog) {
     }
     if (c.exit == AtExit::WrittenMeanwhile) rig.files.files[kLogFile] = kEarlier;
     ASSERT_NO_FATAL_FAILURE(ExitAnsweringYes(rig, c.saved, c.name));
-    if (!c.saved) {
-      EXPECT_TRUE(rig.window.trayIcon) << c.name;
-    }
+    EXPECT_EQ(rig.monitor.ExitDone(), c.saved) << c.name;
     EXPECT_EQ(SplitTextList(rig.files.files[kLogFile]), c.after) << c.name;
     EXPECT_EQ(rig.files.files[kUrlFile], "http://127.0.0.1\r\n") << c.name;
   }
@@ -159,8 +157,7 @@ TEST(HeldFiles, AFailedReadAtExitNeverWritesOverTheFile) {
     } else {
       EXPECT_THROW(rig.monitor.ExitSequence(), std::bad_alloc);
     }
-    EXPECT_FALSE(rig.monitor.ExitDone());
-    EXPECT_TRUE(rig.window.trayIcon) << "the program runs on and needs its icon";
+    EXPECT_FALSE(rig.monitor.ExitDone()) << "the program runs on";
     EXPECT_EQ(rig.files.files[c.file], c.file == kLogFile ? kEarlier : users);
   }
 }
@@ -212,7 +209,7 @@ TEST(HeldLog, TheExitSavesOnce) {
     rig.prompts.answers = {Answer::Yes, Answer::Yes};
     ASSERT_TRUE(rig.monitor.ExitConfirmation());
     if (c.sessionEnd) {
-      rig.monitor.SessionEnded(true);
+      rig.monitor.SessionEnds();
     } else {
       rig.monitor.ExitSequence();
     }
@@ -223,7 +220,7 @@ TEST(HeldLog, TheExitSavesOnce) {
 
     ASSERT_TRUE(rig.monitor.ExitConfirmation());
     rig.monitor.ExitSequence();
-    rig.monitor.SessionEnded(true);
+    rig.monitor.SessionEnds();
     EXPECT_EQ(SplitTextList(rig.files.files[kLogFile]), saved);
     for (const auto& entry : rig.journal) {
       EXPECT_EQ(entry.rfind("files.write", 0), std::string::npos) << entry;

@@ -32,7 +32,7 @@ Edit Delete(int row) { return {"", row}; }
 void Apply(Rig& rig, const Edit& edit) {
   if (edit.row < 0) {
     rig.addressField.text = edit.text;
-    rig.monitor.AddAddress(6);
+    rig.monitor.AddAddress(Monitor::AddFrom::Command);
     return;
   }
   rig.addresses.selected = edit.row;
@@ -190,7 +190,7 @@ TEST(HeldAddressFile, ExitKeepsTheUsersList) {
     rig.files.unreadable.clear();
     if (c.edited) {
       rig.addressField.text = "127.0.0.2";
-      rig.monitor.AddAddress(6);
+      rig.monitor.AddAddress(Monitor::AddFrom::Command);
     }
     if (c.stillHeld) {
       rig.files.unreadable.insert(kUrlFile);

@@ -1,6 +1,7 @@
 #include "monitor.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ using testing::kUrlFile;
 using testing::Line;
 using testing::Rig;
 using Lines = std::vector<std::string>;
+using From = Monitor::AddFrom;
+using CursorStates = std::vector<ScreenCursor::State>;
+const CursorStates kBusyThenIdle{ScreenCursor::State::Busy, ScreenCursor::State::Idle};
 
 // ---------------------------------------------------------------- check pass and status rules
 
@@ -69,7 +73,7 @@ TEST(CheckPass, ProbesEveryAddressAndRebuildsTheStatusColumn) {
         std::count(rig.statuses.changesInRefill.begin(), rig.statuses.changesInRefill.end(), false),
         0)
         << c.name;
-    EXPECT_EQ(rig.cursor.set, (std::vector<int>{crSQLWait, crDefault})) << c.name;
+    EXPECT_EQ(rig.cursor.set, kBusyThenIdle) << c.name;
     EXPECT_TRUE(rig.timer.enabled) << c.name;
     EXPECT_EQ(rig.timer.enableCalls, 1) << c.name;
     EXPECT_TRUE(rig.log.items.empty()) << c.name << ": the pass itself logs nothing";
@@ -83,7 +87,7 @@ TEST(CheckPass, TakesTheCountOnceBeforeProbing) {
   rig.probe.during = [&](const std::string& url) {
     if (url != "http://a") return;
     rig.addressField.text = "late";
-    rig.monitor.AddAddress(99);
+    rig.monitor.AddAddress(From::Command);
   };
   rig.monitor.CheckAllAddresses();
   EXPECT_EQ(rig.probe.asked, (Lines{"http://a", "http://b"}));
@@ -97,36 +101,47 @@ TEST(CheckPass, RestoresTheCursorAndShowsTheColumnSoFarWhenAProbeThrows) {
     if (url == "http://b") throw AppError("probe failed");
   };
   EXPECT_THROW(rig.monitor.CheckAllAddresses(), AppError);
-  EXPECT_EQ(rig.cursor.set, (std::vector<int>{crSQLWait, crDefault}));
+  EXPECT_EQ(rig.cursor.set, kBusyThenIdle);
   EXPECT_EQ(rig.statuses.items, (Lines{"地址连接断开！"})) << "the probe of b never ran";
   EXPECT_EQ(rig.statuses.refills, 1);
 }
 
-TEST(StatusRules, LogAndNotifyOnlyWhenTheBannerChanges) {
+TEST(StatusRules, LogAndNotifyOnlyWhenTheStatusChanges) {
   const struct {
-    const char* before;
+    std::optional<bool> before;  // the last pass's status; none before the first pass
     bool reachable;
     Lines log;
     int activations;
     const char* after;
     BannerColour colour;
   } cases[] = {
-      {"检测网络连接", true, {Line(": 网络通路")}, 1, "网络通路", BannerColour::Highlight},
-      {"检测网络连接", false, {Line(": 网络连接中断")}, 1, "网络连接中断", BannerColour::Red},
-      {"网络通路", true, {}, 0, "网络通路", BannerColour::Highlight},
-      {"网络通路", false, {Line(": 网络连接中断")}, 1, "网络连接中断", BannerColour::Red},
-      {"网络连接中断", false, {}, 0, "网络连接中断", BannerColour::Red},
-      {"网络连接中断", true, {Line(": 网络通路")}, 1, "网络通路", BannerColour::Highlight},
+      {std::nullopt, true, {Line(": 网络通路")}, 1, "网络通路", BannerColour::Highlight},
+      {std::nullopt, false, {Line(": 网络连接中断")}, 1, "网络连接中断", BannerColour::Red},
+      {true, true, {}, 0, "网络通路", BannerColour::Highlight},
+      {true, false, {Line(": 网络连接中断")}, 1, "网络连接中断", BannerColour::Red},
+      {false, false, {}, 0, "网络连接中断", BannerColour::Red},
+      {false, true, {Line(": 网络通路")}, 1, "网络通路", BannerColour::Highlight},
   };
   for (const auto& c : cases) {
     Rig rig;
-    rig.banner.text = c.before;
+    if (c.before) {
+      rig.monitor.ApplyCheckResult(*c.before);
+      rig.Seed(Monitor::List::Log, {});
+      rig.window.activations = 0;
+    }
+    // The banner's text is only what the status shows; the status is measured against the
+    // last one kept.
+    rig.banner.text = "检测网络连接";
     rig.monitor.ApplyCheckResult(c.reachable);
-    const std::string label = std::string(c.before) + (c.reachable ? " -> up" : " -> down");
+    const std::string label = std::string(!c.before   ? "none"
+                                          : *c.before ? "up"
+                                                      : "down") +
+                              (c.reachable ? " -> up" : " -> down");
     EXPECT_EQ(rig.log.items, c.log) << label;
     EXPECT_EQ(rig.window.activations, c.activations) << label;
     EXPECT_EQ(rig.banner.text, c.after) << label;
     EXPECT_EQ(rig.banner.colour, c.colour) << label;
+    EXPECT_EQ(rig.monitor.Reachable(), c.reachable) << label;
   }
 }
 
@@ -233,23 +248,23 @@ TEST(AddressList, AddTrimsPrefixesAndWarnsAboveTheThreshold) {
   const struct {
     const char* name;
     int before;  // entries already listed
-    int warnAbove;
+    From from;
     const char* typed;
     const char* added;
     bool warns;
   } cases[] = {
-      {"button, 6th entry", 5, 6, "127.0.0.1", "http://127.0.0.1", false},
-      {"button, 7th entry", 6, 6, "127.0.0.1", "http://127.0.0.1", true},
-      {"button, 8th entry", 7, 6, "127.0.0.1", "http://127.0.0.1", true},
-      {"Enter, 4th entry", 3, 4, "127.0.0.1", "http://127.0.0.1", false},
-      {"Enter, 5th entry", 4, 4, "127.0.0.1", "http://127.0.0.1", true},
-      {"blanks and controls trimmed", 0, 6, " \t 127.0.0.1:8080/x \r\n", "http://127.0.0.1:8080/x",
-       false},
-      {"inner blanks kept", 0, 6, " a b ", "http://a b", false},
-      {"empty field", 0, 6, "", "http://", false},
-      {"blank field", 0, 6, "   ", "http://", false},
-      {"scheme doubled", 0, 6, "http://localhost", "http://http://localhost", false},
-      {"double-byte text is not blank", 0, 6, "本机 ", "http://本机", false},
+      {"button, 6th entry", 5, From::Command, "127.0.0.1", "http://127.0.0.1", false},
+      {"button, 7th entry", 6, From::Command, "127.0.0.1", "http://127.0.0.1", true},
+      {"button, 8th entry", 7, From::Command, "127.0.0.1", "http://127.0.0.1", true},
+      {"Enter, 4th entry", 3, From::Enter, "127.0.0.1", "http://127.0.0.1", false},
+      {"Enter, 5th entry", 4, From::Enter, "127.0.0.1", "http://127.0.0.1", true},
+      {"blanks and controls trimmed", 0, From::Command, " \t 127.0.0.1:8080/x \r\n",
+       "http://127.0.0.1:8080/x", false},
+      {"inner blanks kept", 0, From::Command, " a b ", "http://a b", false},
+      {"empty field", 0, From::Command, "", "http://", false},
+      {"blank field", 0, From::Command, "   ", "http://", false},
+      {"scheme doubled", 0, From::Command, "http://localhost", "http://http://localhost", false},
+      {"double-byte text is not blank", 0, From::Command, "本机 ", "http://本机", false},
   };
   for (const auto& c : cases) {
     Rig rig;
@@ -258,7 +273,7 @@ TEST(AddressList, AddTrimsPrefixesAndWarnsAboveTheThreshold) {
     rig.Seed(Monitor::List::Statuses, listed);
     rig.addressField.text = c.typed;
 
-    rig.monitor.AddAddress(c.warnAbove);
+    rig.monitor.AddAddress(c.from);
 
     ASSERT_EQ(rig.addresses.Count(), c.before + 1) << c.name;
     EXPECT_EQ(rig.addresses.items.back(), c.added) << c.name;
@@ -324,27 +339,6 @@ TEST(AddressList, APassDuringTheQuestionStillTakesTheStatusRowAlong) {
   EXPECT_EQ(rig.statuses.items, (Lines{"地址连接断开！", "地址连接断开！"}));
 }
 
-// The index goes to the other list as it is, whether that list has such a row or not: what a list
-// makes of a row it does not have is the list's own business.
-TEST(AddressList, MirrorPassesTheIndexOnUnchanged) {
-  const struct {
-    int selected;
-    int otherRows;
-  } cases[] = {{1, 3}, {-1, 3}, {4, 2}, {0, 0}};
-  for (const auto& c : cases) {
-    testing::Journal journal;
-    testing::FakeList from(journal, "from");
-    testing::FakeList to(journal, "to");
-    from.items = {"a", "b", "c", "d", "e"};
-    from.selected = c.selected;
-    to.items.assign(static_cast<std::size_t>(c.otherRows), "s");
-
-    Monitor::MirrorSelection(from, to);
-
-    EXPECT_EQ(to.selectRequests, (std::vector<int>{c.selected}));
-  }
-}
-
 // ---------------------------------------------------------------- check interval
 
 TEST(CheckInterval, StartReadsTheSettingAndArmsTheTimer) {
@@ -357,40 +351,47 @@ TEST(CheckInterval, StartReadsTheSettingAndArmsTheTimer) {
     Rig rig;
     if (c.stored) rig.profile.values[{kIniFile, "TimeSet", "time"}] = c.stored;
     rig.timer.enabled = false;
-    rig.window.applyEnabled = true;
 
     rig.monitor.StartInterval();
 
     const std::string label = c.stored ? c.stored : "(none)";
     EXPECT_EQ(rig.intervalField.value, c.seconds) << label;
     EXPECT_EQ(rig.timer.interval, static_cast<unsigned>(c.seconds) * 1000u) << label;
-    EXPECT_FALSE(rig.window.applyEnabled) << label;
+    EXPECT_EQ(rig.monitor.AppliedInterval(), c.seconds) << label;
     EXPECT_TRUE(rig.timer.enabled) << label;
     EXPECT_EQ(rig.profile.reads,
               (std::vector<testing::FakeProfile::Key>{{kIniFile, "TimeSet", "time"}}));
   }
 }
 
-TEST(CheckInterval, ChangeEnablesApply) {
-  Rig rig;
-  rig.monitor.IntervalChanged();
-  EXPECT_TRUE(rig.window.applyEnabled);
-}
-
-TEST(CheckInterval, ApplySetsStoresShowsLogsAndDisablesInOrder) {
+TEST(CheckInterval, ApplySetsStoresShowsAndLogsInOrder) {
   Rig rig;
   rig.intervalField.value = 30;
-  rig.window.applyEnabled = true;
   rig.monitor.ApplyInterval();
   EXPECT_EQ(rig.journal, (Lines{"timer.interval 30000", "profile.write 30", "window.logPage",
-                                "log.append " + Line(": 检测间隔设30秒"), "window.apply off"}));
+                                "log.append " + Line(": 检测间隔设30秒")}));
   EXPECT_EQ((rig.profile.values[{kIniFile, "TimeSet", "time"}]), "30");
+  EXPECT_EQ(rig.monitor.AppliedInterval(), 30);
+}
+
+// The applied interval is the logic's own: what the field shows afterwards, an edit not yet
+// applied, changes neither it nor the timer.
+TEST(CheckInterval, TheAppliedIntervalIsKeptApartFromTheField) {
+  Rig rig;
+  rig.profile.values[{kIniFile, "TimeSet", "time"}] = "20";
+  rig.monitor.StartInterval();
+  rig.intervalField.value = 45;
+  EXPECT_EQ(rig.monitor.AppliedInterval(), 20);
+  EXPECT_EQ(rig.timer.interval, 20000u);
+  rig.monitor.ApplyInterval();
+  rig.intervalField.value = 600;
+  EXPECT_EQ(rig.monitor.AppliedInterval(), 45);
+  EXPECT_EQ(rig.timer.interval, 45000u);
 }
 
 TEST(CheckInterval, AFailedWriteLeavesTheTimerSetAndNothingLogged) {
   Rig rig;
   rig.intervalField.value = 45;
-  rig.window.applyEnabled = true;
   rig.profile.writesFail = true;
   try {
     rig.monitor.ApplyInterval();
@@ -400,7 +401,6 @@ TEST(CheckInterval, AFailedWriteLeavesTheTimerSetAndNothingLogged) {
   }
   EXPECT_EQ(rig.timer.interval, 45000u);
   EXPECT_TRUE(rig.log.items.empty());
-  EXPECT_TRUE(rig.window.applyEnabled);
   EXPECT_EQ(rig.journal, (Lines{"timer.interval 45000", "profile.write 45"}));
 }
 
@@ -449,7 +449,30 @@ TEST(StartSequence, LoadsWhatItCanAndLogsTheStartOnce) {
     EXPECT_EQ(rig.log.items, c.logAfter) << c.name;
     EXPECT_EQ(rig.timer.interval, 20000u) << c.name;
     EXPECT_TRUE(rig.timer.enabled) << c.name;
-    EXPECT_FALSE(rig.window.applyEnabled) << c.name;
+  }
+}
+
+// The program's own two addresses stay whenever UrlList.dat cannot be read at start.
+TEST(StartSequence, TheBuiltInAddressesStayWithoutAReadableAddressFile) {
+  enum class File { Missing, Present, Unreadable };
+  const Lines builtIn{"http://www.baidu.com", "http://www.qq.com"};
+  const struct {
+    const char* name;
+    File urls;
+    Lines addressesAfter;
+  } cases[] = {
+      {"first run", File::Missing, builtIn},
+      {"unreadable address file", File::Unreadable, builtIn},
+      {"address file", File::Present, {"http://127.0.0.1"}},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    if (c.urls != File::Missing) rig.files.files[kUrlFile] = "http://127.0.0.1\r\n";
+    if (c.urls == File::Unreadable) rig.files.unreadable.insert(kUrlFile);
+    rig.monitor.ShowBuiltInAddresses();
+    EXPECT_EQ(rig.addresses.items, builtIn) << c.name;
+    rig.monitor.StartSequence();
+    EXPECT_EQ(rig.addresses.items, c.addressesAfter) << c.name;
   }
 }
 
@@ -459,8 +482,8 @@ TEST(StartSequence, IntervalThenLogPageThenFiles) {
   rig.files.files[kLogFile] = "";
   rig.monitor.StartSequence();
   EXPECT_EQ(rig.journal,
-            (Lines{"timer.interval 15000", "window.apply off", "timer.enable", "window.logPage",
-                   "addresses.assign", "log.assign", "log.append " + Line(": 启动软件")}));
+            (Lines{"timer.interval 15000", "timer.enable", "window.logPage", "addresses.assign",
+                   "log.assign", "log.append " + Line(": 启动软件")}));
 }
 
 TEST(ExitConfirmation, OnlyNoKeepsTheProgramRunning) {
@@ -472,7 +495,6 @@ TEST(ExitConfirmation, OnlyNoKeepsTheProgramRunning) {
     Rig rig;
     rig.prompts.answers = {c.answer};
     EXPECT_EQ(rig.monitor.ExitConfirmation(), c.mayClose);
-    EXPECT_EQ(rig.window.trayIcon, !c.mayClose);
     EXPECT_EQ(rig.prompts.confirms,
               (std::vector<std::pair<std::string, std::string>>{{"是否确定退出程序？", "退出"}}));
     EXPECT_TRUE(rig.files.files.empty());
@@ -491,7 +513,7 @@ TEST(ExitSequence, SavesAddressesLogsTheCloseAndSavesTheLog) {
   EXPECT_EQ(rig.files.files.at(kLogFile), "earlier\r\n" + Line(": 关闭软件") + "\r\n");
 }
 
-TEST(ExitSequence, AFailedSaveRestoresTheIconAndRaises) {
+TEST(ExitSequence, AFailedSaveRaisesAndTheNextCloseRepeatsEverything) {
   const struct {
     const char* name;
     std::string failing;
@@ -511,7 +533,7 @@ TEST(ExitSequence, AFailedSaveRestoresTheIconAndRaises) {
 
     EXPECT_THROW(rig.monitor.ExitSequence(), AppError) << c.name;
 
-    EXPECT_TRUE(rig.window.trayIcon) << c.name;
+    EXPECT_FALSE(rig.monitor.ExitDone()) << c.name;
     EXPECT_EQ(rig.log.items, c.log) << c.name;
     EXPECT_EQ(rig.files.files.count(kUrlFile), c.addressesSaved ? 1u : 0u) << c.name;
     EXPECT_EQ(rig.files.files.count(kLogFile), 0u) << c.name;
@@ -521,23 +543,21 @@ TEST(ExitSequence, AFailedSaveRestoresTheIconAndRaises) {
     rig.prompts.answers = {Answer::Yes};
     ASSERT_TRUE(rig.monitor.ExitConfirmation());
     rig.monitor.ExitSequence();
-    EXPECT_FALSE(rig.window.trayIcon) << c.name;
+    EXPECT_TRUE(rig.monitor.ExitDone()) << c.name;
     EXPECT_EQ(rig.files.files.at(kUrlFile), "http://127.0.0.1\r\n") << c.name;
     EXPECT_EQ(SplitTextList(rig.files.files.at(kLogFile)).back(), Line(": 关闭软件")) << c.name;
   }
 }
 
-TEST(SessionEnd, EndingSavesAndCalledOffRestoresTheIcon) {
+TEST(SessionEnd, EndingSavesTheListsAndTheCloseLine) {
   Rig rig;
   rig.Seed(Monitor::List::Log, {"earlier"});
   rig.prompts.answers = {Answer::Yes};
   ASSERT_TRUE(rig.monitor.ExitConfirmation());
-  rig.monitor.SessionEnded(false);
-  EXPECT_TRUE(rig.window.trayIcon);
   EXPECT_TRUE(rig.files.files.empty());
   EXPECT_EQ(rig.log.items, (Lines{"earlier"}));
 
-  rig.monitor.SessionEnded(true);
+  rig.monitor.SessionEnds();
   EXPECT_EQ(rig.files.files.count(kUrlFile), 1u);
   EXPECT_EQ(rig.files.files.at(kLogFile), "earlier\r\n" + Line(": 关闭软件") + "\r\n");
 }

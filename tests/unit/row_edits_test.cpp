@@ -33,7 +33,7 @@ Lines Apply(Lines rows, const Lines& after, const std::vector<RowEdit>& edits) {
   return rows;
 }
 
-TEST(StatusRowEdits, ChangeOnlyTheRowsThatDiffer) {
+TEST(RowEdits, ChangeOnlyTheRowsThatDiffer) {
   const std::string up = "地址通路";
   const std::string down = "地址连接断开！";
   const struct {
@@ -66,7 +66,7 @@ TEST(StatusRowEdits, ChangeOnlyTheRowsThatDiffer) {
   };
   for (const auto& c : cases) {
     const std::vector<RowEdit> edits =
-        StatusRowEdits(TextLines::FromEntries(c.before), TextLines::FromEntries(c.after));
+        RowEdits(TextLines::FromEntries(c.before), TextLines::FromEntries(c.after));
     EXPECT_EQ(edits, c.edits) << c.name;
     EXPECT_EQ(Apply(c.before, c.after, edits), c.after) << c.name;
   }

@@ -67,7 +67,7 @@ TEST(SessionEnd, TheListsAreSavedBeforeTheQuestion) {
     rig.monitor.StartSequence();
     rig.files.unreadable.clear();
     rig.addressField.text = "127.0.0.2";
-    rig.monitor.AddAddress(6);
+    rig.monitor.AddAddress(Monitor::AddFrom::Command);
 
     rig.journal.clear();
     Lines urlsAsked, logAsked;
@@ -80,7 +80,6 @@ TEST(SessionEnd, TheListsAreSavedBeforeTheQuestion) {
     EXPECT_EQ(urlsAsked, c.urlsAsked);
     EXPECT_EQ(logAsked, c.logAsked);
     EXPECT_EQ(rig.journal.back(), "confirm 是否确定退出程序？");
-    EXPECT_TRUE(rig.window.trayIcon) << "No took the icon away";
     rig.prompts.whileAsking = nullptr;
 
     // The program runs on, logs a line, and the session ends after all; a later exit writes
@@ -88,7 +87,7 @@ TEST(SessionEnd, TheListsAreSavedBeforeTheQuestion) {
     rig.monitor.AppendLogLine(": 网络通路");
     rig.prompts.answers = {Answer::Yes};
     ASSERT_TRUE(rig.monitor.SessionMayEnd(true));
-    rig.monitor.SessionEnded(true);
+    rig.monitor.SessionEnds();
     Lines log = c.logAsked;
     log.push_back(Line(": 网络通路"));
     log.push_back(Line(": 关闭软件"));
@@ -141,17 +140,16 @@ TEST(SessionEnd, AFailedEarlySaveIsLeftToTheExit) {
 }
 
 // An installer closing the program through the restart manager, or a critical shut-down:
-// nobody may be there to answer, so no question; the lists are saved and the icon goes.
+// nobody may be there to answer, so no question; the lists are saved.
 TEST(SessionEnd, WithNobodyToAnswerNoQuestionIsAsked) {
   Rig rig;
   rig.files.files[kUrlFile] = "http://127.0.0.1\r\n";
   rig.monitor.StartSequence();
   EXPECT_TRUE(rig.monitor.SessionMayEnd(false));
   EXPECT_TRUE(rig.prompts.confirms.empty());
-  EXPECT_FALSE(rig.window.trayIcon);
   EXPECT_EQ(SplitTextList(rig.files.files[kLogFile]), (Lines{Line(": 启动软件")}));
 
-  rig.monitor.SessionEnded(true);
+  rig.monitor.SessionEnds();
   EXPECT_EQ(SplitTextList(rig.files.files[kLogFile]),
             (Lines{Line(": 启动软件"), Line(": 关闭软件")}));
 }
@@ -165,28 +163,9 @@ TEST(SessionEnd, TheLogIsSavedWhenTheAddressSaveFails) {
   rig.files.unwritable = {kUrlFile};
   rig.prompts.answers = {Answer::Yes};
   ASSERT_TRUE(rig.monitor.SessionMayEnd(true));
-  EXPECT_THROW(rig.monitor.SessionEnded(true), AppError);
+  EXPECT_THROW(rig.monitor.SessionEnds(), AppError);
   EXPECT_EQ(SplitTextList(rig.files.files[kLogFile]),
             (Lines{Line(": 启动软件"), Line(": 关闭软件")}));
-}
-
-// The session goes on after all: the icon comes back only where the close took it away.
-TEST(SessionEnd, CalledOffGivesBackTheIconOnlyAfterYes) {
-  const struct {
-    Answer answer;
-    Lines tray;  // what the icon went through, question and call-off together
-  } cases[] = {
-      {Answer::Yes, {"tray.remove", "tray.restore"}},
-      {Answer::No, {}},
-  };
-  for (const auto& c : cases) {
-    Rig rig;
-    rig.prompts.answers = {c.answer};
-    rig.monitor.SessionMayEnd(true);
-    rig.monitor.SessionEnded(false);
-    EXPECT_EQ(Entries(rig, "tray."), c.tray);
-    EXPECT_TRUE(rig.window.trayIcon);
-  }
 }
 
 }  // namespace

@@ -29,13 +29,13 @@ TEST(Win32ScreenCursor, BusyCursorIsTheProgramsOwnAndTheDefaultComesBack) {
             false);
 
   SetCursor(arrow);
-  cursor.Set(crSQLWait);
+  cursor.Set(ScreenCursor::State::Busy);
   EXPECT_EQ(GetCursor(), own) << "not the program's own busy cursor";
   SetCursor(arrow);
   EXPECT_TRUE(cursor.ApplyToWindow());
   EXPECT_EQ(GetCursor(), own) << "a window asking during the pass got another cursor";
 
-  cursor.Set(crDefault);
+  cursor.Set(ScreenCursor::State::Idle);
   EXPECT_EQ(GetCursor(), arrow) << "the default did not come back";
   SetCursor(own);
   EXPECT_FALSE(cursor.ApplyToWindow());
@@ -58,9 +58,9 @@ DISPLAY_SCALE_TEST(Win32ScreenCursor, BusyCursorAtTheDisplayScale) {
   Win32ScreenCursor& cursor = ScreenCursorInstance();
   const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
   SetCursor(arrow);
-  cursor.Set(crSQLWait);
+  cursor.Set(ScreenCursor::State::Busy);
   const HCURSOR shown = GetCursor();
-  cursor.Set(crDefault);
+  cursor.Set(ScreenCursor::State::Idle);
   ASSERT_NE(shown, arrow) << "the busy cursor did not show";
 
   auto maskBits = [](HCURSOR c, int& width, int& height) {

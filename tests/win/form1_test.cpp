@@ -22,7 +22,6 @@
 #include "module_path.h"
 #include "taskbar_preview.h"
 #include "tray_icon.h"
-#include "tray_icon_record.h"
 #include "test_support.h"
 #include "unit1.h"
 
@@ -218,8 +217,9 @@ void ExpectPicturesOfStrip(HIMAGELIST images, int bitmap, int size) {
 }
 
 // The window as the design gives it, scaled to `dpi`: client area, every control's place and
-// font, the lists' rows, the toolbar's buttons and pictures, the spin field's arrows.
-void ExpectLaidOutAt(HWND form, int dpi) {
+// font, the lists' rows, the toolbar's buttons and pictures, the spin field's arrows, and the
+// notification-area icon `tray` holds.
+void ExpectLaidOutAt(HWND form, const TrayIcon& tray, int dpi) {
   SCOPED_TRACE(std::to_string(dpi) + " dpi");
   auto item = [form](int parent, int id) {
     HWND p = form;
@@ -282,7 +282,7 @@ void ExpectLaidOutAt(HWND form, int dpi) {
   // The notification area's icon is the small icon of the taskbar's scale, whatever the
   // window's; under Wine every monitor, the taskbar's too, has the system's dpi.
   ICONINFO info{};
-  ASSERT_TRUE(GetIconInfo(TrayIconData().hIcon, &info));
+  ASSERT_TRUE(GetIconInfo(tray.Record().hIcon, &info));
   BITMAP mask{};
   GetObjectA(info.hbmMask, sizeof mask, &mask);
   EXPECT_EQ(mask.bmWidth, SystemMetricAt(SM_CXSMICON, SystemDpi())) << "the notification icon";
@@ -297,9 +297,9 @@ DISPLAY_SCALE_TEST_F(Form1Test, LaidOutAtTheDisplayScale) {
   }
   EXPECT_EQ(form_->Dpi(), dpi);
   form_->Show();  // adds the notification icon
-  ExpectLaidOutAt(Form(), dpi);
+  ExpectLaidOutAt(Form(), form_->Tray(), dpi);
   SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
-  RemoveTrayIcon();
+  form_->Tray().Remove();
 }
 
 // Moving to a monitor of another scale: Windows sends WM_DPICHANGED with the new dpi and a
@@ -322,10 +322,10 @@ DISPLAY_SCALE_TEST_F(Form1Test, ADisplayScaleChangeLaysTheWindowOutAgain) {
     RECT now;
     GetWindowRect(Form(), &now);
     EXPECT_TRUE(EqualRect(&now, &suggested)) << "the suggested rectangle was not taken at " << dpi;
-    ExpectLaidOutAt(Form(), dpi);
+    ExpectLaidOutAt(Form(), form_->Tray(), dpi);
   }
   SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
-  RemoveTrayIcon();
+  form_->Tray().Remove();
 }
 
 TEST_F(Form1Test, TrayIconPressesHideAndShowTheWindowAndItsTaskbarButton) {
@@ -345,7 +345,7 @@ TEST_F(Form1Test, TrayIconPressesHideAndShowTheWindowAndItsTaskbarButton) {
     EXPECT_EQ(IsWindowVisible(owner) != FALSE, step.visible) << step.mouse;
   }
   SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
-  RemoveTrayIcon();
+  form_->Tray().Remove();
 }
 
 // Runs everything posted so far through the program's own message loop (its dialog navigation
@@ -1020,6 +1020,121 @@ TEST_F(Form1Test, AtShutDownNoExitQuestionStacksOnAnOpenBox) {
     EXPECT_TRUE(boxStayed);
     EXPECT_TRUE(IsWindow(Form()));
   }
+}
+
+// A shell that takes every call and keeps the adds and removals of the icon.
+struct RecordingShell {
+  static inline std::vector<std::string> calls;
+  static BOOL Notify(DWORD message, NOTIFYICONDATAA*) {
+    if (message == NIM_ADD) calls.push_back("add");
+    if (message == NIM_DELETE) calls.push_back("delete");
+    return TRUE;
+  }
+};
+
+// The icon goes when a close is allowed, and comes back when the session goes on after all;
+// a close the user refuses leaves it alone.
+TEST_F(Form1Test, TheCloseHandlersTakeTheIconAwayAndGiveItBack) {
+  const std::string logFile = ProgramDirectory() + "LogList.dat";
+  const bool hadLogFile = GetFileAttributesA(logFile.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const struct {
+    const char* name;
+    DWORD how;      // the session query's lParam
+    WPARAM answer;  // the exit question's answer; 0: no question is asked
+    LRESULT mayEnd;
+    std::vector<std::string> atQuery;    // what the icon went through up to the answer
+    std::vector<std::string> atCallOff;  // and when the session went on after all
+  } cases[] = {
+      {"nobody to answer", ENDSESSION_CLOSEAPP, 0, TRUE, {"delete"}, {"add"}},
+      {"Yes", ENDSESSION_LOGOFF, IDYES, TRUE, {"delete"}, {"add"}},
+      {"No", ENDSESSION_LOGOFF, IDNO, FALSE, {}, {}},
+  };
+  form_->Show();
+  SetShellNotify(&RecordingShell::Notify);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingShell::calls.clear();
+    bool asked = false;
+    std::thread user([&] {
+      if (c.answer == 0) return;
+      HWND question = test::WaitForDialog("退出");
+      if (!question) return;
+      asked = true;
+      PostMessageA(question, WM_COMMAND, c.answer, 0);
+    });
+    const LRESULT mayEnd = SendMessageA(Form(), WM_QUERYENDSESSION, 0, static_cast<LPARAM>(c.how));
+    user.join();
+    EXPECT_EQ(asked, c.answer != 0);
+    EXPECT_EQ(mayEnd, c.mayEnd);
+    EXPECT_EQ(RecordingShell::calls, c.atQuery);
+    EXPECT_EQ(form_->Tray().Wanted(), c.atQuery.empty());
+
+    RecordingShell::calls.clear();
+    SendMessageA(Form(), WM_ENDSESSION, FALSE, static_cast<LPARAM>(c.how));
+    EXPECT_EQ(RecordingShell::calls, c.atCallOff);
+    EXPECT_TRUE(form_->Tray().Wanted());
+  }
+  // The user refuses a close of the window: the icon stays.
+  RecordingShell::calls.clear();
+  std::thread user([] {
+    if (HWND question = test::WaitForDialog("退出")) PostMessageA(question, WM_COMMAND, IDNO, 0);
+  });
+  SendMessageA(Form(), WM_CLOSE, 0, 0);
+  user.join();
+  EXPECT_TRUE(IsWindow(Form()));
+  EXPECT_TRUE(RecordingShell::calls.empty());
+  EXPECT_TRUE(form_->Tray().Wanted());
+  SetShellNotify(nullptr);
+  if (!hadLogFile) DeleteFileA(logFile.c_str());
+}
+
+// 应用 is enabled by an edit of the interval and disabled once the interval is stored; a store
+// that fails leaves it enabled for the user to try again.
+TEST_F(Form1Test, ApplyIsEnabledByAnEditAndDisabledOnlyByAStoredInterval) {
+  Application& app = Application::Instance();
+  const std::string settings = ProgramDirectory() + "SetUp.ini";
+  const bool hadSettings = GetFileAttributesA(settings.c_str()) != INVALID_FILE_ATTRIBUTES;
+  std::string savedSettings;
+  if (hadSettings) savedSettings = test::ReadBytes(settings);
+  HWND apply = Item(ids::TabSheet1, ids::Button1);
+  HWND field = Item(ids::TabSheet1, ids::SpinEdit1);
+  const struct {
+    const char* name;
+    const char* typed;  // the interval typed, other than what the field shows
+    bool writable;      // the settings file can be written
+    bool reported;
+    bool applyAfter;
+  } cases[] = {
+      {"the settings file cannot be written", "25", false, true, true},
+      {"stored", "30", true, false, false},
+  };
+  form_->Show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA(settings.c_str());
+    if (!c.writable) {
+      ASSERT_TRUE(CreateDirectoryA(settings.c_str(), nullptr));
+    }
+    EnableWindow(apply, FALSE);
+    SetWindowTextA(field, c.typed);
+    EXPECT_TRUE(IsWindowEnabled(apply)) << "an edit did not enable 应用";
+    bool reported = false;
+    std::thread user([&] {
+      if (c.writable) return;
+      HWND box = test::WaitForDialog(app.Title());
+      if (!box) return;
+      reported = true;
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    SendMessageA(Form(), WM_COMMAND, MAKEWPARAM(ids::Button1, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(apply));
+    user.join();
+    if (!c.writable) RemoveDirectoryA(settings.c_str());
+    EXPECT_EQ(reported, c.reported);
+    EXPECT_EQ(IsWindowEnabled(apply) != FALSE, c.applyAfter);
+  }
+  DeleteFileA(settings.c_str());
+  if (hadSettings) test::WriteBytes(settings, savedSettings);
 }
 
 }  // namespace

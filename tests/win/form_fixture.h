@@ -33,7 +33,7 @@ class FormFixture : public ::testing::Test {
   static void TearDownTestSuite() {
     // Put away as a left press on the icon does, so the taskbar button goes with the window.
     SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
-    RemoveTrayIcon();
+    form_->Tray().Remove();
     form_.reset();
     // The main window's end ends the message loop; the tests after this one still need theirs.
     MSG quit;

@@ -17,8 +17,8 @@ namespace {
 
 using test::IconWidth;
 
-bool ShellKnowsTheIcon() {
-  TrayIconRecord probe = TrayIconData();
+bool ShellKnowsTheIcon(const TrayIcon& icon) {
+  TrayIconRecord probe = icon.Record();
   probe.uFlags = 0;
   return Shell_NotifyIconA(NIM_MODIFY, reinterpret_cast<NOTIFYICONDATAA*>(&probe)) != FALSE;
 }
@@ -32,8 +32,10 @@ TEST(TrayIcon, RecordThroughAddRefreshAndRemove) {
   // The tip is the text and then zeros up to its 64 bytes.
   char tip[64] = "Tarvimo2005   Pellund";
 
-  AddTrayIcon(window);
-  const TrayIconRecord& r = TrayIconData();
+  TrayIcon icon;
+  icon.SetWindow(window);
+  icon.Put();
+  const TrayIconRecord& r = icon.Record();
   EXPECT_EQ(r.cbSize, static_cast<DWORD>(NOTIFYICONDATAA_V1_SIZE));
   EXPECT_EQ(r.hWnd, window);
   EXPECT_EQ(r.uID, 1u);
@@ -42,22 +44,24 @@ TEST(TrayIcon, RecordThroughAddRefreshAndRemove) {
   EXPECT_EQ(IconWidth(r.hIcon), small);
   const HICON added = r.hIcon;
   EXPECT_EQ(std::memcmp(r.szTip, tip, sizeof(tip)), 0);
-  EXPECT_TRUE(ShellKnowsTheIcon());
+  EXPECT_TRUE(ShellKnowsTheIcon(icon));
+  EXPECT_TRUE(icon.Wanted());
 
-  AddTrayIcon(window);  // every showing adds again; the shell refuses, nothing changes
+  icon.Put();  // every showing adds again; the shell refuses, nothing changes
   EXPECT_EQ(r.uFlags, 7u);
-  EXPECT_TRUE(ShellKnowsTheIcon());
+  EXPECT_TRUE(ShellKnowsTheIcon(icon));
 
-  UpdateTrayIcon();
+  icon.Update();
   EXPECT_EQ(r.uFlags, 7u);
   EXPECT_EQ(r.hIcon, added);
   EXPECT_EQ(std::memcmp(r.szTip, tip, sizeof(tip)), 0);
 
-  RemoveTrayIcon();
+  icon.Remove();
   EXPECT_EQ(r.uFlags, 0u);
   EXPECT_EQ(r.hWnd, window);
   EXPECT_EQ(r.uID, 1u);
-  EXPECT_FALSE(ShellKnowsTheIcon());
+  EXPECT_FALSE(ShellKnowsTheIcon(icon));
+  EXPECT_FALSE(icon.Wanted());
   DestroyWindow(window);
 }
 

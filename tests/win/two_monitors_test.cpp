@@ -15,7 +15,6 @@
 #include "dpi.h"
 #include "form_fixture.h"
 #include "tray_icon.h"
-#include "tray_icon_record.h"
 
 namespace dorvane {
 namespace {
@@ -39,17 +38,18 @@ TEST_F(TwoMonitors, TheNotificationIconIsSizedForTheTaskbarsMonitorNotTheWindows
   EXPECT_EQ(TrayIconSize(taskbarMonitor), taskbarSize);
 
   form_->Show();  // adds the icon
-  EXPECT_EQ(IconWidth(TrayIconData().hIcon), taskbarSize) << "as added";
+  EXPECT_EQ(IconWidth(form_->Tray().Record().hIcon), taskbarSize) << "as added";
   for (int dpi : test::kScales) {
     test::SendDpiChanged(Form(), dpi, TForm1::kClientWidth, TForm1::kClientHeight);
     ASSERT_EQ(form_->Dpi(), dpi);
     // A status change refreshes the icon.
-    UpdateTrayIcon();
-    EXPECT_EQ(IconWidth(TrayIconData().hIcon), taskbarSize) << "window at " << dpi << " dpi";
+    form_->Tray().Update();
+    EXPECT_EQ(IconWidth(form_->Tray().Record().hIcon), taskbarSize)
+        << "window at " << dpi << " dpi";
   }
   test::SendDpiChanged(Form(), SystemDpi(), TForm1::kClientWidth, TForm1::kClientHeight);
   SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
-  RemoveTrayIcon();
+  form_->Tray().Remove();
 }
 
 // Hidden with a left press on the icon, the window misses the change of its monitor's scale
@@ -81,7 +81,7 @@ TEST_F(TwoMonitors, AWindowHiddenWhileTheScaleChangedIsLaidOutAgainWhenShown) {
   EXPECT_EQ(HwndRectInParent(interval).left, Scale(10, now));
 
   SendMessageA(Form(), ids::kTrayCallbackMessage, 1, WM_LBUTTONDOWN);
-  RemoveTrayIcon();
+  form_->Tray().Remove();
 }
 
 // The plain warning is shown centred on the primary screen and takes the message font of that
