@@ -11,12 +11,18 @@
 #include "system_error.h"
 #include "taskbar_preview.h"
 #include "text.h"
+#include "window.h"
 
 namespace dorvane {
 
 namespace {
 
-constexpr wchar_t kOwnerClass[] = L"TApplication";
+HICON ApplicationIcon() {
+  HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON));
+  return icon ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+}
+
+constexpr WindowClass kOwnerClass{"TApplication", 0, true, &ApplicationIcon, &ApplicationIcon};
 // Posted to the owner when it gains the focus: activating a window from inside the focus
 // change that is under way would fight it.
 constexpr UINT kActivateMainWindow = WM_APP + 1;
@@ -33,28 +39,32 @@ Application& Application::Instance() {
   return instance;
 }
 
+// The owner lives as long as the process: it is never destroyed, not even as the process's
+// objects go at its end.
+class Application::OwnerWindow : public Window {
+ public:
+  explicit OwnerWindow(const std::string& title) {
+    // A caption and a system menu are what make the shell list an unowned popup on the taskbar;
+    // with no size it is never seen itself.
+    WindowArgs args;
+    args.windowClass = &kOwnerClass;
+    args.title = title;
+    args.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS;
+    args.x = GetSystemMetrics(SM_CXSCREEN) / 2;
+    args.y = GetSystemMetrics(SM_CYSCREEN) / 2;
+    CreateWindowFrom(args);
+  }
+
+ private:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override {
+    LRESULT result = 0;
+    return Instance().OwnerMessage(hwnd_, msg, wp, lp, result) ? result : Default(msg, wp, lp);
+  }
+};
+
 void Application::Initialize(HINSTANCE instance) {
   instance_ = instance;
-  HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON));
-  if (!icon) icon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
-
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = &Application::OwnerProc;
-  wc.hInstance = instance;
-  wc.hIcon = icon;
-  wc.hIconSm = icon;
-  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.lpszClassName = kOwnerClass;
-  RegisterClassExW(&wc);
-
-  // A caption and a system menu are what make the shell list an unowned popup on the taskbar;
-  // with no size it is never seen itself.
-  const int x = GetSystemMetrics(SM_CXSCREEN) / 2;
-  const int y = GetSystemMetrics(SM_CYSCREEN) / 2;
-  owner_ = CreateWindowExW(0, kOwnerClass, Wide(title_).c_str(),
-                           WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS, x,
-                           y, 0, 0, nullptr, nullptr, instance, nullptr);
+  owner_ = (new OwnerWindow(title_))->Handle();
   EnableTaskbarPreview(owner_);
 }
 
@@ -218,31 +228,31 @@ void Application::ActivateMainWindow() {
   if (IsWindowVisible(target) && IsWindowEnabled(target)) SetActiveWindow(target);
 }
 
-LRESULT CALLBACK Application::OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  Application& app = Instance();
+bool Application::OwnerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  result = 0;
   switch (msg) {
     case WM_SETFOCUS:
       PostMessageW(hwnd, kActivateMainWindow, 0, 0);
-      return 0;
+      return true;
     case kActivateMainWindow:
-      app.ActivateMainWindow();
-      return 0;
+      ActivateMainWindow();
+      return true;
     case WM_SYSCOMMAND:
       if ((wp & 0xFFF0) == SC_CLOSE) {
-        app.PassOnClose();
-        return 0;
+        PassOnClose();
+        return true;
       }
       break;
     case WM_CLOSE:
       // The owner lives as long as the process; a close request is the main window's to answer.
-      app.PassOnClose();
-      return 0;
+      PassOnClose();
+      return true;
     default:
       // The taskbar's thumbnail and the Alt+Tab card show the main window, not this one.
-      if (AnswerTaskbarPreview(hwnd, app.main_, msg, lp)) return 0;
+      if (AnswerTaskbarPreview(hwnd, main_, msg, lp)) return true;
       break;
   }
-  return DefWindowProcW(hwnd, msg, wp, lp);
+  return false;
 }
 
 LRESULT CALLBACK Application::MainWindowSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,

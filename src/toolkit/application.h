@@ -81,7 +81,9 @@ class Application {
  private:
   Application() = default;
   void ShowUnknownException();
-  static LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  class OwnerWindow;
+  // The owner window's part: true when it took `msg`, with `result` its answer.
+  bool OwnerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
   static LRESULT CALLBACK MainWindowSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
                                              DWORD_PTR data);
   void ActivateMainWindow();

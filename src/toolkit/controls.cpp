@@ -17,108 +17,6 @@ constexpr const wchar_t* kTextColourProp = L"DorvaneTextColour";
 // A colour is kept with this bit set, so black (0) still counts as "has a colour".
 constexpr ULONG_PTR kColourSet = 0x01000000;
 
-constexpr const wchar_t* kPanelClass = L"TPanel";
-// Window extra bytes of a panel: its font, then its BannerColour.
-constexpr int kPanelFontSlot = 0;
-constexpr int kPanelColourSlot = static_cast<int>(sizeof(LONG_PTR));
-
-struct PanelLook {
-  COLORREF text;
-  COLORREF background;
-};
-
-// The colours are looked up at every painting, so the banner follows a change of the system's
-// colours, or of its high-contrast mode, while it runs.
-PanelLook PanelColours(HWND panel) {
-  const auto colour = static_cast<BannerColour>(GetWindowLongPtrW(panel, kPanelColourSlot));
-  if (HighContrastOn()) {
-    // Only the theme's own pairs of text and background are sure to be told apart, and black
-    // or red may be the very colour of the background. Each status takes a pair of its own,
-    // so the three differ in both colours: nothing known yet in the window's own button text
-    // on button face; reachable in the selection's colours, the pair the usual highlight
-    // colour stands for; broken in the hyperlink colour on the window background, the pair
-    // a theme keeps for text that must catch the eye.
-    // https://learn.microsoft.com/windows/apps/design/accessibility/high-contrast-themes
-    switch (colour) {
-      case BannerColour::Highlight:
-        return {GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_HIGHLIGHT)};
-      case BannerColour::Red:
-        return {GetSysColor(COLOR_HOTLIGHT), GetSysColor(COLOR_WINDOW)};
-      case BannerColour::Black:
-        break;
-    }
-    return {GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNFACE)};
-  }
-  const COLORREF face = GetSysColor(COLOR_BTNFACE);
-  switch (colour) {
-    case BannerColour::Highlight:
-      return {GetSysColor(COLOR_HIGHLIGHT), face};
-    case BannerColour::Red:
-      return {RGB(255, 0, 0), face};
-    case BannerColour::Black:
-      break;
-  }
-  return {RGB(0, 0, 0), face};
-}
-
-LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_SETFONT:
-      SetWindowLongPtrW(hwnd, kPanelFontSlot, static_cast<LONG_PTR>(wParam));
-      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return GetWindowLongPtrW(hwnd, kPanelFontSlot);
-    case WM_SETTEXT: {
-      // The default handler stores the text but does not repaint it, nor tell screen readers,
-      // which read the text as the banner's name and announce a change of it.
-      const std::wstring before = HwndGetWideText(hwnd);
-      LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      if (HwndGetWideText(hwnd) != before) AnnounceTextChange(hwnd);
-      return r;
-    }
-    case WM_ERASEBKGND:
-      return 1;  // WM_PAINT fills everything
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      const PanelLook look = PanelColours(hwnd);
-      SetBkColor(dc, look.background);
-      ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
-      DrawEdge(dc, &rc, BDR_RAISEDINNER, BF_RECT);
-      const std::wstring text = HwndGetWideText(hwnd);
-      auto font = reinterpret_cast<HFONT>(GetWindowLongPtrW(hwnd, kPanelFontSlot));
-      HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, look.text);
-      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rc,
-                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      if (old) SelectObject(dc, old);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-  }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-void RegisterPanelClass() {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = PanelProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.lpszClassName = kPanelClass;
-  wc.cbWndExtra = 2 * static_cast<int>(sizeof(LONG_PTR));
-  if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    throw AppError(SystemErrorText(GetLastError()));
-  }
-  registered = true;
-}
-
 // A group box is a button, which drops the notifications of the controls inside it.
 LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD_PTR) {
   switch (msg) {
@@ -210,24 +108,6 @@ LRESULT StaticColours(HDC dc, HWND control) {
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }
-
-void Panel::Create(const CreateArgs& args) {
-  RegisterPanelClass();
-  hwnd_ = CreateChild(kPanelClass, args, 0, 0);
-}
-
-std::string Panel::Text() const { return HwndGetText(hwnd_); }
-
-void Panel::SetText(const std::string& text) { HwndSetText(hwnd_, text); }
-
-void Panel::SetColour(BannerColour colour) {
-  SetWindowLongPtrW(hwnd_, kPanelColourSlot, static_cast<LONG_PTR>(colour));
-  InvalidateRect(hwnd_, nullptr, TRUE);
-}
-
-COLORREF Panel::TextColour() const { return PanelColours(hwnd_).text; }
-
-COLORREF Panel::BackgroundColour() const { return PanelColours(hwnd_).background; }
 
 void GroupBox::Create(const CreateArgs& args) {
   // WS_EX_CONTROLPARENT: the dialog navigation steps into the lists inside.

@@ -52,24 +52,6 @@ bool ReflectToControl(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 // label's text colour, when it has one; in high contrast, the theme's button text.
 LRESULT StaticColours(HDC dc, HWND control);
 
-// The status banner: centred text on one line inside a 1-pixel raised bevel, in its own font
-// and the colours of its status. Its text is readable from outside with WM_GETTEXT like any
-// other window, and is its name for screen readers, which hear of every change of it.
-class Panel : public Banner {
- public:
-  void Create(const CreateArgs& args);
-  HWND Handle() const { return hwnd_; }
-  std::string Text() const override;
-  void SetText(const std::string& text) override;
-  void SetColour(BannerColour colour) override;
-  // The colours it paints with now: the status's, or in high contrast the theme's.
-  COLORREF TextColour() const;
-  COLORREF BackgroundColour() const;
-
- private:
-  HWND hwnd_ = nullptr;
-};
-
 class GroupBox {
  public:
   // The group box passes its children's notifications on to its own parent, so the lists in

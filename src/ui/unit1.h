@@ -13,6 +13,7 @@
 #include "listbox.h"
 #include "monitor.h"
 #include "page_control.h"
+#include "panel.h"
 #include "popup_menu.h"
 #include "spin_edit.h"
 #include "cursor.h"
@@ -22,12 +23,13 @@
 #include "regional.h"
 #include "timer.h"
 #include "toolbar.h"
+#include "window.h"
 
 namespace dorvane {
 
 class TAboutBox;
 
-class TForm1 : public WindowHooks {
+class TForm1 : public WindowHooks, public Window {
  public:
   // Creates the window hidden, owned by the application's window, and runs FormCreate.
   explicit TForm1(Application& app);
@@ -35,7 +37,6 @@ class TForm1 : public WindowHooks {
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 
-  HWND Handle() const { return hwnd_; }
   // Shows and activates the window (its first showing is centred on the screen).
   void Show();
   // The About box is made after the window; "说明" does nothing until it is set.
@@ -51,18 +52,12 @@ class TForm1 : public WindowHooks {
   // The client area of the design, at 96 dpi.
   static constexpr int kClientWidth = 327;
   static constexpr int kClientHeight = 453;
-  // The dpi the window is laid out at.
-  int Dpi() const { return dpi_; }
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void CreateControls();
   // Puts every control at its design place and gives it its font, both at `dpi`.
-  void LayOut(int dpi);
-  void OnDpiChanged(int dpi, const RECT& suggested);
-  // Lays the window out again when its monitor's scale is no longer the one it is laid out at.
-  void LayOutAtWindowDpi();
+  void LayOut(int dpi) override;
   // Gives a label the pixel its text needs where its scaled width rounded short.
   void FitLabelsToTexts();
   void SetFormIcons();
@@ -114,10 +109,6 @@ class TForm1 : public WindowHooks {
   void ListBox3ContextPopup(POINT at);
 
   Application& app_;
-  HWND hwnd_ = nullptr;
-  int dpi_ = 96;
-  HFONT font_ = nullptr;
-  HFONT bannerFont_ = nullptr;
 
   // The controls, named as in the window's design (their identifiers are in control_ids.h).
   ToolBar ToolBar1;          // 检测, 日志 (with its drop-down arrow), 设置, 说明, 退出
