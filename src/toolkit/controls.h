@@ -8,44 +8,10 @@
 #include <functional>
 #include <string>
 
+#include "hwnd.h"
 #include "seams.h"
 
 namespace dorvane {
-
-struct CreateArgs {
-  HWND parent = nullptr;
-  int id = 0;
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  std::string text;
-  DWORD style = 0;    // added to the wrapper's own styles
-  DWORD exStyle = 0;  // added to the wrapper's own extended styles
-  HFONT font = nullptr;
-};
-
-// Creates a visible child window from `args` with the given class and base styles. Raises
-// AppError with the system's reason when the control cannot be made.
-HWND CreateChild(const wchar_t* className, const CreateArgs& args, DWORD style, DWORD exStyle);
-
-// A window's text in code page 936 (see text.h), and as Windows holds it.
-std::string HwndGetText(HWND hwnd);
-std::wstring HwndGetWideText(HWND hwnd);
-void HwndSetText(HWND hwnd, const std::string& text);
-void HwndSetFont(HWND hwnd, HFONT font);
-// The window's place and size in its parent's client coordinates.
-RECT HwndRectInParent(HWND hwnd);
-
-// A container that hosts controls (the main window, a page, a group box) gets the WM_COMMAND
-// and WM_NOTIFY messages of its children. Controls that handle their own notifications (the
-// spin field's change, the page control's tab change) get them sent back as these messages
-// first; a non-zero answer means the control took it.
-inline constexpr UINT kReflectedCommand = WM_APP + 0x3A0;
-inline constexpr UINT kReflectedNotify = WM_APP + 0x3A1;
-// Offers a container's WM_COMMAND or WM_NOTIFY to the control it came from. True when the
-// control handled it; `result` is then the answer to give.
-bool ReflectToControl(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 // Label text colours are kept on the label itself, so whichever container paints it finds
 // its colour. Answers WM_CTLCOLORSTATIC for `control`: button-face background and the

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "container.h"
 #include "dpi.h"
 #include "subclass.h"
 #include "system_error.h"

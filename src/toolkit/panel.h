@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "controls.h"
+#include "hwnd.h"
 #include "seams.h"
 #include "window.h"
 

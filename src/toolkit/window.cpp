@@ -3,6 +3,7 @@
 #include "application.h"
 #include "dpi.h"
 #include "subclass.h"
+#include "seams.h"
 #include "system_error.h"
 #include "text.h"
 

@@ -8,12 +8,14 @@
 
 #include "about.h"
 #include "accessibility.h"
+#include "container.h"
 #include "control_ids.h"
 #include "dpi.h"
 #include "interval.h"
 #include "layout.h"
 #include "program_folder.h"
 #include "resource_ids.h"
+#include "shutdown.h"
 #include "single_instance.h"
 #include "system_error.h"
 #include "text.h"
@@ -313,7 +315,7 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return OnQueryEndSession(lParam) ? TRUE : FALSE;
     case WM_ENABLE:
       // The box that held the session up is answered.
-      if (wParam) Application::SetShutdownBlockReason(hwnd_, nullptr);
+      if (wParam) SetShutdownBlockReason(hwnd_, nullptr);
       break;
     case WM_ENDSESSION:
       OnEndSession(wParam != 0);
@@ -384,27 +386,23 @@ bool TForm1::OnQueryEndSession(LPARAM how) {
   if (about_ && IsWindowVisible(about_->Handle()) && IsWindowEnabled(about_->Handle())) {
     about_->Close();
   }
-  if (!IsWindowEnabled(hwnd_)) {
-    // One of our boxes waits for an answer (the exit question itself, an error report, a
-    // question, the save dialog): a second exit question would stack on it, and its answer
-    // could not be the box's. The session is refused at once, with the reason for the system's
-    // shut-down screen, and the box comes to the front for the user to answer; ending the
-    // session again then asks as usual.
-    Application::SetShutdownBlockReason(hwnd_, kShutdownBlockReason);
-    BringWaitingBoxToFront();
-    return false;
-  }
+  // One of our boxes waits for an answer (the exit question itself, an error report, a
+  // question, the save dialog): a second exit question would stack on it, and its answer could
+  // not be the box's. The session is refused at once, with the reason for the system's
+  // shut-down screen, and the box comes to the front for the user to answer; ending the session
+  // again then asks as usual.
+  if (PutWaitingBoxFirst(hwnd_, kShutdownBlockReason)) return false;
   // The question holds the session up until it is answered; the screen says why meanwhile.
-  Application::SetShutdownBlockReason(hwnd_, kShutdownBlockReason);
+  SetShutdownBlockReason(hwnd_, kShutdownBlockReason);
   bool mayEnd = false;
   app_.Guard([&] { mayEnd = monitor_.SessionMayEnd(true); });
-  Application::SetShutdownBlockReason(hwnd_, nullptr);
+  SetShutdownBlockReason(hwnd_, nullptr);
   return mayEnd;
 }
 
 void TForm1::OnEndSession(bool ending) {
   if (!ending) {
-    Application::SetShutdownBlockReason(hwnd_, nullptr);
+    SetShutdownBlockReason(hwnd_, nullptr);
     app_.Guard([this] { monitor_.SessionEnded(false); });
     return;
   }
@@ -554,14 +552,7 @@ void TForm1::WMTTRAYICON(LPARAM mouseMessage) {
 
 void TForm1::ShowFromElsewhere() {
   WMTTRAYICON(WM_RBUTTONDOWN);
-  BringWaitingBoxToFront();
-}
-
-void TForm1::BringWaitingBoxToFront() {
-  // A box that waits for an answer disables the window; it is what the user has to see first.
-  if (IsWindowEnabled(hwnd_)) return;
-  HWND box = GetLastActivePopup(hwnd_);
-  if (box && box != hwnd_ && IsWindowVisible(box)) SetForegroundWindow(box);
+  PutWaitingBoxFirst(hwnd_);
 }
 
 void TForm1::Timer1Timer() {

@@ -84,8 +84,6 @@ class TForm1 : public WindowHooks, public Window {
   void WMTTRAYICON(LPARAM mouseMessage);
   // A later start in the program's folder handed over: shown as a right press on the icon does.
   void ShowFromElsewhere();
-  // Brings the box of ours that waits for an answer, if one does, to the front.
-  void BringWaitingBoxToFront();
   void Timer1Timer();       // the periodic tick: one check of every address
   void ToolButton1Click();  // 检测: a check now, the same as a tick
   void ToolButton9Click();  // 日志: shows the log page
