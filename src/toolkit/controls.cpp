@@ -10,9 +10,18 @@ namespace dorvane {
 
 namespace {
 
-constexpr const wchar_t* kTextColourProp = L"DorvaneTextColour";
+// Asked of a label by the window that paints it: the label's own text colour with kColourSet,
+// 0 for a label without one. Next to the containers' reflected notifications.
+constexpr UINT kTextColourQuery = WM_APP + 0x3A2;
 // A colour is kept with this bit set, so black (0) still counts as "has a colour".
 constexpr ULONG_PTR kColourSet = 0x01000000;
+
+// A label with a colour of its own answers for it; the colour is the subclass's data.
+LRESULT CALLBACK LabelColourProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                 DWORD_PTR colour) {
+  if (msg == kTextColourQuery) return static_cast<LRESULT>(colour);
+  return CallPrevious(hwnd, msg, wParam, lParam);
+}
 
 // A group box is a button, which drops the notifications of the controls inside it.
 LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD_PTR) {
@@ -38,7 +47,7 @@ LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
 }  // namespace
 
 LRESULT StaticColours(HDC dc, HWND control) {
-  auto colour = reinterpret_cast<ULONG_PTR>(GetPropW(control, kTextColourProp));
+  const auto colour = static_cast<ULONG_PTR>(SendMessageW(control, kTextColourQuery, 0, 0));
   if (HighContrastOn()) {
     // The theme's text on the theme's face; a label's own colour (the grey hint) could vanish
     // on it.
@@ -61,7 +70,9 @@ void Label::Create(const CreateArgs& args) {
 }
 
 void Label::SetTextColour(COLORREF colour) {
-  SetPropW(hwnd_, kTextColourProp, reinterpret_cast<HANDLE>(colour | kColourSet));
+  if (colour_) Unsubclass(hwnd_, &LabelColourProc, colour_);
+  colour_ = colour | kColourSet;
+  Subclass(hwnd_, &LabelColourProc, colour_);
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 

@@ -13,7 +13,7 @@
 
 namespace dorvane {
 
-// Label text colours are kept on the label itself, so whichever container paints it finds
+// Label text colours are kept with the label itself, so whichever container paints it finds
 // its colour. Answers WM_CTLCOLORSTATIC for `control`: button-face background and the
 // label's text colour, when it has one; in high contrast, the theme's button text.
 LRESULT StaticColours(HDC dc, HWND control);
@@ -33,10 +33,12 @@ class Label {
  public:
   void Create(const CreateArgs& args);
   HWND Handle() const { return hwnd_; }
+  // Its text colour wherever it is put: the window that paints it asks it (StaticColours).
   void SetTextColour(COLORREF colour);
 
  private:
   HWND hwnd_ = nullptr;
+  DWORD_PTR colour_ = 0;
 };
 
 // A push button that is the default button while it has the focus, so Enter clicks it as Space
