@@ -5,7 +5,6 @@
 #include "container.h"
 #include "dpi.h"
 #include "subclass.h"
-#include "system_error.h"
 #include "text.h"
 
 // https://learn.microsoft.com/windows/win32/controls/tab-control-reference

@@ -73,7 +73,7 @@ class Window {
   // Makes the window; raises AppError with the system's reason when it cannot be made.
   void CreateWindowFrom(const WindowArgs& args);
 
-  // Every message of the window after its WM_NCCREATE and up to its WM_NCDESTROY.
+  // Every message of the window from its creation up to its WM_NCDESTROY.
   virtual LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   // What the window's class does with a message.
   LRESULT Default(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -101,12 +101,11 @@ class Window {
   // enabled again before the window hides, so Windows hands the activation back to it rather
   // than to some other program's window.
   void RunModal(HWND owner);
-  // The modal loop leaves at its next message.
+  // The modal loop leaves once the message being handled is done.
   void EndModal() { modal_ = false; }
   // Ends a showing at once, without waiting for the loop to come round: the owner enabled, the
   // window hidden, the loop left at the message posted to it.
   void EndModalNow();
-  bool InModal() const { return modal_; }
   // Run as a modal showing starts, the window shown, and as it ends, before it hides.
   virtual void ModalShown() {}
   virtual void ModalEnding() {}
