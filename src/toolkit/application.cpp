@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -10,13 +9,20 @@
 #include "subclass.h"
 #include "system_error.h"
 #include "taskbar_preview.h"
+#include "shutdown.h"
 #include "text.h"
+#include "window.h"
 
 namespace dorvane {
 
 namespace {
 
-constexpr wchar_t kOwnerClass[] = L"TApplication";
+HICON ApplicationIcon() {
+  HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON));
+  return icon ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+}
+
+constexpr WindowClass kOwnerClass{"TApplication", 0, true, &ApplicationIcon, &ApplicationIcon};
 // Posted to the owner when it gains the focus: activating a window from inside the focus
 // change that is under way would fight it.
 constexpr UINT kActivateMainWindow = WM_APP + 1;
@@ -33,28 +39,32 @@ Application& Application::Instance() {
   return instance;
 }
 
+// The owner lives as long as the process: it is never destroyed, not even as the process's
+// objects go at its end.
+class Application::OwnerWindow : public Window {
+ public:
+  explicit OwnerWindow(const std::string& title) {
+    // A caption and a system menu are what make the shell list an unowned popup on the taskbar;
+    // with no size it is never seen itself.
+    WindowArgs args;
+    args.windowClass = &kOwnerClass;
+    args.title = title;
+    args.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS;
+    args.x = GetSystemMetrics(SM_CXSCREEN) / 2;
+    args.y = GetSystemMetrics(SM_CYSCREEN) / 2;
+    CreateWindowFrom(args);
+  }
+
+ private:
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override {
+    LRESULT result = 0;
+    return Instance().OwnerMessage(hwnd_, msg, wp, lp, result) ? result : Default(msg, wp, lp);
+  }
+};
+
 void Application::Initialize(HINSTANCE instance) {
   instance_ = instance;
-  HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON));
-  if (!icon) icon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
-
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = &Application::OwnerProc;
-  wc.hInstance = instance;
-  wc.hIcon = icon;
-  wc.hIconSm = icon;
-  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.lpszClassName = kOwnerClass;
-  RegisterClassExW(&wc);
-
-  // A caption and a system menu are what make the shell list an unowned popup on the taskbar;
-  // with no size it is never seen itself.
-  const int x = GetSystemMetrics(SM_CXSCREEN) / 2;
-  const int y = GetSystemMetrics(SM_CYSCREEN) / 2;
-  owner_ = CreateWindowExW(0, kOwnerClass, Wide(title_).c_str(),
-                           WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS, x,
-                           y, 0, 0, nullptr, nullptr, instance, nullptr);
+  owner_ = (new OwnerWindow(title_))->Handle();
   EnableTaskbarPreview(owner_);
 }
 
@@ -85,71 +95,6 @@ void Application::SetMainWindow(HWND window) {
   if (main_) Subclass(main_, &Application::MainWindowSubclass, 0);
 }
 
-void Application::AddDialogNavigation(HWND window, std::function<std::vector<HWND>()> tabOrder) {
-  for (auto& n : navigation_) {
-    if (n.window == window) {
-      n.tabOrder = std::move(tabOrder);
-      return;
-    }
-  }
-  navigation_.push_back({window, std::move(tabOrder)});
-}
-
-HWND NextTabStop(const std::vector<HWND>& order, HWND from, bool previous) {
-  const int count = static_cast<int>(order.size());
-  // The window itself first: one in the order may sit inside another of it (the pages'
-  // controls inside the tabs' control).
-  int at = -1;
-  for (int i = 0; i < count && at < 0; ++i) {
-    if (order[i] == from) at = i;
-  }
-  for (int i = 0; i < count && at < 0 && from; ++i) {
-    if (IsChild(order[i], from)) at = i;
-  }
-  const int step = previous ? count - 1 : 1;
-  // From outside the order, Tab starts at its first window and Shift+Tab at its last.
-  int i = at >= 0 ? at : (previous ? 0 : count - 1);
-  for (int tried = 0; tried < count; ++tried) {
-    i = (i + step) % count;
-    if (IsWindowVisible(order[i]) && IsWindowEnabled(order[i])) return order[i];
-  }
-  return nullptr;
-}
-
-namespace {
-
-// Tab, and Ctrl+Tab too: the dialog navigation moves on Ctrl+Tab as on Tab, and a control that
-// switches pages with it (the page control's) says so through WM_GETDLGCODE.
-bool IsTabKey(const MSG& msg) {
-  return msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && !(GetKeyState(VK_MENU) & 0x8000);
-}
-
-}  // namespace
-
-bool Application::TranslateNavigation(MSG& msg) {
-  std::erase_if(navigation_, [](const Navigation& n) { return !IsWindow(n.window); });
-  for (const auto& n : navigation_) {
-    if (msg.hwnd != n.window && !IsChild(n.window, msg.hwnd)) continue;
-    if (n.tabOrder && IsTabKey(msg)) {
-      const auto wants =
-          SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg));
-      if (!(wants & (DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))) {
-        HWND next = NextTabStop(n.tabOrder(), GetFocus(), (GetKeyState(VK_SHIFT) & 0x8000) != 0);
-        if (next) {
-          // As the dialog navigation does: a field reached with Tab has its text selected.
-          if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
-            SendMessageW(next, EM_SETSEL, 0, -1);
-          }
-          SetFocus(next);
-        }
-        return true;
-      }
-    }
-    return IsDialogMessageW(n.window, &msg) != FALSE;
-  }
-  return false;
-}
-
 int Application::Run() {
   MSG msg{};
   for (;;) {
@@ -160,28 +105,9 @@ int Application::Run() {
         TranslateAcceleratorW(main_, keys_, &msg)) {
       continue;
     }
-    if (TranslateNavigation(msg)) continue;
+    if (navigation_.Translate(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
-  }
-}
-
-void Application::SetShutdownBlockReason(HWND window, const wchar_t* reason) {
-  // https://learn.microsoft.com/windows/win32/shutdown/shutdown-changes-for-windows-vista
-  using Create = BOOL(WINAPI*)(HWND, LPCWSTR);
-  using Destroy = BOOL(WINAPI*)(HWND);
-  HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  if (!user32 || !window) return;
-  // Looked up, so that the program still starts where they are missing; through a generic
-  // function pointer, as a direct cast between unrelated function types warns.
-  if (reason) {
-    auto create = reinterpret_cast<Create>(
-        reinterpret_cast<void (*)()>(GetProcAddress(user32, "ShutdownBlockReasonCreate")));
-    if (create) create(window, reason);
-  } else {
-    auto destroy = reinterpret_cast<Destroy>(
-        reinterpret_cast<void (*)()>(GetProcAddress(user32, "ShutdownBlockReasonDestroy")));
-    if (destroy) destroy(window);
   }
 }
 
@@ -202,11 +128,7 @@ void Application::PassOnClose() {
   if (!main_) return;
   // While a box of ours waits for an answer (the error report above all), the program takes no
   // input, the taskbar button's close included: the box comes to the front instead.
-  if (!IsWindowEnabled(owner_) || !IsWindowEnabled(main_)) {
-    HWND box = GetLastActivePopup(main_);
-    if (box && box != main_ && IsWindowVisible(box)) SetForegroundWindow(box);
-    return;
-  }
+  if (PutWaitingBoxFirst(main_)) return;
   PostMessageW(main_, WM_CLOSE, 0, 0);
 }
 
@@ -218,31 +140,31 @@ void Application::ActivateMainWindow() {
   if (IsWindowVisible(target) && IsWindowEnabled(target)) SetActiveWindow(target);
 }
 
-LRESULT CALLBACK Application::OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  Application& app = Instance();
+bool Application::OwnerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  result = 0;
   switch (msg) {
     case WM_SETFOCUS:
       PostMessageW(hwnd, kActivateMainWindow, 0, 0);
-      return 0;
+      return true;
     case kActivateMainWindow:
-      app.ActivateMainWindow();
-      return 0;
+      ActivateMainWindow();
+      return true;
     case WM_SYSCOMMAND:
       if ((wp & 0xFFF0) == SC_CLOSE) {
-        app.PassOnClose();
-        return 0;
+        PassOnClose();
+        return true;
       }
       break;
     case WM_CLOSE:
       // The owner lives as long as the process; a close request is the main window's to answer.
-      app.PassOnClose();
-      return 0;
+      PassOnClose();
+      return true;
     default:
       // The taskbar's thumbnail and the Alt+Tab card show the main window, not this one.
-      if (AnswerTaskbarPreview(hwnd, app.main_, msg, lp)) return 0;
+      if (AnswerTaskbarPreview(hwnd, main_, msg, lp)) return true;
       break;
   }
-  return DefWindowProcW(hwnd, msg, wp, lp);
+  return false;
 }
 
 LRESULT CALLBACK Application::MainWindowSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,

@@ -7,18 +7,16 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "dialog_navigation.h"
 
 namespace dorvane {
 
 // The text of the default exception report: the message, with a full stop added when its last
 // character sorts after "." (letters do, and so does every byte of a double-byte character).
 std::string ExceptionReportText(const std::string& message);
-
-// The window Tab (or, with `previous`, Shift+Tab) moves the focus to from `from` in `order`,
-// passing by windows that are hidden or disabled; `from` may also be a window inside one of
-// them. Null when no window of `order` can take the focus.
-HWND NextTabStop(const std::vector<HWND>& order, HWND from, bool previous);
 
 class Application {
  public:
@@ -49,7 +47,9 @@ class Application {
   // Tab, Shift+Tab and the arrow keys move the focus between the controls of `window`. With a
   // `tabOrder`, Tab and Shift+Tab go round the windows it lists (asked anew at every press)
   // instead of following the windows' stacking order.
-  void AddDialogNavigation(HWND window, std::function<std::vector<HWND>()> tabOrder = {});
+  void AddDialogNavigation(HWND window, std::function<std::vector<HWND>()> tabOrder = {}) {
+    navigation_.Add(window, std::move(tabOrder));
+  }
 
   // The keys of `table` become commands of the main window (WM_COMMAND, as a menu's would)
   // while the focus is in it; null takes them away. The table stays the caller's.
@@ -57,11 +57,6 @@ class Application {
 
   // Runs the message loop until the main window is destroyed; returns the quit code.
   int Run();
-
-  // While `window` refuses the end of the session, the shut-down screen shows `reason` beside
-  // the program's name; a null `reason` takes it back. Systems before Vista show no reasons
-  // and are told nothing.
-  static void SetShutdownBlockReason(HWND window, const wchar_t* reason);
 
   // Shows `error` in a box the user has to close before the program takes input again.
   void ShowException(const std::exception& error);
@@ -81,12 +76,12 @@ class Application {
  private:
   Application() = default;
   void ShowUnknownException();
-  static LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  class OwnerWindow;
+  // The owner window's part: true when it took `msg`, with `result` its answer.
+  bool OwnerMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
   static LRESULT CALLBACK MainWindowSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
                                              DWORD_PTR data);
   void ActivateMainWindow();
-  // The dialog navigation's part of the message loop: true when it took `msg`.
-  bool TranslateNavigation(MSG& msg);
   // A close request from the taskbar button reaches the main window, unless a box is open.
   void PassOnClose();
 
@@ -94,11 +89,7 @@ class Application {
   HWND owner_ = nullptr;
   HWND main_ = nullptr;
   std::string title_;
-  struct Navigation {
-    HWND window;
-    std::function<std::vector<HWND>()> tabOrder;
-  };
-  std::vector<Navigation> navigation_;
+  DialogNavigation navigation_;
   HACCEL keys_ = nullptr;
 };
 

@@ -2,121 +2,25 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
-
 #include "accessibility.h"
 #include "subclass.h"
-#include "system_error.h"
-#include "text.h"
+#include "container.h"
 
 namespace dorvane {
 
 namespace {
 
-constexpr const wchar_t* kTextColourProp = L"DorvaneTextColour";
+// Asked of a label by the window that paints it: the label's own text colour with kColourSet,
+// 0 for a label without one. Next to the containers' reflected notifications.
+constexpr UINT kTextColourQuery = WM_APP + 0x3A2;
 // A colour is kept with this bit set, so black (0) still counts as "has a colour".
 constexpr ULONG_PTR kColourSet = 0x01000000;
 
-constexpr const wchar_t* kPanelClass = L"TPanel";
-// Window extra bytes of a panel: its font, then its BannerColour.
-constexpr int kPanelFontSlot = 0;
-constexpr int kPanelColourSlot = static_cast<int>(sizeof(LONG_PTR));
-
-struct PanelLook {
-  COLORREF text;
-  COLORREF background;
-};
-
-// The colours are looked up at every painting, so the banner follows a change of the system's
-// colours, or of its high-contrast mode, while it runs.
-PanelLook PanelColours(HWND panel) {
-  const auto colour = static_cast<BannerColour>(GetWindowLongPtrW(panel, kPanelColourSlot));
-  if (HighContrastOn()) {
-    // Only the theme's own pairs of text and background are sure to be told apart, and black
-    // or red may be the very colour of the background. Each status takes a pair of its own,
-    // so the three differ in both colours: nothing known yet in the window's own button text
-    // on button face; reachable in the selection's colours, the pair the usual highlight
-    // colour stands for; broken in the hyperlink colour on the window background, the pair
-    // a theme keeps for text that must catch the eye.
-    // https://learn.microsoft.com/windows/apps/design/accessibility/high-contrast-themes
-    switch (colour) {
-      case BannerColour::Highlight:
-        return {GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_HIGHLIGHT)};
-      case BannerColour::Red:
-        return {GetSysColor(COLOR_HOTLIGHT), GetSysColor(COLOR_WINDOW)};
-      case BannerColour::Black:
-        break;
-    }
-    return {GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNFACE)};
-  }
-  const COLORREF face = GetSysColor(COLOR_BTNFACE);
-  switch (colour) {
-    case BannerColour::Highlight:
-      return {GetSysColor(COLOR_HIGHLIGHT), face};
-    case BannerColour::Red:
-      return {RGB(255, 0, 0), face};
-    case BannerColour::Black:
-      break;
-  }
-  return {RGB(0, 0, 0), face};
-}
-
-LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_SETFONT:
-      SetWindowLongPtrW(hwnd, kPanelFontSlot, static_cast<LONG_PTR>(wParam));
-      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return GetWindowLongPtrW(hwnd, kPanelFontSlot);
-    case WM_SETTEXT: {
-      // The default handler stores the text but does not repaint it, nor tell screen readers,
-      // which read the text as the banner's name and announce a change of it.
-      const std::wstring before = HwndGetWideText(hwnd);
-      LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      if (HwndGetWideText(hwnd) != before) AnnounceTextChange(hwnd);
-      return r;
-    }
-    case WM_ERASEBKGND:
-      return 1;  // WM_PAINT fills everything
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      const PanelLook look = PanelColours(hwnd);
-      SetBkColor(dc, look.background);
-      ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
-      DrawEdge(dc, &rc, BDR_RAISEDINNER, BF_RECT);
-      const std::wstring text = HwndGetWideText(hwnd);
-      auto font = reinterpret_cast<HFONT>(GetWindowLongPtrW(hwnd, kPanelFontSlot));
-      HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, look.text);
-      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rc,
-                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      if (old) SelectObject(dc, old);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-  }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-void RegisterPanelClass() {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = PanelProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.lpszClassName = kPanelClass;
-  wc.cbWndExtra = 2 * static_cast<int>(sizeof(LONG_PTR));
-  if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    throw AppError(SystemErrorText(GetLastError()));
-  }
-  registered = true;
+// A label with a colour of its own answers for it; the colour is the subclass's data.
+LRESULT CALLBACK LabelColourProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                 DWORD_PTR colour) {
+  if (msg == kTextColourQuery) return static_cast<LRESULT>(colour);
+  return CallPrevious(hwnd, msg, wParam, lParam);
 }
 
 // A group box is a button, which drops the notifications of the controls inside it.
@@ -142,64 +46,8 @@ LRESULT CALLBACK GroupBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
 
 }  // namespace
 
-HWND CreateChild(const wchar_t* className, const CreateArgs& args, DWORD style, DWORD exStyle) {
-  HWND hwnd = CreateWindowExW(exStyle | args.exStyle, className, Wide(args.text).c_str(),
-                              WS_CHILD | WS_VISIBLE | style | args.style, args.x, args.y,
-                              args.width, args.height, args.parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(args.id)),
-                              GetModuleHandleW(nullptr), nullptr);
-  if (!hwnd) throw AppError(SystemErrorText(GetLastError()));
-  if (args.font) HwndSetFont(hwnd, args.font);
-  return hwnd;
-}
-
-std::wstring HwndGetWideText(HWND hwnd) {
-  // https://learn.microsoft.com/windows/win32/winmsg/wm-gettextlength
-  const auto length = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  const auto got =
-      SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(std::min(static_cast<size_t>(got), static_cast<size_t>(length)));
-  return text;
-}
-
-std::string HwndGetText(HWND hwnd) { return Cp936(HwndGetWideText(hwnd)); }
-
-void HwndSetText(HWND hwnd, const std::string& text) {
-  // https://learn.microsoft.com/windows/win32/winmsg/wm-settext
-  SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
-}
-
-void HwndSetFont(HWND hwnd, HFONT font) {
-  // https://learn.microsoft.com/windows/win32/winmsg/wm-setfont
-  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-}
-
-RECT HwndRectInParent(HWND hwnd) {
-  RECT rc;
-  GetWindowRect(hwnd, &rc);
-  MapWindowPoints(HWND_DESKTOP, GetParent(hwnd), reinterpret_cast<POINT*>(&rc), 2);
-  return rc;
-}
-
-bool ReflectToControl(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  HWND control = nullptr;
-  UINT reflected = 0;
-  if (msg == WM_COMMAND && lParam) {
-    control = reinterpret_cast<HWND>(lParam);
-    reflected = kReflectedCommand;
-  } else if (msg == WM_NOTIFY && lParam) {
-    control = reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
-    reflected = kReflectedNotify;
-  }
-  if (!control || !IsWindow(control)) return false;
-  if (!SendMessageW(control, reflected, wParam, lParam)) return false;
-  result = 0;
-  return true;
-}
-
 LRESULT StaticColours(HDC dc, HWND control) {
-  auto colour = reinterpret_cast<ULONG_PTR>(GetPropW(control, kTextColourProp));
+  const auto colour = static_cast<ULONG_PTR>(SendMessageW(control, kTextColourQuery, 0, 0));
   if (HighContrastOn()) {
     // The theme's text on the theme's face; a label's own colour (the grey hint) could vanish
     // on it.
@@ -210,24 +58,6 @@ LRESULT StaticColours(HDC dc, HWND control) {
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }
-
-void Panel::Create(const CreateArgs& args) {
-  RegisterPanelClass();
-  hwnd_ = CreateChild(kPanelClass, args, 0, 0);
-}
-
-std::string Panel::Text() const { return HwndGetText(hwnd_); }
-
-void Panel::SetText(const std::string& text) { HwndSetText(hwnd_, text); }
-
-void Panel::SetColour(BannerColour colour) {
-  SetWindowLongPtrW(hwnd_, kPanelColourSlot, static_cast<LONG_PTR>(colour));
-  InvalidateRect(hwnd_, nullptr, TRUE);
-}
-
-COLORREF Panel::TextColour() const { return PanelColours(hwnd_).text; }
-
-COLORREF Panel::BackgroundColour() const { return PanelColours(hwnd_).background; }
 
 void GroupBox::Create(const CreateArgs& args) {
   // WS_EX_CONTROLPARENT: the dialog navigation steps into the lists inside.
@@ -240,7 +70,9 @@ void Label::Create(const CreateArgs& args) {
 }
 
 void Label::SetTextColour(COLORREF colour) {
-  SetPropW(hwnd_, kTextColourProp, reinterpret_cast<HANDLE>(colour | kColourSet));
+  if (colour_) Unsubclass(hwnd_, &LabelColourProc, colour_);
+  colour_ = colour | kColourSet;
+  Subclass(hwnd_, &LabelColourProc, colour_);
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 

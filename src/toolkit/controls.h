@@ -8,67 +8,15 @@
 #include <functional>
 #include <string>
 
+#include "hwnd.h"
 #include "seams.h"
 
 namespace dorvane {
 
-struct CreateArgs {
-  HWND parent = nullptr;
-  int id = 0;
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  std::string text;
-  DWORD style = 0;    // added to the wrapper's own styles
-  DWORD exStyle = 0;  // added to the wrapper's own extended styles
-  HFONT font = nullptr;
-};
-
-// Creates a visible child window from `args` with the given class and base styles. Raises
-// AppError with the system's reason when the control cannot be made.
-HWND CreateChild(const wchar_t* className, const CreateArgs& args, DWORD style, DWORD exStyle);
-
-// A window's text in code page 936 (see text.h), and as Windows holds it.
-std::string HwndGetText(HWND hwnd);
-std::wstring HwndGetWideText(HWND hwnd);
-void HwndSetText(HWND hwnd, const std::string& text);
-void HwndSetFont(HWND hwnd, HFONT font);
-// The window's place and size in its parent's client coordinates.
-RECT HwndRectInParent(HWND hwnd);
-
-// A container that hosts controls (the main window, a page, a group box) gets the WM_COMMAND
-// and WM_NOTIFY messages of its children. Controls that handle their own notifications (the
-// spin field's change, the page control's tab change) get them sent back as these messages
-// first; a non-zero answer means the control took it.
-inline constexpr UINT kReflectedCommand = WM_APP + 0x3A0;
-inline constexpr UINT kReflectedNotify = WM_APP + 0x3A1;
-// Offers a container's WM_COMMAND or WM_NOTIFY to the control it came from. True when the
-// control handled it; `result` is then the answer to give.
-bool ReflectToControl(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
-
-// Label text colours are kept on the label itself, so whichever container paints it finds
+// Label text colours are kept with the label itself, so whichever container paints it finds
 // its colour. Answers WM_CTLCOLORSTATIC for `control`: button-face background and the
 // label's text colour, when it has one; in high contrast, the theme's button text.
 LRESULT StaticColours(HDC dc, HWND control);
-
-// The status banner: centred text on one line inside a 1-pixel raised bevel, in its own font
-// and the colours of its status. Its text is readable from outside with WM_GETTEXT like any
-// other window, and is its name for screen readers, which hear of every change of it.
-class Panel : public Banner {
- public:
-  void Create(const CreateArgs& args);
-  HWND Handle() const { return hwnd_; }
-  std::string Text() const;
-  void SetText(const std::string& text) override;
-  void SetColour(BannerColour colour) override;
-  // The colours it paints with now: the status's, or in high contrast the theme's.
-  COLORREF TextColour() const;
-  COLORREF BackgroundColour() const;
-
- private:
-  HWND hwnd_ = nullptr;
-};
 
 class GroupBox {
  public:
@@ -85,10 +33,12 @@ class Label {
  public:
   void Create(const CreateArgs& args);
   HWND Handle() const { return hwnd_; }
+  // Its text colour wherever it is put: the window that paints it asks it (StaticColours).
   void SetTextColour(COLORREF colour);
 
  private:
   HWND hwnd_ = nullptr;
+  DWORD_PTR colour_ = 0;
 };
 
 // A push button that is the default button while it has the focus, so Enter clicks it as Space

@@ -3,18 +3,18 @@
 #include <commdlg.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "application.h"
 #include "dpi.h"
+#include "controls.h"
 #include "encodings.h"
 #include "text.h"
+#include "window.h"
 
 namespace dorvane {
 
 // The layouts the system reads from our memory; a wrong size is a silent failure at run time.
-static_assert(sizeof(DLGTEMPLATE) == 18, "dialog templates are packed to two bytes");
 static_assert(sizeof(NONCLIENTMETRICSW) == 504, "NONCLIENTMETRICSW with iPaddedBorderWidth");
 #ifdef _WIN64
 static_assert(sizeof(OPENFILENAMEW) == 152, "OPENFILENAMEW, x86-64, with the Windows 2000 fields");
@@ -26,11 +26,6 @@ namespace {
 
 // Message boxes give their text this id too, so whatever reads one can read the other.
 constexpr int kMessageTextId = 0xFFFF;
-
-struct WarningState {
-  std::wstring text;
-  HFONT font = nullptr;
-};
 
 // The monitor the box is shown on: the one at the centre of the primary screen, where the box is
 // centred.
@@ -58,15 +53,15 @@ HFONT CreateMessageFont(HMONITOR monitor) {
 
 // Lays the dialog out around its text: the text wraps at half the screen's width, the button
 // sits centred under it, and the whole is centred on the screen.
-void LayOutWarning(HWND dialog, const WarningState& state) {
+void LayOutWarning(HWND dialog, const std::wstring& text, HFONT font) {
   HDC dc = GetDC(dialog);
-  HGDIOBJ oldFont = SelectObject(dc, state.font ? state.font : GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ oldFont = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   const int unitX = std::max<int>(tm.tmAveCharWidth, 1);
   const int unitY = std::max<int>(tm.tmHeight, 1);
   RECT textRect{0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0};
-  DrawTextW(dc, state.text.c_str(), -1, &textRect,
+  DrawTextW(dc, text.c_str(), -1, &textRect,
             DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
   SelectObject(dc, oldFont);
   ReleaseDC(dialog, dc);
@@ -97,40 +92,68 @@ void LayOutWarning(HWND dialog, const WarningState& state) {
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-INT_PTR CALLBACK WarningProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_INITDIALOG: {
-      auto* state = reinterpret_cast<WarningState*>(lp);
-      SetWindowLongPtrW(dialog, DWLP_USER, lp);
-      SetWindowTextW(dialog, Wide(Application::Instance().Title()).c_str());
-      HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(dialog, GWLP_HINSTANCE));
-      // A real static control, not painted text, so screen readers and test drivers find it.
-      HWND label = CreateWindowExW(
-          0, L"STATIC", state->text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0,
-          0, dialog, reinterpret_cast<HMENU>(INT_PTR{kMessageTextId}), instance, nullptr);
-      HWND button = CreateWindowExW(
-          0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
-          dialog, reinterpret_cast<HMENU>(INT_PTR{IDOK}), instance, nullptr);
-      if (state->font) {
-        SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
-        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
-      }
-      LayOutWarning(dialog, *state);
-      SetFocus(button);
-      return FALSE;  // the focus is set
-    }
-    case WM_COMMAND:
-      // Enter reaches here as IDOK (the default button), Escape and the close box as IDCANCEL.
-      if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) {
-        EndDialog(dialog, LOWORD(wp));
-        return TRUE;
-      }
-      break;
-    default:
-      break;
+// A dialog (#32770), so that whatever reads the system's dialogs reads it as one of them, with
+// a real static control for its text, not painted text, so screen readers and test drivers find
+// it.
+class PlainWarning : public Window {
+ public:
+  PlainWarning(const std::string& text, HWND owner)
+      : text_(Wide(text)), font_(CreateMessageFont(WarningMonitor())) {
+    WindowArgs args;
+    args.systemClass = L"#32770";  // the system's dialog class
+    args.title = Application::Instance().Title();
+    args.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    args.exStyle = WS_EX_DLGMODALFRAME;
+    args.parent = owner;
+    CreateWindowFrom(args);
+    CreateArgs label;
+    label.parent = hwnd_;
+    label.id = kMessageTextId;
+    label.text = text;
+    label.font = font_;
+    Message.Create(label);
+    CreateArgs button;
+    button.parent = hwnd_;
+    button.id = IDOK;
+    button.text = "OK";
+    button.font = font_;
+    OKButton.Create(button);
+    LayOutWarning(hwnd_, text_, font_);
   }
-  return FALSE;
-}
+  ~PlainWarning() override {
+    if (hwnd_) DestroyWindow(hwnd_);
+    if (font_) DeleteObject(font_);
+  }
+  PlainWarning(const PlainWarning&) = delete;
+  PlainWarning& operator=(const PlainWarning&) = delete;
+
+  void ShowModal(HWND owner) { RunModal(owner); }
+
+ private:
+  void ModalShown() override { SetFocus(OKButton.Handle()); }
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override {
+    switch (msg) {
+      case WM_COMMAND:
+        // Enter reaches here as IDOK (the default button), Escape as IDCANCEL.
+        if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) {
+          EndModal();
+          return 0;
+        }
+        break;
+      case WM_CLOSE:
+        EndModal();
+        return 0;
+      default:
+        break;
+    }
+    return Default(msg, wp, lp);
+  }
+
+  std::wstring text_;
+  HFONT font_ = nullptr;
+  Label Message;
+  DefaultButton OKButton;
+};
 
 }  // namespace
 
@@ -148,20 +171,8 @@ std::string CommonDialogFilter(const std::string& filter) {
 }
 
 void ShowPlainWarning(const std::string& text) {
-  // The template names no class (so #32770) and no caption; the controls and the caption are
-  // made at WM_INITDIALOG, where the text and the title are at hand.
-  alignas(DWORD) WORD templ[12] = {};
-  DLGTEMPLATE header{};
-  header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  header.dwExtendedStyle = WS_EX_DLGMODALFRAME;
-  std::memcpy(templ, &header, sizeof header);  // then menu, class and title: all zero
-
   HWND owner = GetActiveWindow();
-  WarningState state{Wide(text), CreateMessageFont(WarningMonitor())};
-  DialogBoxIndirectParamW(Application::Instance().InstanceHandle(),
-                          reinterpret_cast<LPCDLGTEMPLATEW>(templ), owner, &WarningProc,
-                          reinterpret_cast<LPARAM>(&state));
-  if (state.font) DeleteObject(state.font);
+  PlainWarning(text, owner).ShowModal(owner);
 }
 
 Answer Win32Prompts::Confirm(const std::string& text, const std::string& caption) {

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "controls.h"
+#include "hwnd.h"
 
 namespace dorvane {
 

@@ -38,10 +38,8 @@ bool ChangesRows(UINT msg) {
 ListBox::~ListBox() {
   // The window may outlive this object (a test's host window, say): hand it back its own
   // procedure so no message reaches us afterwards.
-  if (hwnd_ && IsWindow(hwnd_)) {
-    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-    Unsubclass(hwnd_, &ListBox::Proc, 0);
-  }
+  if (hwnd_ && IsWindow(hwnd_))
+    Unsubclass(hwnd_, &ListBox::Proc, reinterpret_cast<DWORD_PTR>(this));
 }
 
 void ListBox::Create(const CreateArgs& args, int rowHeight) {
@@ -49,9 +47,7 @@ void ListBox::Create(const CreateArgs& args, int rowHeight) {
       CreateChild(WC_LISTBOXW, args, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,
                   WS_EX_CLIENTEDGE);
   SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, MAKELPARAM(rowHeight, 0));
-  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  listProc_ = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd_, GWLP_WNDPROC));
-  Subclass(hwnd_, &ListBox::Proc, 0);
+  Subclass(hwnd_, &ListBox::Proc, reinterpret_cast<DWORD_PTR>(this));
 }
 
 int ListBox::Count() const { return static_cast<int>(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0)); }
@@ -75,7 +71,7 @@ bool ListBox::AddRow(std::string_view text, int at) {
       shown -= 2;  // a double-byte character across the limit stays out whole
   }
   // The row goes to the list box's own procedure, not through SendMessageW: a long log is as
-  // many rows, and that way adds its hook checks and this wrapper's subclass, which has nothing
+  // many rows, and that way adds the system's hook checks and the subclasses, which have nothing
   // to guard against rows added here.
   if (wide_.size() < shown + 2) wide_.resize(shown + 2);
   int units = 0;
@@ -87,7 +83,7 @@ bool ListBox::AddRow(std::string_view text, int at) {
   wide_[static_cast<std::size_t>(units)] = L'\0';
   const UINT msg = at < 0 ? LB_ADDSTRING : LB_INSERTSTRING;
   const WPARAM where = at < 0 ? 0 : static_cast<WPARAM>(at);
-  return CallWindowProcW(listProc_, hwnd_, msg, where, reinterpret_cast<LPARAM>(wide_.data())) >= 0;
+  return CallOwnProcedure(hwnd_, msg, where, reinterpret_cast<LPARAM>(wide_.data())) >= 0;
 }
 
 void ListBox::ShowAll(const TextLines& lines) {
@@ -198,15 +194,8 @@ void ListBox::SetRowHeight(int height) {
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-LRESULT CALLBACK ListBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD_PTR) {
-  auto* self = reinterpret_cast<ListBox*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) {
-    // The wrapper is gone and others subclassed the list after it: the list's own procedure
-    // is what this subclass passed every message to.
-    return CallWindowProcW(reinterpret_cast<WNDPROC>(GetClassLongPtrW(hwnd, GCLP_WNDPROC)), hwnd,
-                           msg, wParam, lParam);
-  }
-  const WNDPROC list = self->listProc_;
+LRESULT CALLBACK ListBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD_PTR data) {
+  auto* self = reinterpret_cast<ListBox*>(data);
   switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -214,7 +203,7 @@ LRESULT CALLBACK ListBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK: {
-      LRESULT r = CallWindowProcW(list, hwnd, msg, wParam, lParam);
+      LRESULT r = CallPrevious(hwnd, msg, wParam, lParam);
       if (self->onMouseDown) self->onMouseDown();
       return r;
     }
@@ -231,7 +220,7 @@ LRESULT CALLBACK ListBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_SETFONT: {
       // A new font resizes the rows to it; keep ours.
       int height = self->RowHeight();
-      LRESULT r = CallWindowProcW(list, hwnd, msg, wParam, lParam);
+      LRESULT r = CallPrevious(hwnd, msg, wParam, lParam);
       SendMessageW(hwnd, LB_SETITEMHEIGHT, 0, MAKELPARAM(height, 0));
       return r;
     }
@@ -248,7 +237,7 @@ LRESULT CALLBACK ListBox::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       if (ChangesRows(msg) && !self->changing_) return LB_ERR;
       break;
   }
-  return CallWindowProcW(list, hwnd, msg, wParam, lParam);
+  return CallPrevious(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace dorvane

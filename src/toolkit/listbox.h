@@ -74,7 +74,6 @@ class ListBox : public ListView {
   void PaintAgain();
 
   HWND hwnd_ = nullptr;
-  WNDPROC listProc_ = nullptr;
   // A row's text in UTF-16, kept between rows so a long load allocates it once.
   std::wstring wide_;
   bool changing_ = false;

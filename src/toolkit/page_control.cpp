@@ -2,9 +2,9 @@
 
 #include <commctrl.h>
 
+#include "container.h"
 #include "dpi.h"
 #include "subclass.h"
-#include "system_error.h"
 #include "text.h"
 
 // https://learn.microsoft.com/windows/win32/controls/tab-control-reference
@@ -13,7 +13,7 @@ namespace dorvane {
 
 namespace {
 
-constexpr const wchar_t* kPageClass = L"TTabSheet";
+constexpr WindowClass kPageClass{"TTabSheet", COLOR_BTNFACE + 1, true, nullptr, nullptr};
 
 bool CtrlTab(const MSG* m) {
   return m && m->message == WM_KEYDOWN && m->wParam == VK_TAB && (GetKeyState(VK_CONTROL) & 0x8000);
@@ -21,7 +21,24 @@ bool CtrlTab(const MSG* m) {
 
 }  // namespace
 
-LRESULT CALLBACK PageControl::PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+void TabSheet::Create(const CreateArgs& args) {
+  WindowArgs window;
+  window.windowClass = &kPageClass;
+  window.title = args.text;
+  // WS_EX_CONTROLPARENT: the dialog navigation steps into the page's controls.
+  window.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+  window.exStyle = WS_EX_CONTROLPARENT;
+  window.parent = args.parent;
+  window.id = args.id;
+  window.x = args.x;
+  window.y = args.y;
+  window.width = args.width;
+  window.height = args.height;
+  CreateWindowFrom(window);
+  if (args.font) HwndSetFont(hwnd_, args.font);
+}
+
+LRESULT TabSheet::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_COMMAND:
     case WM_NOTIFY: {
@@ -29,28 +46,15 @@ LRESULT CALLBACK PageControl::PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
       // the page control.
       LRESULT result = 0;
       if (ReflectToControl(msg, wParam, lParam, result)) return result;
-      return SendMessageW(GetParent(GetParent(hwnd)), msg, wParam, lParam);
+      return SendMessageW(GetParent(GetParent(hwnd_)), msg, wParam, lParam);
     }
     case WM_CTLCOLORSTATIC:
       return StaticColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return Default(msg, wParam, lParam);
 }
 
 void PageControl::Create(const CreateArgs& args, const std::vector<PageArgs>& pages) {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = PageProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kPageClass;
-    if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-      throw AppError(SystemErrorText(GetLastError()));
-    }
-    registered = true;
-  }
   // WS_EX_CONTROLPARENT: the dialog navigation steps into the pages' controls.
   tab_ = CreateChild(WC_TABCONTROLW, args,
                      TCS_MULTILINE | WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
@@ -73,9 +77,10 @@ void PageControl::Create(const CreateArgs& args, const std::vector<PageArgs>& pa
     pageArgs.height = rc.bottom - rc.top;
     pageArgs.text = page.caption;
     pageArgs.font = args.font;
-    HWND hwnd = CreateChild(kPageClass, pageArgs, WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
-    ShowWindow(hwnd, SW_HIDE);
-    pages_.push_back(hwnd);
+    auto sheet = std::make_unique<TabSheet>();
+    sheet->Create(pageArgs);
+    ShowWindow(sheet->Handle(), SW_HIDE);
+    pages_.push_back(std::move(sheet));
   }
   Subclass(tab_, TabProc, reinterpret_cast<DWORD_PTR>(this));
   ShowActivePage();
@@ -96,8 +101,8 @@ void PageControl::ScaleTo(int dpi) {
     padded_ = true;
   }
   const RECT rc = PageArea();
-  for (HWND page : pages_) {
-    MoveWindow(page, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+  for (const auto& page : pages_) {
+    MoveWindow(page->Handle(), rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
   }
 }
 

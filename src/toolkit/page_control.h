@@ -5,10 +5,12 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "controls.h"
+#include "window.h"
 
 namespace dorvane {
 
@@ -17,11 +19,20 @@ struct PageArgs {
   std::string caption;
 };
 
+// One page: a window under the tabs that holds the page's controls.
+class TabSheet : public Window {
+ public:
+  void Create(const CreateArgs& args);
+
+ private:
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+};
+
 class PageControl {
  public:
   void Create(const CreateArgs& args, const std::vector<PageArgs>& pages);
   HWND Handle() const { return tab_; }
-  HWND Page(int index) const { return pages_.at(static_cast<size_t>(index)); }
+  HWND Page(int index) const { return pages_.at(static_cast<size_t>(index))->Handle(); }
   int PageCount() const { return static_cast<int>(pages_.size()); }
   int ActivePage() const;
   // Shows page `index` without any notification. When the keyboard focus was on the page
@@ -37,7 +48,6 @@ class PageControl {
   void ScaleTo(int dpi);
 
  private:
-  static LRESULT CALLBACK PageProc(HWND, UINT, WPARAM, LPARAM);
   static LRESULT CALLBACK TabProc(HWND, UINT, WPARAM, LPARAM, DWORD_PTR);
   static LRESULT CALLBACK KeysProc(HWND, UINT, WPARAM, LPARAM, DWORD_PTR);
   static BOOL CALLBACK InstallOne(HWND, LPARAM);
@@ -45,7 +55,7 @@ class PageControl {
   RECT PageArea() const;
 
   HWND tab_ = nullptr;
-  std::vector<HWND> pages_;
+  std::vector<std::unique_ptr<TabSheet>> pages_;
   bool padded_ = false;  // the tabs' padding was set for a dpi
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "container.h"
 #include "dpi.h"
 #include "interval.h"
 #include "subclass.h"

@@ -118,4 +118,10 @@ LRESULT CallPrevious(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return PassDown(hwnd, found->second, msg, wParam, lParam);
 }
 
+LRESULT CallOwnProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto found = Chains().find(hwnd);
+  if (found == Chains().end()) return SendMessageW(hwnd, msg, wParam, lParam);
+  return CallWindowProcW(found->second.own, hwnd, msg, wParam, lParam);
+}
+
 }  // namespace dorvane

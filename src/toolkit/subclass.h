@@ -34,4 +34,10 @@ void Unsubclass(HWND hwnd, SubclassProc proc, DWORD_PTR data);
 // From inside a subclass procedure: hands the message to the procedure after it.
 LRESULT CallPrevious(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// Hands the message straight to the window's own procedure, past every procedure of the chain:
+// for a wrapper's own messages that none of them has to see, sent often enough (a list's rows,
+// one per line of a long log) that the way round the chain and the system's message hooks
+// would cost more than the message itself.
+LRESULT CallOwnProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 }  // namespace dorvane

@@ -6,10 +6,11 @@
 #include <functional>
 
 #include "seams.h"
+#include "window.h"
 
 namespace dorvane {
 
-class Win32Timer : public Timer {
+class Win32Timer : public Timer, private Window {
  public:
   // Runs from creation on, every 10000 ms, until told otherwise. Each tick runs `onTick`
   // through Application::Guard, so a failure is reported and the timer keeps running.
@@ -23,11 +24,10 @@ class Win32Timer : public Timer {
   bool Enabled() const { return enabled_; }
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
   void Restart();
 
   std::function<void()> onTick_;
-  HWND window_ = nullptr;
   unsigned interval_ = 10000;
   bool enabled_ = true;
 };

@@ -12,7 +12,7 @@
 #include "dpi.h"
 #include "layout.h"
 #include "subclass.h"
-#include "text.h"
+#include "window.h"
 
 namespace dorvane {
 namespace {
@@ -28,8 +28,13 @@ constexpr COLORREF kNavy = RGB(0, 0, 128);
 // Panel1 sits at (8, 8); the label and the notes are placed inside it.
 constexpr int kPanelLeft = 8;
 constexpr int kPanelTop = 8;
-constexpr DesignFont kFont{12, FW_NORMAL, GB2312_CHARSET, "宋体"};
-constexpr DesignFont kTitleFont{16, FW_NORMAL, DEFAULT_CHARSET, "Arial Black"};
+// The box's fonts: Font(kFont) for all but the product's name.
+constexpr DesignFont kFonts[] = {
+    {12, FW_NORMAL, GB2312_CHARSET, "宋体"},
+    {16, FW_NORMAL, DEFAULT_CHARSET, "Arial Black"},
+};
+constexpr std::size_t kFont = 0;
+constexpr std::size_t kTitleFont = 1;
 
 // Every control's place in the box at 96 dpi: left, top, width, height.
 constexpr DesignPlace kDesign[] = {
@@ -94,155 +99,100 @@ LRESULT CALLBACK Memo1KeyDown(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
   return result;
 }
 
+HICON AboutIcon() { return LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_ABOUT_BOX)); }
+
+constexpr WindowClass kAboutClass{ids::kAboutBoxClass, COLOR_BTNFACE + 1, true, &AboutIcon,
+                                  nullptr};
+
 }  // namespace
 
-struct TAboutBox::Impl {
-  HWND hwnd = nullptr;
+struct TAboutBox::Impl : Window {
   Label ProductName;
   Memo Memo1;
   DefaultButton OKButton;
   Frame Panel1;
-  HFONT font = nullptr;
-  HFONT titleFont = nullptr;
   HWND lastFocus = nullptr;
-  int dpi = 96;
   bool shownBefore = false;
-  bool closed = true;
 
-  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
-  void CreateControls();
-  void MakeFonts();
-  void LayOut(int newDpi, const RECT* suggested);
-  void CenterOnScreen();
+  Impl();
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void LayOut(int dpi) override;
+  void ModalShown() override { SetFocus(lastFocus); }
+  void ModalEnding() override { KeepFocus(); }
+  void KeepFocus();
+  void ShowModal(HWND owner);
+  void Close() { EndModalNow(); }
 };
 
-TAboutBox::TAboutBox() : impl_(std::make_unique<Impl>()) {
-  HINSTANCE module = GetModuleHandleW(nullptr);
-  const std::wstring name = Wide(ids::kAboutBoxClass);
-  WNDCLASSEXW wc{};
-  if (!GetClassInfoExW(module, name.c_str(), &wc)) {
-    wc = WNDCLASSEXW{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &Impl::WndProc;
-    wc.hInstance = module;
-    wc.hIcon = LoadIconW(module, MAKEINTRESOURCEW(IDI_ABOUT_BOX));
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    wc.lpszClassName = name.c_str();
-    RegisterClassExW(&wc);
-  }
-  impl_->dpi = SystemDpi();
-  const RECT frame =
-      FrameAround(RECT{0, 0, Scale(kClientWidth, impl_->dpi), Scale(kClientHeight, impl_->dpi)},
-                  kStyle, kExStyle, impl_->dpi);
-  hwnd_ = CreateWindowExW(kExStyle, name.c_str(), L"About", kStyle, 0, 0, frame.right - frame.left,
-                          frame.bottom - frame.top, nullptr, nullptr, module, impl_.get());
-  if (hwnd_) impl_->CreateControls();
+TAboutBox::Impl::Impl() {
+  SetDesignFonts(kFonts);
+  WindowArgs args;
+  args.windowClass = &kAboutClass;
+  args.title = "About";
+  args.style = kStyle;
+  args.exStyle = kExStyle;
+  args.designClient = SIZE{kClientWidth, kClientHeight};
+  args.scaleFrame = true;
+  CreateWindowFrom(args);
+
+  // Created first, so they come first in the tab order; the panel is created last and so lies
+  // beneath them.
+  const HFONT font = Font(kFont);
+  ProductName.Create(At(hwnd_, ids::AboutProductName, dpi_, Font(kTitleFont), "Dorvane原创软件"));
+  Memo1.Create(At(hwnd_, ids::AboutMemo1, dpi_, font, NotesText()));
+  Subclass(Memo1.Handle(), &Memo1KeyDown, 0);
+  OKButton.Create(At(hwnd_, ids::AboutOKButton, dpi_, font, "关闭"));
+  Panel1.Create(At(hwnd_, ids::AboutPanel1, dpi_, font));
 }
 
-TAboutBox::~TAboutBox() {
-  if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
-  if (impl_->font) DeleteObject(impl_->font);
-  if (impl_->titleFont) DeleteObject(impl_->titleFont);
-}
+TAboutBox::TAboutBox() : impl_(std::make_unique<Impl>()), hwnd_(impl_->Handle()) {}
 
-void TAboutBox::ShowModal(HWND owner) {
-  Impl& box = *impl_;
+TAboutBox::~TAboutBox() = default;
+
+void TAboutBox::ShowModal(HWND owner) { impl_->ShowModal(owner); }
+
+void TAboutBox::Close() { impl_->Close(); }
+
+void TAboutBox::Impl::ShowModal(HWND owner) {
   // Owned by the window that opened it: it stays above that window and gets no taskbar button.
   SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
-  if (!box.shownBefore) {
-    box.CenterOnScreen();
-    box.lastFocus = box.Memo1.Handle();
-    box.shownBefore = true;
+  if (!shownBefore) {
+    CentreOnScreen();
+    lastFocus = Memo1.Handle();
+    shownBefore = true;
   }
   // Made at the system's dpi and hidden between showings, the box hears of no monitor's scale:
   // it takes the one of the monitor it opens on.
-  if (const int dpi = DpiOfWindow(hwnd_); dpi != box.dpi) {
-    SizeClientAt(hwnd_, kClientWidth, kClientHeight, dpi);
-    box.LayOut(dpi, nullptr);
-  }
-  box.closed = false;
-  if (owner) EnableWindow(owner, FALSE);
-  ShowWindow(hwnd_, SW_SHOW);
-  SetFocus(box.lastFocus);
+  LayOutAtWindowDpi();
+  RunModal(owner);
+}
 
-  // The loop dispatches everything, so the main window's timer keeps ticking while we wait.
-  MSG msg;
-  while (!box.closed) {
-    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      // Someone asked the whole program to end: leave, and hand the request on to the main loop.
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    if (got == -1) break;
-    if (!IsDialogMessageW(hwnd_, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-
+void TAboutBox::Impl::KeepFocus() {
   HWND focus = GetFocus();
-  if (focus && IsChild(hwnd_, focus)) box.lastFocus = focus;
-  // The owner is enabled before the box disappears, so Windows hands the activation back to it
-  // instead of to some other program's window.
-  if (owner) EnableWindow(owner, TRUE);
-  ShowWindow(hwnd_, SW_HIDE);
-  box.closed = true;
+  if (focus && IsChild(hwnd_, focus)) lastFocus = focus;
 }
 
-void TAboutBox::Close() {
-  Impl& box = *impl_;
-  if (box.closed) return;
-  box.closed = true;
-  HWND focus = GetFocus();
-  if (focus && IsChild(hwnd_, focus)) box.lastFocus = focus;
-  HWND owner = GetWindow(hwnd_, GW_OWNER);
-  if (owner) EnableWindow(owner, TRUE);
-  ShowWindow(hwnd_, SW_HIDE);
-  // The loop leaves at its next message.
-  PostMessageW(hwnd_, WM_NULL, 0, 0);
-}
-
-LRESULT CALLBACK TAboutBox::Impl::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    auto* self = static_cast<Impl*>(create->lpCreateParams);
-    self->hwnd = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    ScaleFrameWithMonitor(hwnd);
-  }
-  auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  return self->Handle(msg, wParam, lParam);
-}
-
-LRESULT TAboutBox::Impl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT TAboutBox::Impl::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case DM_GETDEFID:
       return MAKELONG(ids::AboutOKButton, DC_HASDEFID);
     case WM_COMMAND:
       // Only the default button ends the box. Escape arrives here as IDCANCEL and is ignored:
       // the box has no cancel button.
-      if (LOWORD(wParam) == ids::AboutOKButton && HIWORD(wParam) == BN_CLICKED) closed = true;
+      if (LOWORD(wParam) == ids::AboutOKButton && HIWORD(wParam) == BN_CLICKED) EndModal();
       return 0;
     case WM_CLOSE:
       // The close box hides the box for the next showing; the window itself lives on.
-      closed = true;
+      EndModal();
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus && IsChild(hwnd, focus)) lastFocus = focus;
-      } else if (lastFocus && IsWindowVisible(hwnd)) {
+        KeepFocus();
+      } else if (lastFocus && IsWindowVisible(hwnd_)) {
         SetFocus(lastFocus);
         return 0;
       }
       break;
-    case WM_DPICHANGED:
-      LayOut(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
-      return 0;
     case WM_CTLCOLORSTATIC: {
       auto dc = reinterpret_cast<HDC>(wParam);
       auto control = reinterpret_cast<HWND>(lParam);
@@ -261,51 +211,14 @@ LRESULT TAboutBox::Impl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return Default(msg, wParam, lParam);
 }
 
-void TAboutBox::Impl::MakeFonts() {
-  font = MakeFont(kFont, dpi);
-  titleFont = MakeFont(kTitleFont, dpi);
-  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-}
-
-void TAboutBox::Impl::LayOut(int newDpi, const RECT* suggested) {
-  // https://learn.microsoft.com/windows/win32/hidpi/wm-dpichanged
-  HFONT oldFont = font;
-  HFONT oldTitleFont = titleFont;
-  dpi = newDpi;
-  MakeFonts();
-  kLayout.LayOut(hwnd, dpi,
-                 [this](int id) { return id == ids::AboutProductName ? titleFont : font; });
-  if (suggested) {
-    SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-  if (oldFont) DeleteObject(oldFont);
-  if (oldTitleFont) DeleteObject(oldTitleFont);
-}
-
-void TAboutBox::Impl::CreateControls() {
-  MakeFonts();
-
-  // Created first, so they come first in the tab order; the panel is created last and so lies
-  // beneath them.
-  ProductName.Create(At(hwnd, ids::AboutProductName, dpi, titleFont, "Dorvane原创软件"));
-  Memo1.Create(At(hwnd, ids::AboutMemo1, dpi, font, NotesText()));
-  Subclass(Memo1.Handle(), &Memo1KeyDown, 0);
-  OKButton.Create(At(hwnd, ids::AboutOKButton, dpi, font, "关闭"));
-  Panel1.Create(At(hwnd, ids::AboutPanel1, dpi, font));
-}
-
-void TAboutBox::Impl::CenterOnScreen() {
-  RECT r;
-  GetWindowRect(hwnd, &r);
-  int w = r.right - r.left;
-  int h = r.bottom - r.top;
-  int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
-  int y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
-  SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+void TAboutBox::Impl::LayOut(int dpi) {
+  const HFONT font = Font(kFont);
+  const HFONT titleFont = Font(kTitleFont);
+  kLayout.LayOut(hwnd_, dpi,
+                 [&](int id) { return id == ids::AboutProductName ? titleFont : font; });
 }
 
 }  // namespace dorvane

@@ -2,11 +2,13 @@
 
 #include <commctrl.h>
 
+#include <cstddef>
 #include <iterator>
 #include <utility>
 
 #include "about.h"
 #include "accessibility.h"
+#include "container.h"
 #include "control_ids.h"
 #include "dpi.h"
 #include "interval.h"
@@ -14,6 +16,7 @@
 #include "mirror_selection.h"
 #include "module_path.h"
 #include "resource_ids.h"
+#include "shutdown.h"
 #include "single_instance.h"
 #include "system_error.h"
 #include "text.h"
@@ -25,8 +28,13 @@ namespace {
 constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME;
 constexpr int kRowHeight = 12;
-constexpr DesignFont kFont{12, FW_NORMAL, GB2312_CHARSET, "宋体"};
-constexpr DesignFont kBannerFont{20, FW_BOLD, GB2312_CHARSET, "宋体"};
+// The window's fonts: Font(kFont) for every control but the banner.
+constexpr DesignFont kFonts[] = {
+    {12, FW_NORMAL, GB2312_CHARSET, "宋体"},
+    {20, FW_BOLD, GB2312_CHARSET, "宋体"},
+};
+constexpr std::size_t kFont = 0;
+constexpr std::size_t kBannerFont = 1;
 constexpr const char* kHint = "更改后点击‘应用’保存设置";
 // What the shut-down screen shows beside the program's name while it holds the session up.
 constexpr const wchar_t* kShutdownBlockReason = L"有一个对话框正在等待您的回答。";
@@ -45,15 +53,6 @@ constexpr DesignPlace kDesign[] = {
 
 constexpr Design kLayout{kDesign};
 
-HFONT MakeFormFont(const DesignFont& design, int dpi) {
-  HFONT font = MakeFont(design, dpi);
-  return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
-void DeleteFont(HFONT font) {
-  if (font && font != GetStockObject(DEFAULT_GUI_FONT)) DeleteObject(font);
-}
-
 // The control `id` at its design place, scaled to `dpi`.
 CreateArgs At(HWND parent, int id, int dpi, HFONT font, std::string text = {}) {
   return kLayout.At(parent, id, dpi, font, std::move(text));
@@ -65,24 +64,14 @@ HICON LoadFormIcon(HINSTANCE instance, int size) {
   return icon ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
 }
 
-void RegisterFormClass(HINSTANCE instance, WNDPROC proc) {
-  static bool registered = false;
-  if (registered) return;
-  const std::wstring name = Wide(ids::kMainWindowClass);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = proc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadFormIcon(instance, GetSystemMetrics(SM_CXICON));
-  wc.hIconSm = LoadFormIcon(instance, GetSystemMetrics(SM_CXSMICON));
-  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = name.c_str();
-  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    throw AppError(SystemErrorText(GetLastError()));
-  }
-  registered = true;
+HICON FormIcon() { return LoadFormIcon(GetModuleHandleW(nullptr), GetSystemMetrics(SM_CXICON)); }
+
+HICON FormSmallIcon() {
+  return LoadFormIcon(GetModuleHandleW(nullptr), GetSystemMetrics(SM_CXSMICON));
 }
+
+constexpr WindowClass kFormClass{ids::kMainWindowClass, COLOR_BTNFACE + 1, true, &FormIcon,
+                                 &FormSmallIcon};
 
 // A copy that runs elevated hears nothing from the shell, which runs with less: the system
 // filters messages from lower integrity levels, TaskbarCreated included. Looked up at run time,
@@ -105,23 +94,19 @@ TForm1::TForm1(Application& app)
       monitor_(MonitorParts{ListBox1, ListBox2, ListBox3, Panel2, probe_, ScreenCursorInstance(),
                             Timer1, clock_, prompts_, profile_, files_, Edit1, SpinEdit1, *this,
                             ProgramDirectory()}) {
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  RegisterFormClass(instance, WindowProc);
-  // Made on the primary monitor, at the system's dpi; a window that turns out to be on a
-  // monitor of another scale is told so with WM_DPICHANGED.
-  dpi_ = SystemDpi();
-  const RECT frame = FrameAround(RECT{0, 0, Scale(kClientWidth, dpi_), Scale(kClientHeight, dpi_)},
-                                 kFormStyle, kFormExStyle, dpi_);
-  int width = frame.right - frame.left;
-  int height = frame.bottom - frame.top;
-  // Centred once, here; afterwards the window stays where the user leaves it.
-  int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  SetDesignFonts(kFonts);
+  WindowArgs args;
+  args.windowClass = &kFormClass;
+  args.title = "Dorvane网络通行检查软件";
+  args.style = kFormStyle;
+  args.exStyle = kFormExStyle;
   // Owned by the application's window, which carries the taskbar button instead of this one.
-  hwnd_ = CreateWindowExW(kFormExStyle, Wide(ids::kMainWindowClass).c_str(),
-                          Wide("Dorvane网络通行检查软件").c_str(), kFormStyle, x, y, width, height,
-                          app_.Handle(), nullptr, instance, this);
-  if (!hwnd_) throw AppError(SystemErrorText(GetLastError()));
+  args.parent = app_.Handle();
+  args.designClient = SIZE{kClientWidth, kClientHeight};
+  // Centred once, here; afterwards the window stays where the user leaves it.
+  args.centred = true;
+  args.scaleFrame = true;
+  CreateWindowFrom(args);
   tray_.SetWindow(hwnd_);
   SetFormIcons();
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
@@ -148,9 +133,8 @@ TForm1::TForm1(Application& app)
 TForm1::~TForm1() {
   app_.SetMainWindowKeys(nullptr);
   if (keys_) DestroyAcceleratorTable(keys_);
+  // Destroyed here, while its messages still reach this window's own code.
   if (hwnd_) DestroyWindow(hwnd_);
-  DeleteFont(font_);
-  DeleteFont(bannerFont_);
 }
 
 void TForm1::SetFormIcons() {
@@ -169,9 +153,8 @@ void TForm1::SetFormIcons() {
 }
 
 void TForm1::CreateControls() {
-  font_ = MakeFormFont(kFont, dpi_);
-  bannerFont_ = MakeFormFont(kBannerFont, dpi_);
-  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  const HFONT font = Font(kFont);
+  const HFONT bannerFont = Font(kBannerFont);
 
   // Creation order is the tab order: toolbar, page control, banner, group box.
   using TB = ToolButtonArgs;
@@ -181,7 +164,7 @@ void TForm1::CreateControls() {
                       {32, IDB_TOOLBAR_32},
                       {40, IDB_TOOLBAR_40},
                       {48, IDB_TOOLBAR_48}};
-  ToolBar1.Create(At(hwnd_, ids::ToolBar1, dpi_, font_), bar,
+  ToolBar1.Create(At(hwnd_, ids::ToolBar1, dpi_, font), bar,
                   {
                       {TB::Separator, 0, -1, "", 8},
                       {TB::Button, ids::ToolButton1, 7, "检测", 0},
@@ -196,31 +179,31 @@ void TForm1::CreateControls() {
                   },
                   dpi_);
 
-  PageControl1.Create(At(hwnd_, ids::PageControl1, dpi_, font_),
+  PageControl1.Create(At(hwnd_, ids::PageControl1, dpi_, font),
                       {{ids::TabSheet1, "设置"}, {ids::TabSheet2, "日志"}});
   PageControl1.ScaleTo(dpi_);
   HWND settings = PageControl1.Page(0);
   HWND log = PageControl1.Page(1);
   const int rowHeight = Scale(kRowHeight, dpi_);
-  Label4.Create(At(settings, ids::Label4, dpi_, font_, "Http://"));
-  Edit1.Create(At(settings, ids::Edit1, dpi_, font_));
-  Button2.Create(At(settings, ids::Button2, dpi_, font_, "添加"));
-  Label1.Create(At(settings, ids::Label1, dpi_, font_, "删除URL请在列表中双击！"));
+  Label4.Create(At(settings, ids::Label4, dpi_, font, "Http://"));
+  Edit1.Create(At(settings, ids::Edit1, dpi_, font));
+  Button2.Create(At(settings, ids::Button2, dpi_, font, "添加"));
+  Label1.Create(At(settings, ids::Label1, dpi_, font, "删除URL请在列表中双击！"));
   Label1.SetTextColour(RGB(128, 128, 128));
-  Label2.Create(At(settings, ids::Label2, dpi_, font_, "检测间隔"));
-  SpinEdit1.Create(At(settings, ids::SpinEdit1, dpi_, font_), ids::SpinEdit1Arrows, kMinInterval,
+  Label2.Create(At(settings, ids::Label2, dpi_, font, "检测间隔"));
+  SpinEdit1.Create(At(settings, ids::SpinEdit1, dpi_, font), ids::SpinEdit1Arrows, kMinInterval,
                    kMaxInterval, kMinInterval);
   SpinEdit1.ScaleTo(dpi_);
-  Label3.Create(At(settings, ids::Label3, dpi_, font_, "秒(10 - 600)"));
-  Button1.Create(At(settings, ids::Button1, dpi_, font_, "应用"));
-  ListBox3.Create(At(log, ids::ListBox3, dpi_, font_), rowHeight);
+  Label3.Create(At(settings, ids::Label3, dpi_, font, "秒(10 - 600)"));
+  Button1.Create(At(settings, ids::Button1, dpi_, font, "应用"));
+  ListBox3.Create(At(log, ids::ListBox3, dpi_, font), rowHeight);
   PageControl1.InstallPageKeys();
 
-  Panel2.Create(At(hwnd_, ids::Panel2, dpi_, bannerFont_, "检测网络连接"));
+  Panel2.Create(At(hwnd_, ids::Panel2, dpi_, bannerFont, "检测网络连接"));
   Panel2.SetColour(BannerColour::Black);
-  GroupBox1.Create(At(hwnd_, ids::GroupBox1, dpi_, font_, "检测情况"));
-  ListBox1.Create(At(GroupBox1.Handle(), ids::ListBox1, dpi_, font_), rowHeight);
-  ListBox2.Create(At(GroupBox1.Handle(), ids::ListBox2, dpi_, font_), rowHeight);
+  GroupBox1.Create(At(hwnd_, ids::GroupBox1, dpi_, font, "检测情况"));
+  ListBox1.Create(At(GroupBox1.Handle(), ids::ListBox1, dpi_, font), rowHeight);
+  ListBox2.Create(At(GroupBox1.Handle(), ids::ListBox2, dpi_, font), rowHeight);
   // No visible text stands before the lists to name them for screen readers. The interval
   // field needs no name of its own: the label "检测间隔" stands just before it.
   names_.Name(ListBox1.Handle(), "地址列表");
@@ -251,14 +234,9 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::LayOut(int dpi) {
-  dpi_ = dpi;
-  HFONT oldFont = font_;
-  HFONT oldBannerFont = bannerFont_;
-  font_ = MakeFormFont(kFont, dpi_);
-  bannerFont_ = MakeFormFont(kBannerFont, dpi_);
-  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-
-  kLayout.LayOut(hwnd_, dpi_, [this](int id) { return id == ids::Panel2 ? bannerFont_ : font_; });
+  const HFONT font = Font(kFont);
+  const HFONT bannerFont = Font(kBannerFont);
+  kLayout.LayOut(hwnd_, dpi, [&](int id) { return id == ids::Panel2 ? bannerFont : font; });
 
   // What follows from the new places and fonts: the pages under the tabs, the toolbar's buttons
   // and pictures, the spin field's arrows, and the lists' rows (a new font resets them).
@@ -273,30 +251,11 @@ void TForm1::LayOut(int dpi) {
   // the controls were.
   hints_.FollowControls();
   SetFormIcons();
-  DeleteFont(oldFont);
-  DeleteFont(oldBannerFont);
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void TForm1::FitLabelsToTexts() {
   for (const Label* label : {&Label4, &Label1, &Label2, &Label3}) WidenToFitText(label->Handle());
-}
-
-void TForm1::LayOutAtWindowDpi() {
-  // A window hidden in the notification area hears of no change of its monitor's scale; it
-  // finds out here, before it shows.
-  const int dpi = DpiOfWindow(hwnd_);
-  if (dpi == dpi_) return;
-  SizeClientAt(hwnd_, kClientWidth, kClientHeight, dpi);
-  LayOut(dpi);
-}
-
-void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
-  // https://learn.microsoft.com/windows/win32/hidpi/wm-dpichanged: take the rectangle Windows
-  // suggests, which keeps the window on the monitor it moved to, and lay it out at the new dpi.
-  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  LayOut(dpi);
 }
 
 void TForm1::RepaintAll() {
@@ -306,21 +265,6 @@ void TForm1::RepaintAll() {
 void TForm1::Show() {
   ShowWindow(hwnd_, SW_SHOW);
   SetForegroundWindow(hwnd_);
-}
-
-LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    ScaleFrameWithMonitor(hwnd);
-  }
-  auto* self = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self || !self->hwnd_) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  if (msg == WM_NCDESTROY) {
-    self->hwnd_ = nullptr;
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  return self->HandleMessage(msg, wParam, lParam);
 }
 
 LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -368,7 +312,7 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return OnQueryEndSession(lParam) ? TRUE : FALSE;
     case WM_ENABLE:
       // The box that held the session up is answered.
-      if (wParam) Application::SetShutdownBlockReason(hwnd_, nullptr);
+      if (wParam) SetShutdownBlockReason(hwnd_, nullptr);
       break;
     case WM_ENDSESSION:
       OnEndSession(wParam != 0);
@@ -390,11 +334,6 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         SendMessageW(control, WM_SYSCOLORCHANGE, wParam, lParam);
       }
       break;
-    case WM_DPICHANGED: {
-      const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
-      app_.Guard([&] { OnDpiChanged(HIWORD(wParam), suggested); });
-      return 0;
-    }
     case WM_SETTINGCHANGE:
       // High contrast going on or off changes which colours every text takes.
       // https://learn.microsoft.com/windows/win32/winauto/high-contrast-parameter
@@ -423,7 +362,7 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
   }
-  return DefWindowProcW(hwnd_, msg, wParam, lParam);
+  return Default(msg, wParam, lParam);
 }
 
 bool TForm1::OnQueryEndSession(LPARAM how) {
@@ -443,30 +382,26 @@ bool TForm1::OnQueryEndSession(LPARAM how) {
   if (about_ && IsWindowVisible(about_->Handle()) && IsWindowEnabled(about_->Handle())) {
     about_->Close();
   }
-  if (!IsWindowEnabled(hwnd_)) {
-    // One of our boxes waits for an answer (the exit question itself, an error report, a
-    // question, the save dialog): a second exit question would stack on it, and its answer
-    // could not be the box's. The session is refused at once, with the reason for the system's
-    // shut-down screen, and the box comes to the front for the user to answer; ending the
-    // session again then asks as usual.
-    Application::SetShutdownBlockReason(hwnd_, kShutdownBlockReason);
-    BringWaitingBoxToFront();
-    return false;
-  }
+  // One of our boxes waits for an answer (the exit question itself, an error report, a
+  // question, the save dialog): a second exit question would stack on it, and its answer could
+  // not be the box's. The session is refused at once, with the reason for the system's
+  // shut-down screen, and the box comes to the front for the user to answer; ending the session
+  // again then asks as usual.
+  if (PutWaitingBoxFirst(hwnd_, kShutdownBlockReason)) return false;
   // The question holds the session up until it is answered; the screen says why meanwhile.
-  Application::SetShutdownBlockReason(hwnd_, kShutdownBlockReason);
+  SetShutdownBlockReason(hwnd_, kShutdownBlockReason);
   bool mayEnd = false;
   app_.Guard([&] {
     mayEnd = monitor_.SessionMayEnd(true);
     if (mayEnd) TakeIconForClose();
   });
-  Application::SetShutdownBlockReason(hwnd_, nullptr);
+  SetShutdownBlockReason(hwnd_, nullptr);
   return mayEnd;
 }
 
 void TForm1::OnEndSession(bool ending) {
   if (!ending) {
-    Application::SetShutdownBlockReason(hwnd_, nullptr);
+    SetShutdownBlockReason(hwnd_, nullptr);
     // The session goes on after all: an icon the session's close took away comes back.
     if (closeTookIcon_) app_.Guard([this] { GiveIconBack(); });
     return;
@@ -612,14 +547,7 @@ void TForm1::WMTTRAYICON(LPARAM mouseMessage) {
 
 void TForm1::ShowFromElsewhere() {
   WMTTRAYICON(WM_RBUTTONDOWN);
-  BringWaitingBoxToFront();
-}
-
-void TForm1::BringWaitingBoxToFront() {
-  // A box that waits for an answer disables the window; it is what the user has to see first.
-  if (IsWindowEnabled(hwnd_)) return;
-  HWND box = GetLastActivePopup(hwnd_);
-  if (box && box != hwnd_ && IsWindowVisible(box)) SetForegroundWindow(box);
+  PutWaitingBoxFirst(hwnd_);
 }
 
 void TForm1::Timer1Timer() {

@@ -13,6 +13,7 @@
 #include "listbox.h"
 #include "monitor.h"
 #include "page_control.h"
+#include "panel.h"
 #include "popup_menu.h"
 #include "spin_edit.h"
 #include "cursor.h"
@@ -23,12 +24,13 @@
 #include "timer.h"
 #include "toolbar.h"
 #include "tray_icon.h"
+#include "window.h"
 
 namespace dorvane {
 
 class TAboutBox;
 
-class TForm1 : public WindowHooks {
+class TForm1 : public WindowHooks, public Window {
  public:
   // Creates the window hidden, owned by the application's window, and runs FormCreate.
   explicit TForm1(Application& app);
@@ -36,7 +38,6 @@ class TForm1 : public WindowHooks {
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 
-  HWND Handle() const { return hwnd_; }
   // Shows and activates the window (its first showing is centred on the screen).
   void Show();
   // The About box is made after the window; "说明" does nothing until it is set.
@@ -52,18 +53,12 @@ class TForm1 : public WindowHooks {
   // The client area of the design, at 96 dpi.
   static constexpr int kClientWidth = 327;
   static constexpr int kClientHeight = 453;
-  // The dpi the window is laid out at.
-  int Dpi() const { return dpi_; }
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void CreateControls();
   // Puts every control at its design place and gives it its font, both at `dpi`.
-  void LayOut(int dpi);
-  void OnDpiChanged(int dpi, const RECT& suggested);
-  // Lays the window out again when its monitor's scale is no longer the one it is laid out at.
-  void LayOutAtWindowDpi();
+  void LayOut(int dpi) override;
   // Gives a label the pixel its text needs where its scaled width rounded short.
   void FitLabelsToTexts();
   void SetFormIcons();
@@ -96,8 +91,6 @@ class TForm1 : public WindowHooks {
   void WMTTRAYICON(LPARAM mouseMessage);
   // A later start in the program's folder handed over: shown as a right press on the icon does.
   void ShowFromElsewhere();
-  // Brings the box of ours that waits for an answer, if one does, to the front.
-  void BringWaitingBoxToFront();
   void Timer1Timer();       // the periodic tick: one check of every address
   void ToolButton1Click();  // 检测: a check now, the same as a tick
   void ToolButton9Click();  // 日志: shows the log page
@@ -121,10 +114,6 @@ class TForm1 : public WindowHooks {
   void ListBox3ContextPopup(POINT at);
 
   Application& app_;
-  HWND hwnd_ = nullptr;
-  int dpi_ = 96;
-  HFONT font_ = nullptr;
-  HFONT bannerFont_ = nullptr;
 
   // The controls, named as in the window's design (their identifiers are in control_ids.h).
   ToolBar ToolBar1;          // 检测, 日志 (with its drop-down arrow), 设置, 说明, 退出

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "container.h"
 #include "controls.h"
 #include "test_support.h"
 

@@ -17,6 +17,7 @@
 #include "accessibility.h"
 #include "client_pixels.h"
 #include "controls.h"
+#include "panel.h"
 #include "form_fixture.h"
 
 namespace dorvane {

@@ -9,6 +9,7 @@
 #include "client_pixels.h"
 #include "control_host.h"
 #include "controls.h"
+#include "panel.h"
 #include "test_support.h"
 
 namespace dorvane {

@@ -1,0 +1,21 @@
+// The end of the session and a box that waits for an answer: what the shut-down screen is told,
+// and which window the user has to answer first.
+#pragma once
+
+#include <windows.h>
+
+namespace dorvane {
+
+// While `window` refuses the end of the session, the shut-down screen shows `reason` beside
+// the program's name; a null `reason` takes it back. Systems before Vista show no reasons and
+// are told nothing.
+void SetShutdownBlockReason(HWND window, const wchar_t* reason);
+
+// A box of ours that waits for an answer (the error report, a question, the About box, the save
+// dialog) disables the window it belongs to. While one waits over `window`, the window takes no
+// close, no hand-over and no end of the session: the box comes to the front for the user to
+// answer first, the shut-down screen is given `shutdownReason` when there is one, and the
+// answer is true. False, and nothing done, when no box waits.
+bool PutWaitingBoxFirst(HWND window, const wchar_t* shutdownReason = nullptr);
+
+}  // namespace dorvane
