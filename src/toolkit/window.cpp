@@ -1,5 +1,7 @@
 #include "window.h"
 
+#include <cwchar>
+
 #include "application.h"
 #include "dpi.h"
 #include "subclass.h"
@@ -14,6 +16,29 @@ namespace {
 void DeleteFont(HFONT font) {
   if (font && font != GetStockObject(DEFAULT_GUI_FONT)) DeleteObject(font);
 }
+
+INT_PTR CALLBACK EmptyDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// A window of the system's dialog class (#32770), made the documented way: from a dialog
+// template, so that the dialog manager keeps its own data for it on every Windows, which it
+// does not for one made by CreateWindowExW. The template is empty; the controls are the
+// wrappers' own, made afterwards. Hidden until it is shown.
+HWND CreateEmptyDialog(const WindowArgs& args, POINT at, int width, int height) {
+  struct alignas(4) EmptyTemplate {
+    DLGTEMPLATE dialog;
+    WORD menu, windowClass, title;  // none of them
+  } empty{};
+  empty.dialog.style = args.style & ~(WS_VISIBLE | DS_SETFONT);
+  empty.dialog.dwExtendedStyle = args.exStyle;
+  HWND hwnd = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), &empty.dialog, args.parent,
+                                         EmptyDialogProc, 0);
+  if (!hwnd) return nullptr;
+  SetWindowTextW(hwnd, Wide(args.title).c_str());
+  SetWindowPos(hwnd, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  return hwnd;
+}
+
+bool IsDialogClass(const wchar_t* name) { return name && std::wcscmp(name, L"#32770") == 0; }
 
 // Registers `windowClass` with the base's procedure, once per process.
 void Register(const WindowClass& windowClass, WNDPROC proc) {
@@ -81,9 +106,11 @@ void Window::CreateWindowFrom(const WindowArgs& args) {
   if (args.centred) at = ::dorvane::CentreOnScreen(width, height);
   const HMENU id =
       (args.style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(args.id)) : nullptr;
-  HWND hwnd = CreateWindowExW(args.exStyle, className.c_str(), Wide(args.title).c_str(), args.style,
-                              at.x, at.y, width, height, args.parent, id, instance,
-                              args.windowClass ? this : nullptr);
+  HWND hwnd = IsDialogClass(args.systemClass)
+                  ? CreateEmptyDialog(args, at, width, height)
+                  : CreateWindowExW(args.exStyle, className.c_str(), Wide(args.title).c_str(),
+                                    args.style, at.x, at.y, width, height, args.parent, id,
+                                    instance, args.windowClass ? this : nullptr);
   if (!hwnd) throw AppError(SystemErrorText(GetLastError()));
   if (!args.windowClass) {
     // A system class's procedure knows nothing of us: the base stands in front of it.
