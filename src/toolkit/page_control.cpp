@@ -22,20 +22,8 @@ bool CtrlTab(const MSG* m) {
 }  // namespace
 
 void TabSheet::Create(const CreateArgs& args) {
-  WindowArgs window;
-  window.windowClass = &kPageClass;
-  window.title = args.text;
   // WS_EX_CONTROLPARENT: the dialog navigation steps into the page's controls.
-  window.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-  window.exStyle = WS_EX_CONTROLPARENT;
-  window.parent = args.parent;
-  window.id = args.id;
-  window.x = args.x;
-  window.y = args.y;
-  window.width = args.width;
-  window.height = args.height;
-  CreateWindowFrom(window);
-  if (args.font) HwndSetFont(hwnd_, args.font);
+  CreateChildFrom(kPageClass, args, WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
 }
 
 LRESULT TabSheet::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -49,21 +49,7 @@ PanelLook PanelColours(BannerColour colour) {
 
 }  // namespace
 
-void Panel::Create(const CreateArgs& args) {
-  WindowArgs window;
-  window.windowClass = &kPanelClass;
-  window.title = args.text;
-  window.style = WS_CHILD | WS_VISIBLE | args.style;
-  window.exStyle = args.exStyle;
-  window.parent = args.parent;
-  window.id = args.id;
-  window.x = args.x;
-  window.y = args.y;
-  window.width = args.width;
-  window.height = args.height;
-  CreateWindowFrom(window);
-  if (args.font) HwndSetFont(hwnd_, args.font);
-}
+void Panel::Create(const CreateArgs& args) { CreateChildFrom(kPanelClass, args); }
 
 std::string Panel::Text() const { return HwndGetText(hwnd_); }
 

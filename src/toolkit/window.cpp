@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "dpi.h"
+#include "hwnd.h"
 #include "subclass.h"
 #include "seams.h"
 #include "system_error.h"
@@ -120,6 +121,23 @@ void Window::CreateWindowFrom(const WindowArgs& args) {
     Subclass(hwnd, &Window::SystemClassProc, 0);
   }
   if (!designFonts_.empty()) MakeFonts(dpi_);
+}
+
+void Window::CreateChildFrom(const WindowClass& windowClass, const CreateArgs& args, DWORD style,
+                             DWORD exStyle) {
+  WindowArgs window;
+  window.windowClass = &windowClass;
+  window.title = args.text;
+  window.style = WS_CHILD | WS_VISIBLE | args.style | style;
+  window.exStyle = args.exStyle | exStyle;
+  window.parent = args.parent;
+  window.id = args.id;
+  window.x = args.x;
+  window.y = args.y;
+  window.width = args.width;
+  window.height = args.height;
+  CreateWindowFrom(window);
+  if (args.font) HwndSetFont(hwnd_, args.font);
 }
 
 Window* Window::Of(HWND hwnd) {

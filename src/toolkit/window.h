@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "hwnd.h"
 #include "layout.h"
 
 namespace dorvane {
@@ -72,6 +73,10 @@ class Window {
 
   // Makes the window; raises AppError with the system's reason when it cannot be made.
   void CreateWindowFrom(const WindowArgs& args);
+  // A visible child of our own class, placed, named and styled by `args` as the control
+  // wrappers are, with the styles given here added.
+  void CreateChildFrom(const WindowClass& windowClass, const CreateArgs& args, DWORD style = 0,
+                       DWORD exStyle = 0);
 
   // Every message of the window from its creation up to its WM_NCDESTROY.
   virtual LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);

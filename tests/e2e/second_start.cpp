@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "foreign_rights.h"
 #include "single_instance.h"
 #include "scenario_support.h"
 #include "second_start_support.h"
@@ -49,12 +50,7 @@ TEST(SecondStart, TheFolderSpelledOtherwiseIsTheSameFolder) {
 // cannot show that copy: it says why and what to do, and ends touching no file. Once the other
 // copy is gone, the next start runs.
 TEST(SecondStart, ACopyInAnotherSessionIsNamedAndNothingIsTouched) {
-  SECURITY_DESCRIPTOR closed{};
-  InitializeSecurityDescriptor(&closed, SECURITY_DESCRIPTOR_REVISION);
-  ACL empty{};
-  InitializeAcl(&empty, sizeof empty, ACL_REVISION);
-  SetSecurityDescriptorDacl(&closed, TRUE, &empty, FALSE);
-  SECURITY_ATTRIBUTES anotherUser{sizeof anotherUser, &closed, FALSE};
+  ForeignRights foreign;
   static const struct {
     const char* name;
     bool anotherUser;
@@ -69,7 +65,7 @@ TEST(SecondStart, ACopyInAnotherSessionIsNamedAndNothingIsTouched) {
       if (!CopyFileW(g_exe.c_str(), exe.c_str(), FALSE)) {
         throw DriverError("cannot copy the program");
       }
-      HANDLE other = CreateMutexW(c.anotherUser ? &anotherUser : nullptr, TRUE,
+      HANDLE other = CreateMutexW(c.anotherUser ? foreign.Attributes() : nullptr, TRUE,
                                   EverySessionGuardName(exe).c_str());
       ASSERT_TRUE(other && GetLastError() != ERROR_ALREADY_EXISTS)
           << "the other session's guard could not be made";

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "host_folder.h"
+#include "foreign_rights.h"
 #include "single_instance.h"
 
 namespace dorvane {
@@ -363,17 +364,11 @@ TEST(SingleInstance, ALaterStartGivesUpOnlyOnAWindowThatDoesNotAnswer) {
 // copy is played by a thread holding the guard every session sees, made as that copy's own user
 // makes it, or as another user's, whose rights keep this user out.
 TEST(SingleInstance, ACopyInAnotherSessionKeepsTheFolder) {
-  // A security descriptor whose list of rights is empty: nobody but its owner's reading of it.
-  SECURITY_DESCRIPTOR closed{};
-  InitializeSecurityDescriptor(&closed, SECURITY_DESCRIPTOR_REVISION);
-  ACL empty{};
-  InitializeAcl(&empty, sizeof empty, ACL_REVISION);
-  SetSecurityDescriptorDacl(&closed, TRUE, &empty, FALSE);
-  SECURITY_ATTRIBUTES anotherUser{sizeof anotherUser, &closed, FALSE};
+  ForeignRights foreign;
   const struct {
     const char* name;
     SECURITY_ATTRIBUTES* rights;
-  } cases[] = {{"the same user", nullptr}, {"another user", &anotherUser}};
+  } cases[] = {{"the same user", nullptr}, {"another user", foreign.Attributes()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
