@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
   // What the build name promises is checked on the running process, not on the file: a
   // scenario of the i686 build fails unless the program it started runs as an i386 image.
   dorvane::e2e::RequireProcessMachine(i686 ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_AMD64);
-  // The i686 build runs emulated here (qemu-user under Wine's 32-bit loader) and answers
-  // several times more slowly than the x86-64 one.
+  // The i686 build runs under Wine's 32-bit loader, emulated by qemu-user where the kernel runs
+  // no 32-bit code, and then answers several times more slowly than the x86-64 one.
   if (i686) dorvane::e2e::SetDeadlineScale(DORVANE_I686_DEADLINE_SCALE);
   // The time-out ctest gives each of this program's tests, stretched the same way.
   dorvane::e2e::SetTestTimeLimit(DORVANE_E2E_TIMEOUT_S * (i686 ? DORVANE_I686_DEADLINE_SCALE : 1));
