@@ -25,7 +25,7 @@ class TrayIcon {
   // The retry timer fired: the shell is asked again until it holds the icon or has had its
   // tries.
   void Retry();
-  // The icon is no longer wanted: the flags are cleared and it is removed.
+  // The icon is not wanted: the flags are cleared and it is removed.
   void Remove();
   // Puts the application icon's current handle into the record and refreshes the icon.
   void Update();
