@@ -144,10 +144,16 @@ App::App(const std::wstring& exe, const ScenarioFolder& folder, DWORD startTimeo
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   std::wstring commandLine = L"\"" + copy + L"\"";
-  // Started held, and let go only inside the job that ends it with this driver.
-  Must(CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                      nullptr, folder.Dir().c_str(), &startup, &process_) != 0,
-       "starting Dorvane.exe");
+  // Started held, and let go only inside the job that ends it with this driver. Wine answers
+  // ERROR_INTERNAL_ERROR, now and then under load, when the new process could not be set up at
+  // all; nothing of it exists then, and the start is tried again.
+  BOOL started = FALSE;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    started = CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                             CREATE_SUSPENDED, nullptr, folder.Dir().c_str(), &startup, &process_);
+    if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+  }
+  Must(started != FALSE, "starting Dorvane.exe");
   pid_ = process_.dwProcessId;
   if (!AssignProcessToJobObject(DriverJob(), process_.hProcess)) {
     const std::string failure = LastErrorText("putting the program into the driver's job");
