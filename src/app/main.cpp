@@ -7,6 +7,7 @@
 #include "application.h"
 #include "dpi.h"
 #include "module_path.h"
+#include "shutdown.h"
 #include "single_instance.h"
 #include "unit1.h"
 
@@ -27,11 +28,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
   // Before the first window: a window takes its awareness from the process when it is made.
   dorvane::DeclareDpiAwareness();
-  // A check pass holds the thread for as long as its probes take, 20 s and more with the
-  // network down. After 5 s without messages Windows would put a grey "not responding" copy in
-  // the window's place and offer to close the program, and closing it there ends the program
-  // without the exit's saves. The pass stays synchronous; the window keeps its place.
-  DisableProcessWindowsGhosting();
+  // An installer or an update that closes this copy through the Restart Manager starts it again
+  // afterwards. A second start that handed over above is no copy to bring back.
+  dorvane::RegisterRestartAfterUpdate();
   dorvane::Application& app = dorvane::Application::Instance();
   app.Initialize(instance);
 

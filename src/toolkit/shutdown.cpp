@@ -32,4 +32,19 @@ bool PutWaitingBoxFirst(HWND window, const wchar_t* shutdownReason) {
   return true;
 }
 
+HRESULT RegisterRestartAfterUpdate() {
+  // https://learn.microsoft.com/windows/win32/api/winbase/nf-winbase-registerapplicationrestart
+  // Looked up, so that the program still starts on systems without it. kernel32 is in every
+  // process from its start: nothing is loaded, least of all a DLL from the program's folder.
+  using Register = HRESULT(WINAPI*)(PCWSTR, DWORD);
+  HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  auto reg = kernel32 ? reinterpret_cast<Register>(reinterpret_cast<void (*)()>(
+                            GetProcAddress(kernel32, "RegisterApplicationRestart")))
+                      : nullptr;
+  if (!reg) return E_NOTIMPL;
+  // A restart after a crash or a hang would bring the program back into what made it fail, with
+  // no one asking for it; after an update the user had it running and expects it back.
+  return reg(L"", RESTART_NO_CRASH | RESTART_NO_HANG);
+}
+
 }  // namespace dorvane

@@ -18,4 +18,10 @@ void SetShutdownBlockReason(HWND window, const wchar_t* reason);
 // answer is true. False, and nothing done, when no box waits.
 bool PutWaitingBoxFirst(HWND window, const wchar_t* shutdownReason = nullptr);
 
+// Asks Windows to start the program again, with no arguments, after an installer or an update
+// closed it through the Restart Manager (or restarted the machine), and not after a crash or a
+// hang. The system's answer; E_NOTIMPL where the system has no such registration (before
+// Vista).
+HRESULT RegisterRestartAfterUpdate();
+
 }  // namespace dorvane
