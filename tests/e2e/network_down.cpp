@@ -55,8 +55,9 @@ void ExpectAskedFor(const std::wstring& log, const std::string& host, size_t bef
 
 // While the pass waits on a name that no server answers, every message sent to the main window
 // is answered within 2 s (Windows' own limit for a window is 5 s; the limit is the program's,
-// so the i686 build under emulation gets no more). The pass's result is that of any pass over
-// these addresses: row for row, the banner, the log line.
+// so the i686 build under emulation gets no more), and the window never counts as hung. The
+// pass's result is that of any pass over these addresses: row for row, the banner, the log
+// line.
 TEST(NetworkDown, TheWindowAnswersWhileANameWaits) {
   std::string why;
   const auto questions = QuestionLog(why);
@@ -93,6 +94,10 @@ TEST(NetworkDown, TheWindowAnswersWhileANameWaits) {
     EXPECT_EQ(Show(caption), Show(kMainCaption));
     slowest = took > slowest ? took : slowest;
     ++answered;
+    // What Windows puts its grey "not responding" copy in the window's place for: no message
+    // taken from the queue for 5 s. Wine answers it too, though it draws no such copy.
+    ASSERT_FALSE(IsHungAppWindow(app.Main()))
+        << "the window counts as hung after " << answered << " answers";
     if (!app.Items(ids::ListBox2).empty()) break;
     if (answered == 1) {
       // The first answer came while the pass still waited: its result is not shown yet.
