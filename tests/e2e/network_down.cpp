@@ -122,7 +122,7 @@ TEST(NetworkDown, TheWindowAnswersWhileANameWaits) {
 // answer, and ends a program that has not answered within 5 s (the shut-down screen's "Shut down
 // anyway" ends it the same way). Ended 4 s after the query, the program has saved the address
 // added in this run and the log, and has asked its question.
-TEST(NetworkDown, ASessionEndDuringAPassKeepsTheRun) {
+TEST(NetworkDown, AShutDownDuringAPassKeepsTheRun) {
   std::string why;
   const auto questions = QuestionLog(why);
   if (!questions) GTEST_SKIP() << why;

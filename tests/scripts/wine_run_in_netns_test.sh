@@ -61,8 +61,9 @@ expect_eq "a name under no-answer.test is still unanswered after 3 s (timeout's 
 expect_eq "the questions logged" "$(sed -n 's/^asked: //p' <<<"$seen")" \
   "other.example pass.no-answer.test "
 display=$(sed -n 's/^display: //p' <<<"$seen")
-[[ $display =~ ^:[0-9]+$ ]] && [ "$display" != "$display_before" ] ||
+if ! [[ $display =~ ^:[0-9]+$ ]] || [ "$display" = "$display_before" ]; then
   fail "the program's display [$display] is not one of the run's own"
+fi
 expect_eq "the machine's resolv.conf" "$(cat /etc/resolv.conf 2>&1)" "$resolv_before"
 
 ran=$(grep " $scratch/program.exe --arg\$" "$FAKE_WINE_LOG" | awk '{print $2}')
