@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -141,6 +142,7 @@ TEST(SaveFault, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
   // nearly every kill cuts one short.
   EXPECT_GE(interrupted, kills / 2)
       << "only " << interrupted << " of " << kills << " kills came while a save was under way";
+  std::printf("%d of %d kills came while a save was under way\n", interrupted, kills);
 }
 
 }  // namespace
