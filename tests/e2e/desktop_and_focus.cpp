@@ -179,8 +179,9 @@ TEST(RegionalSettings, AChangeWhileRunningReachesTheNextLogLine) {
   const auto stamps = StampsBetween(passFrom, passTo);
   std::string allowed;
   for (const auto& stamp : stamps) allowed += " \"" + Show(stamp) + "\"";
-  EXPECT_NE(std::find(stamps.begin(), stamps.end(), log[2].substr(0, eventAt)), stamps.end())
-      << Show(log[2]) << "; a stamp of the pass is one of" << allowed;
+  const bool stamped =
+      std::find(stamps.begin(), stamps.end(), log[2].substr(0, eventAt)) != stamps.end();
+  EXPECT_TRUE(stamped) << Show(log[2]) << "; a stamp of the pass is one of" << allowed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -211,9 +212,9 @@ TEST(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
     EXPECT_TRUE(app.TrayIconPresent()) << "hiding lost the icon";
     for (UINT mouse : kIgnoredWhileHidden) {
       app.Tray(mouse);
-      EXPECT_FALSE(app.MainVisible()) << "mouse message " << mouse << " showed the window";
+      EXPECT_FALSE(app.MainVisible()) << "the window shows after mouse message " << mouse;
       EXPECT_FALSE(IsWindowVisible(owner))
-          << "mouse message " << mouse << " brought the taskbar button back";
+          << "the taskbar button is back after mouse message " << mouse;
     }
 
     app.Tray(WM_RBUTTONDOWN);
@@ -226,9 +227,9 @@ TEST(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
     EXPECT_TRUE(app.TrayIconPresent()) << "showing lost the icon";
     for (UINT mouse : kIgnoredWhileShown) {
       app.Tray(mouse);
-      EXPECT_TRUE(app.MainVisible()) << "mouse message " << mouse << " hid the window";
+      EXPECT_TRUE(app.MainVisible()) << "the window is hidden after mouse message " << mouse;
       EXPECT_TRUE(IsWindowVisible(owner))
-          << "mouse message " << mouse << " took the taskbar button away";
+          << "the taskbar button is gone after mouse message " << mouse;
     }
   }
   EXPECT_TRUE(app.Boxes().empty());
