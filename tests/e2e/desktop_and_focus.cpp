@@ -7,9 +7,12 @@
 // Usage: e2e_desktop [gtest flags] PATH\TO\Dorvane.exe RUNS_FOLDER
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "driver.h"
 #include "pointer.h"
@@ -109,6 +112,32 @@ class ShortDateKept {
   wchar_t value_[80] = L"yyyy/M/d";
 };
 
+// Every stamp a line made between `from` and `to` (local times) may carry once the short date
+// is yyyy-MM-dd: that date, then a space and the time as H:mm:ss, which is left out when the
+// second is midnight.
+std::vector<std::wstring> StampsBetween(const SYSTEMTIME& from, const SYSTEMTIME& to) {
+  auto seconds = [](const SYSTEMTIME& t) {
+    FILETIME f{};
+    SystemTimeToFileTime(&t, &f);
+    return ((static_cast<ULONGLONG>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000000u;
+  };
+  std::vector<std::wstring> stamps;
+  for (ULONGLONG at = seconds(from); at <= seconds(to); ++at) {
+    const ULONGLONG ticks = at * 10000000u;
+    const FILETIME f{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME t{};
+    FileTimeToSystemTime(&f, &t);
+    wchar_t stamp[32];
+    if (t.wHour == 0 && t.wMinute == 0 && t.wSecond == 0)
+      swprintf(stamp, 32, L"%04u-%02u-%02u", t.wYear, t.wMonth, t.wDay);
+    else
+      swprintf(stamp, 32, L"%04u-%02u-%02u %u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
+               t.wMinute, t.wSecond);
+    stamps.push_back(stamp);
+  }
+  return stamps;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Regional settings
 
@@ -136,29 +165,32 @@ TEST(RegionalSettings, AChangeWhileRunningReachesTheNextLogLine) {
   SendWaiting(app.Main(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"),
               "WM_SETTINGCHANGE");
   http.Stop();
+  SYSTEMTIME passFrom, passTo;
+  GetLocalTime(&passFrom);
   app.Send(ids::ToolButton1);
+  GetLocalTime(&passTo);
   log = Log(app);
   ASSERT_EQ(log.size(), 3u) << Show(log);
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  wchar_t today[16];
-  swprintf(today, 16, L"%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
-  EXPECT_EQ(Show(log[2].substr(0, 10)), Show(today)) << Show(log[2]);
   const size_t eventAt = log[2].rfind(kWentDown);
   ASSERT_NE(eventAt, std::wstring::npos) << Show(log[2]);
   EXPECT_EQ(eventAt + kWentDown.size(), log[2].size()) << Show(log[2]);
-  // The time keeps its own format, H:mm:ss (left out at midnight).
-  const std::wstring time = log[2].substr(10, eventAt - 10);
-  EXPECT_TRUE(time.empty() ||
-              (time.size() >= 8 && time[0] == L' ' && time[time.size() - 3] == L':'))
-      << Show(log[2]);
+  // The new date, and the time in its own format, H:mm:ss, of a second the pass ran in (left
+  // out only when that second is midnight).
+  const auto stamps = StampsBetween(passFrom, passTo);
+  std::string allowed;
+  for (const auto& stamp : stamps) allowed += " \"" + Show(stamp) + "\"";
+  const bool stamped =
+      std::find(stamps.begin(), stamps.end(), log[2].substr(0, eventAt)) != stamps.end();
+  EXPECT_TRUE(stamped) << Show(log[2]) << "; a stamp of the pass is one of" << allowed;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Notification-area icon
 
-// Hiding and showing many times keeps the one icon, keyed by the main window and identifier 1,
-// and takes the taskbar button away and back with the window; the confirmed exit removes it.
+// A left press on the icon hides the window, a right press shows it, and every other mouse
+// message is ignored, a second press of the same button included. Hiding and showing many
+// times keeps the one icon, keyed by the main window and identifier 1, and takes the taskbar
+// button away and back with the window; the confirmed exit removes it.
 TEST(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
   HttpResponder http;
   ScenarioFolder folder(g_runs, RunName());
@@ -168,12 +200,22 @@ TEST(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
   ASSERT_TRUE(app.TrayIconPresent()) << "no icon after start";
   ASSERT_TRUE(IsWindowVisible(owner)) << "no taskbar button after start";
 
+  // What the icon's callback may bring besides the presses that act.
+  static const UINT kIgnoredWhileHidden[] = {WM_RBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEMOVE,
+                                             WM_MBUTTONDOWN, WM_LBUTTONDOWN};
+  static const UINT kIgnoredWhileShown[] = {WM_LBUTTONUP, WM_RBUTTONDBLCLK, WM_RBUTTONDOWN};
   for (int round = 1; round <= 5; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     app.Tray(WM_LBUTTONDOWN);
     EXPECT_FALSE(app.MainVisible()) << "a left press left the window shown";
     EXPECT_FALSE(IsWindowVisible(owner)) << "the taskbar button stayed";
     EXPECT_TRUE(app.TrayIconPresent()) << "hiding lost the icon";
+    for (UINT mouse : kIgnoredWhileHidden) {
+      app.Tray(mouse);
+      EXPECT_FALSE(app.MainVisible()) << "the window shows after mouse message " << mouse;
+      EXPECT_FALSE(IsWindowVisible(owner))
+          << "the taskbar button is back after mouse message " << mouse;
+    }
 
     app.Tray(WM_RBUTTONDOWN);
     EXPECT_TRUE(app.MainVisible()) << "a right press did not show the window";
@@ -183,6 +225,12 @@ TEST(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
     EXPECT_TRUE(WaitUntil([&] { return ThreadState(app).hwndActive == app.Main(); }))
         << "the window is not the active one";
     EXPECT_TRUE(app.TrayIconPresent()) << "showing lost the icon";
+    for (UINT mouse : kIgnoredWhileShown) {
+      app.Tray(mouse);
+      EXPECT_TRUE(app.MainVisible()) << "the window is hidden after mouse message " << mouse;
+      EXPECT_TRUE(IsWindowVisible(owner))
+          << "the taskbar button is gone after mouse message " << mouse;
+    }
   }
   EXPECT_TRUE(app.Boxes().empty());
 
@@ -449,6 +497,69 @@ bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// Milliseconds from a QueryPerformanceCounter reading, for times shorter than a tick.
+double PreciseMilliseconds() {
+  LARGE_INTEGER frequency, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// Milliseconds the program takes to turn to the log page and back to the settings page, as the
+// toolbar does, with the drawing that follows each turn: a message handled, controls shown and
+// hidden, text drawn, as in a hint's coming and going.
+double PageTurns(const App& app) {
+  const double start = PreciseMilliseconds();
+  for (int id : {ids::ToolButton9, ids::ToolButton7}) {
+    app.Send(id);
+    // The first answer can come before the drawing, the second only after it.
+    app.Settle();
+    app.Settle();
+  }
+  return PreciseMilliseconds() - start;
+}
+
+// How many times longer the program of `app` takes over the same work than the x86-64 build
+// of the same source on this machine, measured now: 1 for the x86-64 program itself. The i686
+// program runs emulated where the kernel runs no 32-bit code and answers several times more
+// slowly there, and at about the same speed where it does. An x86-64 copy started beside it
+// (this driver's own tree's) takes turns with it, as in the soak, so load from elsewhere weighs
+// on both alike; the medians' ratio, never below 1.
+double MeasuredSlowdown(const App& app) {
+  if (!g_i686) return 1.0;
+  const std::wstring reference = OwnFolder() + L"\\..\\..\\src\\app\\Dorvane.exe";
+  if (ExecutableMachine(reference) != IMAGE_FILE_MACHINE_AMD64)
+    throw DriverError("no x86-64 Dorvane.exe beside this driver at " + ToUtf8(reference));
+  ScenarioFolder folder(g_runs, RunName("x86-64"));
+  folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
+  RequireProcessMachine(IMAGE_FILE_MACHINE_AMD64);
+  std::optional<App> beside;
+  try {
+    beside.emplace(reference, folder);
+  } catch (...) {
+    RequireProcessMachine(IMAGE_FILE_MACHINE_I386);
+    throw;
+  }
+  RequireProcessMachine(IMAGE_FILE_MACHINE_I386);
+  std::vector<double> own, native;
+  for (int turn = 0; turn < 12; ++turn) {
+    own.push_back(PageTurns(app));
+    native.push_back(PageTurns(*beside));
+  }
+  // The first turns warm both up.
+  own.erase(own.begin(), own.begin() + 2);
+  native.erase(native.begin(), native.begin() + 2);
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double slowdown = std::max(1.0, median(own) / median(native));
+  std::printf(
+      "slowdown of this build: %.2f (median page turns %.2f ms, x86-64 beside it %.2f ms)\n",
+      slowdown, median(own), median(native));
+  return slowdown;
+}
+
 // The hinted controls' hint comes after the pointer rests half a second, goes after two and a
 // half, comes at once when the pointer moves straight from one hinted control to another, and
 // shows over the disabled Apply button too.
@@ -456,6 +567,13 @@ TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   ScenarioFolder folder(g_runs, RunName());
   folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
   App app(g_exe, folder);
+  // The hint's delays are the program's clock and hold on every build. What comes on top (the
+  // program taking the move in and drawing the hint, the driver seeing it) is the program's
+  // work, which an emulated build does more slowly by the slowdown measured here.
+  const double slowdown = MeasuredSlowdown(app);
+  const auto limit = [&](double delayMs, double allowanceMs) {
+    return static_cast<ULONGLONG>(delayMs + allowanceMs * slowdown);
+  };
   app.Command(ids::ToolButton7);
   Expect([&] { return app.Visible(ids::SpinEdit1); }, "the settings page");
   BringToFront(app);
@@ -489,9 +607,9 @@ TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   const ULONGLONG hiddenAfter = MillisecondsUntil(
       shownAt, [&] { return !tip.Visible(); }, "the hint to go by itself", 8000, state);
   EXPECT_GE(shownAfter, 400u);
-  EXPECT_LE(shownAfter, Deadline(1200));
+  EXPECT_LE(shownAfter, limit(500, 700)) << "slowdown " << slowdown;
   EXPECT_GE(hiddenAfter, 2100u);
-  EXPECT_LE(hiddenAfter, Deadline(3600));
+  EXPECT_LE(hiddenAfter, limit(2500, 1100)) << "slowdown " << slowdown;
 
   // Straight from one hinted control to the next: the next hint comes at once, far sooner than
   // the first did. Wine's hint window also checks every 100 ms where the pointer is, asking the X
@@ -529,7 +647,7 @@ TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   const ULONGLONG applyAfter = MillisecondsUntil(
       onApply, [&] { return tip.Shows(hint); }, "the hint over the disabled Apply", 5000, state);
   EXPECT_GE(applyAfter, 400u);
-  EXPECT_LE(applyAfter, Deadline(1200));
+  EXPECT_LE(applyAfter, limit(500, 700)) << "slowdown " << slowdown;
   EXPECT_FALSE(app.Enabled(ids::Button1));
   restAway();
 }

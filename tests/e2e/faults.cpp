@@ -160,9 +160,12 @@ TEST(Faults, AnUnwritableFolderIsReportedAndNothingIsLost) {
   ExpectReported(app, L"Unable to write to ", "SetUp.ini");
   EXPECT_TRUE(app.Enabled(ids::Button1)) << "a failed Apply disabled the button";
   EXPECT_EQ(Log(app).size(), 3u) << "a failed Apply logged a line";
-  Expect([&] { return app.Items(ids::ListBox2).size() == 1; },
-         "the first timer pass within two of the new intervals", 20000);
-  EXPECT_GE(GetTickCount64() - applied, 9000u) << "the pass came before the new interval";
+  // Within two of the new intervals on every build; only the wait for it is stretched.
+  Expect([&] { return app.Items(ids::ListBox2).size() == 1; }, "the first timer pass", 40000);
+  const ULONGLONG passedAfter = GetTickCount64() - applied;
+  EXPECT_GE(passedAfter, 9000u) << "the pass came before the new interval";
+  EXPECT_LT(passedAfter, 20000u) << "the pass came " << passedAfter
+                                 << " ms after Apply, after a second interval";
   app.Settle();
   auto log = Log(app);
   ASSERT_EQ(log.size(), 4u) << Show(log);

@@ -359,34 +359,6 @@ TEST(Scenario, StatusFollowsReachabilityAndLogsOnlyChanges) {
   EXPECT_TRUE(app.Boxes().empty());
 }
 
-// The notification-area icon: a left press hides the window, a right press shows it, every
-// other mouse message is ignored. (A pass while the window is hidden:
-// ShellFocus.StatusChangeWhileHiddenLeavesTheWindowHidden.)
-TEST(Scenario, TrayIconHidesAndShowsTheWindow) {
-  ScenarioFolder folder(g_runs, RunName());
-  folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
-  App app(g_exe, folder);
-
-  static const struct {
-    UINT mouse;
-    bool visible;
-  } kSteps[] = {
-      {WM_LBUTTONDOWN, false}, {WM_RBUTTONUP, false},    {WM_LBUTTONDBLCLK, false},
-      {WM_MOUSEMOVE, false},   {WM_MBUTTONDOWN, false},  {WM_RBUTTONDOWN, true},
-      {WM_LBUTTONUP, true},    {WM_RBUTTONDBLCLK, true}, {WM_RBUTTONDOWN, true},
-      {WM_LBUTTONDOWN, false}, {WM_LBUTTONDOWN, false},  {WM_RBUTTONDOWN, true},
-  };
-  int step = 0;
-  for (const auto& s : kSteps) {
-    SCOPED_TRACE("step " + std::to_string(step++) + ", mouse message " + std::to_string(s.mouse));
-    app.Tray(s.mouse);
-    EXPECT_EQ(app.MainVisible(), s.visible);
-  }
-  EXPECT_TRUE(app.TrayIconPresent());
-  EXPECT_TRUE(app.Boxes().empty());
-  EXPECT_TRUE(app.Running());
-}
-
 // With the shortest interval the timer runs the first pass by itself, ten seconds after start.
 TEST(Scenario, TimerRunsTheFirstPass) {
   HttpResponder http;
@@ -397,10 +369,13 @@ TEST(Scenario, TimerRunsTheFirstPass) {
   App app(g_exe, folder);
   EXPECT_EQ(Show(app.Text(ids::Panel2)), Show(kUnchecked));
   // Not before the interval, and before a second one could have passed: a first tick that
-  // waited for two intervals fails the wait.
-  Expect([&] { return app.Text(ids::Panel2) == kBannerUp; },
-         "the first tick within two intervals of the start", 20000);
-  EXPECT_GE(GetTickCount64() - started, 9000u) << "the first pass came before the interval";
+  // waited for two intervals fails. The wait is long enough to say how late a late tick came,
+  // and stretched for an emulated build; the limit is the program's own on every build.
+  Expect([&] { return app.Text(ids::Panel2) == kBannerUp; }, "the first tick", 40000);
+  const ULONGLONG tickedAfter = GetTickCount64() - started;
+  EXPECT_GE(tickedAfter, 9000u) << "the first pass came before the interval";
+  EXPECT_LT(tickedAfter, 20000u) << "the first pass came " << tickedAfter
+                                 << " ms after the start, after a second interval";
   EXPECT_EQ(app.Items(ids::ListBox2), std::vector<std::wstring>{kRowUp});
   const auto log = Log(app);
   ASSERT_EQ(log.size(), 2u) << Show(log);

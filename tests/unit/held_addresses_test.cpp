@@ -48,13 +48,22 @@ TEST(HeldAddressFile, ExitAddsThisRunsAddsAfterTheUsersEntries) {
     AtExit exit;
     bool saved;  // false: the save raises
     Lines after;
+    // The file's bytes, written out by hand, where the lines alone would take the production
+    // reader's word for them: each line ends in CR LF, the last one too.
+    const char* bytes = nullptr;
   } cases[] = {
-      {"no edit: the file stays", {}, AtExit::Readable, true, SplitTextList(kUsers)},
+      {"no edit: the file stays",
+       {},
+       AtExit::Readable,
+       true,
+       SplitTextList(kUsers),
+       "http://127.0.0.1:8080\r\nhttp://127.0.0.1:8081\r\n"},
       {"one add follows the user's entries",
        {Add("127.0.0.9")},
        AtExit::Readable,
        true,
-       {"http://127.0.0.1:8080", "http://127.0.0.1:8081", "http://127.0.0.9"}},
+       {"http://127.0.0.1:8080", "http://127.0.0.1:8081", "http://127.0.0.9"},
+       "http://127.0.0.1:8080\r\nhttp://127.0.0.1:8081\r\nhttp://127.0.0.9\r\n"},
       {"adds keep their order",
        {Add("127.0.0.9"), Add("127.0.0.3")},
        AtExit::Readable,
@@ -84,7 +93,8 @@ TEST(HeldAddressFile, ExitAddsThisRunsAddsAfterTheUsersEntries) {
        {Add("127.0.0.9")},
        AtExit::ChangedMeanwhile,
        true,
-       {"http://127.0.0.5", "http://127.0.0.9"}},
+       {"http://127.0.0.5", "http://127.0.0.9"},
+       "http://127.0.0.5\r\nhttp://127.0.0.9\r\n"},
       {"still held at exit: untouched",
        {Add("127.0.0.9")},
        AtExit::StillHeld,
@@ -124,6 +134,9 @@ TEST(HeldAddressFile, ExitAddsThisRunsAddsAfterTheUsersEntries) {
     rig.journal.clear();
     ASSERT_NO_FATAL_FAILURE(ExitAnsweringYes(rig, c.saved, c.name));
     EXPECT_EQ(SplitTextList(rig.files.files[kUrlFile]), c.after) << c.name;
+    if (c.bytes) {
+      EXPECT_EQ(rig.files.files[kUrlFile], c.bytes) << c.name;
+    }
     const bool wrote =
         std::count(rig.journal.begin(), rig.journal.end(), "files.write " + kUrlFile) > 0;
     // A file kept as it is is not written at all: its time and attributes stay the user's.

@@ -130,13 +130,14 @@ TEST_F(AccessibilityTest, AStatusChangeIsAnnouncedOnce) {
   SendMessageA(Form(), WM_COMMAND, ids::ToolButton1, 0);  // a pass: the one address is closed
   EXPECT_EQ(test::WindowText(banner), "网络连接中断");
   EXPECT_TRUE(WaitForNameChange(banner, 0)) << "the status change was not announced";
-  EXPECT_EQ(BannerChanges(banner, 0), 1u);
   // The banner raises the live region's event after the name's; the marker's name change
-  // comes after both.
+  // comes after both. Counted only then: a second announcement of the same change may still
+  // be on its way when the first one is seen.
   NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, marker, OBJID_CLIENT, CHILDID_SELF);
   ASSERT_TRUE(WaitForNameChange(marker, 0)) << "the test's own event did not come";
+  EXPECT_EQ(BannerChanges(banner, 0), 1u) << "the status change was announced more than once";
   EXPECT_EQ(BannerChanges(banner, 0, g_liveRegionChanges), 1u)
-      << "the live region's change was not raised";
+      << "the live region's change was not raised once";
 
   const size_t before = g_nameChanges.size();
   const size_t liveBefore = g_liveRegionChanges.size();

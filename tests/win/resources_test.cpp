@@ -222,6 +222,10 @@ TEST(Resources, ManifestAsksForNoExecutionLevel) {
 
 // The 32-bit product is marked able to use addresses above 2 GB: on 64-bit Windows it then has
 // 4 GB of address space, and a long log twice the room. Read from the file, as the loader reads it.
+// Only the i686 build can fail this: the x86-64 linker (GNU ld 2.40) sets the mark on every
+// image and has no switch to leave it off, so there the check passes whatever the build asks.
+// That is why the machine is checked first: each build's tests read their own tree's program,
+// and the run of the win32 tree must be reading the i686 one.
 TEST(Resources, TheProgramMayUseAddressesAbove2GB) {
   const std::string path = ProgramPath();
   HANDLE file =
@@ -235,6 +239,9 @@ TEST(Resources, TheProgramMayUseAddressesAbove2GB) {
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(head.data());
   ASSERT_LT(static_cast<DWORD>(dos->e_lfanew) + sizeof(IMAGE_FILE_HEADER) + 4, got);
   const auto* header = reinterpret_cast<const IMAGE_FILE_HEADER*>(head.data() + dos->e_lfanew + 4);
+  ASSERT_EQ(header->Machine,
+            sizeof(void*) == 4 ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_AMD64)
+      << path << " is not this build's program";
   EXPECT_NE(header->Characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE, 0)
       << "machine " << std::hex << header->Machine << ", characteristics "
       << header->Characteristics;

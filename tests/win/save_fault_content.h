@@ -32,4 +32,15 @@ inline long GenerationOf(const std::string& file, const std::string& bytes) {
   return generation;
 }
 
+// What the save loop tells the test of its saves, in a section of memory the test makes under
+// SaveLoopStateName(EVENT) before it starts the loop: after a kill it says whether a save was
+// under way, of which file and generation, and which generation each file last got whole.
+struct SaveLoopState {
+  volatile long saving;      // the index of the file being saved, -1 between saves
+  volatile long generation;  // the generation being saved
+  volatile long saved[2];    // per file, the last generation saved whole; -1 before the first
+};
+
+inline std::string SaveLoopStateName(const std::string& event) { return event + ".state"; }
+
 }  // namespace dorvane::test

@@ -1,13 +1,14 @@
 // A save killed at any moment: the process that writes UrlList.dat and LogList.dat is ended
 // by TerminateProcess at random points of its saves, again and again. Each file must then hold
-// exactly one whole generation, never nothing, a cut-off one or a mix of two.
+// exactly one whole generation, never nothing, a cut-off one or a mix of two: the one it had
+// before the save the kill cut short, or the one that save was writing.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
-#include <set>
 #include <string>
 
 #include "save_fault_content.h"
@@ -18,6 +19,7 @@ namespace {
 
 using test::GenerationOf;
 using test::SavedGeneration;
+using test::SaveLoopState;
 
 std::string HelperPath() {
   char path[MAX_PATH];
@@ -46,8 +48,8 @@ TEST(SaveFault, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
 
   std::mt19937 random(20240611u);
   std::uniform_int_distribution<int> delay(50, 700);
-  std::set<long> seen;
   unsigned next = 1;
+  int interrupted = 0;
   int kills = 0;
   const ULONGLONG deadline = GetTickCount64() + 120000;
   // Bounded in count and in time, whichever comes first.
@@ -59,6 +61,17 @@ TEST(SaveFault, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
         "DorvaneSaveLoop." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(kills);
     HANDLE firstSave = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
     ASSERT_NE(firstSave, nullptr);
+    HANDLE section =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(SaveLoopState),
+                           test::SaveLoopStateName(eventName).c_str());
+    ASSERT_NE(section, nullptr);
+    auto* state = static_cast<SaveLoopState*>(
+        MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, sizeof(SaveLoopState)));
+    ASSERT_NE(state, nullptr);
+    state->saving = -1;
+    state->generation = 0;
+    state->saved[0] = -1;
+    state->saved[1] = -1;
     const std::string command = "\"" + HelperPath() + "\" \"" + folder.Path() + "\" " +
                                 std::to_string(next) + " " + eventName;
     STARTUPINFOA startup{};
@@ -76,6 +89,8 @@ TEST(SaveFault, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
       WaitForSingleObject(process.hProcess, 10000);
       CloseHandle(process.hProcess);
       CloseHandle(process.hThread);
+      UnmapViewOfFile(state);
+      CloseHandle(section);
       FAIL() << (first == WAIT_OBJECT_0 + 1 ? "the save loop ended before its first save"
                                             : "the save loop saved nothing in 60 s");
     }
@@ -87,8 +102,18 @@ TEST(SaveFault, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
     WaitForSingleObject(process.hProcess, 10000);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
+    // The loop is gone: what it last said of its saves stays still now.
+    const SaveLoopState said = {
+        state->saving, state->generation, {state->saved[0], state->saved[1]}};
+    UnmapViewOfFile(state);
+    CloseHandle(section);
+    ASSERT_TRUE(said.saved[0] >= static_cast<long>(next) &&
+                said.saved[1] >= static_cast<long>(next))
+        << "the save loop did not say what it saved before kill " << kills;
+    if (said.saving >= 0) ++interrupted;
 
     long newest = 0;
+    long file = 0;
     for (const char* name : kFiles) {
       bool exists = false;
       const std::string bytes = ReadShared(folder / name, &exists);
@@ -99,15 +124,25 @@ TEST(SaveFault, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
       ASSERT_TRUE(bytes == SavedGeneration(name, static_cast<unsigned>(generation)))
           << name << " after kill " << kills << " is not generation " << generation
           << " whole: " << bytes.size() << " bytes";
-      seen.insert(generation);
+      // The last one saved whole, or the one under way when the kill came.
+      const bool underWay = said.saving == file && generation == said.generation;
+      EXPECT_TRUE(generation == said.saved[file] || underWay)
+          << name << " after kill " << kills << " holds generation " << generation
+          << "; its last save was of " << said.saved[file]
+          << (said.saving == file ? ", and " + std::to_string(said.generation) + " was under way"
+                                  : std::string(", and none was under way"));
       newest = std::max(newest, generation);
+      ++file;
     }
     // The next run starts above everything written so far, so no two runs write the same
     // generation and a file left from an earlier run cannot pass for a later one.
     next = static_cast<unsigned>(newest) + 1000;
   }
-  // Kills that all landed before the first save would prove nothing.
-  EXPECT_GE(seen.size(), static_cast<size_t>(kills / 2)) << "too few saves were interrupted";
+  // Kills that landed between saves would prove nothing: the loop saves without a pause, so
+  // nearly every kill cuts one short.
+  EXPECT_GE(interrupted, kills / 2)
+      << "only " << interrupted << " of " << kills << " kills came while a save was under way";
+  std::printf("%d of %d kills came while a save was under way\n", interrupted, kills);
 }
 
 }  // namespace
