@@ -32,4 +32,15 @@ inline long GenerationOf(const std::string& file, const std::string& bytes) {
   return generation;
 }
 
+// The lines a save of the log adds after the file's own, generation by generation: a few
+// lines, each naming its generation.
+inline std::string AddedLines(unsigned generation) {
+  std::string bytes;
+  for (unsigned i = 0; i < 40; ++i) {
+    bytes +=
+        "LogList.dat added " + std::to_string(generation) + " line " + std::to_string(i) + "\r\n";
+  }
+  return bytes;
+}
+
 }  // namespace dorvane::test

@@ -1,8 +1,9 @@
 // Saves UrlList.dat and LogList.dat in the given folder through the program's own file layer,
 // one new generation after the other, until it is killed. The fault test kills it at random
 // moments and then looks at what is left on disk.
-// Usage: save_loop FOLDER FIRST_GENERATION [EVENT]   (EVENT is set once the first generation of
-// both files is saved)
+// Usage: save_loop FOLDER FIRST_GENERATION [EVENT [--append-log]]   (EVENT is set once the first
+// generation of both files is saved; with --append-log, LogList.dat is saved as the program saves
+// its log, each generation's lines added after the file's own)
 #include <windows.h>
 
 #include <cstdio>
@@ -13,17 +14,23 @@
 #include "files.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: save_loop FOLDER FIRST_GENERATION [EVENT]\n");
+  const bool appendLog = argc == 5 && std::string(argv[4]) == "--append-log";
+  if (argc != 3 && argc != 4 && !appendLog) {
+    std::fprintf(stderr, "usage: save_loop FOLDER FIRST_GENERATION [EVENT [--append-log]]\n");
     return 2;
   }
   const std::string folder = argv[1];
-  HANDLE firstSaved = argc == 4 ? OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[3]) : nullptr;
+  HANDLE firstSaved = argc >= 4 ? OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[3]) : nullptr;
   dorvane::Win32FileSystem files;
   for (unsigned generation = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));;
        ++generation) {
     for (const char* name : {"UrlList.dat", "LogList.dat"}) {
-      files.WriteAll(folder + "\\" + name, dorvane::test::SavedGeneration(name, generation));
+      const std::string path = folder + "\\" + name;
+      if (appendLog && std::string(name) == "LogList.dat") {
+        files.WriteAfterTextList(path, path, dorvane::test::AddedLines(generation));
+      } else {
+        files.WriteAll(path, dorvane::test::SavedGeneration(name, generation));
+      }
     }
     if (firstSaved) {
       SetEvent(firstSaved);
