@@ -62,7 +62,7 @@ TextLines TextLines::FromFileBytes(std::string bytes) {
 TextLines TextLines::FromEntries(const std::vector<std::string>& entries) {
   TextLines lines;
   std::size_t bytes = 0;
-  for (const auto& e : entries) bytes += e.size() + 2;
+  for (const auto& e : entries) bytes = Grown(bytes, e.size() + 2, 0, lines.text_.max_size());
   lines.text_.reserve(bytes);
   lines.starts_.reserve(entries.size());
   for (const auto& e : entries) lines.Append(e);

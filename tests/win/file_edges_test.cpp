@@ -306,6 +306,39 @@ TEST(FileEdges, ALogAtTheStringsLimitRunsOutOfMemory) {
   }
 }
 
+// Written in place, a save first compares the file's bytes with the start of what it writes.
+// A 32-bit program has no room for a second copy of a long log: the comparison reads the file in
+// pieces of a fixed size. Here no allocation may be longer than 4 MiB, and the log is 48 MiB:
+// a log that only gained lines and a file written over with other bytes are both saved.
+TEST(FileEdges, ALongFileWrittenInPlaceIsComparedPieceByPiece) {
+  ScratchFolder folder;
+  const std::string log = folder / "LogList.dat";
+  std::string earlier;
+  earlier.reserve(50u << 20);
+  for (int i = 0; earlier.size() < (48u << 20); ++i) {
+    earlier += "2026/1/2 8:00:00: line " + std::to_string(i) + "\r\n";
+  }
+  const std::string run = "2026/1/2 9:00:00: 启动软件\r\n";
+  std::string longer = earlier + run;
+  std::string other = earlier;
+  other[other.size() / 2] = '#';
+  test::WriteBytes(log, earlier);
+  FolderWithoutCreation locked(WideFromAnsi(folder.Path()));
+  if (!locked.Active()) GTEST_SKIP() << "the folder could not be made one where nothing is created";
+  Win32FileSystem fs;
+  {
+    test::AllocationCap cap(4u << 20);
+    EXPECT_EQ(ErrorOf([&] { fs.WriteAll(log, longer); }), "<no error>")
+        << "a log that gained lines";
+    EXPECT_EQ(ErrorOf([&] { fs.WriteAll(log, other); }), "<no error>") << "other bytes";
+    EXPECT_FALSE(cap.Refused());
+  }
+  locked.Lift();
+  std::string saved = test::ReadBytes(log);
+  EXPECT_TRUE(saved == other) << saved.size() << " bytes";
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"LogList.dat"});
+}
+
 // A log that fills the address space: a 32-bit program after long use has no free stretch long
 // enough for a fresh block the size of its log and the margin a block is given. The helper
 // reserves every stretch of this program's address space of `kSmall` bytes and more, but for

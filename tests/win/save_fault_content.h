@@ -32,6 +32,16 @@ inline long GenerationOf(const std::string& file, const std::string& bytes) {
   return generation;
 }
 
+// A generation of several MiB, so that a save in place spans several system writes of 1 MiB
+// and a kill can land between them: the generation's lines, over and over.
+inline std::string LongGeneration(const std::string& file, unsigned generation) {
+  const std::string one = SavedGeneration(file, generation);
+  std::string bytes;
+  bytes.reserve(one.size() * 24);
+  for (int i = 0; i < 24; ++i) bytes += one;
+  return bytes;
+}
+
 // The lines a save of the log adds after the file's own, generation by generation: a few
 // lines, each naming its generation.
 inline std::string AddedLines(unsigned generation) {

@@ -183,7 +183,7 @@ bool IsCutOffInPlaceWrite(const std::string& bytes, const std::string& now,
 //   its end leaves the new content whole. Old or new whole is not promised.
 TEST(SaveFault, AKilledSaveInPlaceKeepsWhatWritingInPlacePromises) {
   test::ScratchFolder folder;
-  std::string urls = SavedGeneration("UrlList.dat", 0);
+  std::string urls = test::LongGeneration("UrlList.dat", 0);
   std::string log = "2026/1/2 8:00:00: 启动软件\r\n2026/1/2 9:30:00: 关闭软件\r\n";
   test::WriteBytes(folder / "UrlList.dat", urls);
   test::WriteBytes(folder / "LogList.dat", log);
@@ -201,10 +201,11 @@ TEST(SaveFault, AKilledSaveInPlaceKeepsWhatWritingInPlacePromises) {
   long urlCut = 0;
   long logCut = 0;
   int kills = 0;
-  const ULONGLONG deadline = GetTickCount64() + 120000;
+  // Bounded in count and in time, well within the test's time-out.
+  const ULONGLONG deadline = GetTickCount64() + 60000;
   for (; kills < 30 && GetTickCount64() < deadline; ++kills) {
     std::string why;
-    ASSERT_TRUE(StartSavesAndKill(folder.Path(), next, "--append-log",
+    ASSERT_TRUE(StartSavesAndKill(folder.Path(), next, "--in-place",
                                   static_cast<DWORD>(delay(random)), why))
         << why;
     bool exists = false;
@@ -218,7 +219,7 @@ TEST(SaveFault, AKilledSaveInPlaceKeepsWhatWritingInPlacePromises) {
     const long named = GenerationOf("UrlList.dat", nowUrls);
     bool explained = false;
     if (named >= static_cast<long>(next) &&
-        nowUrls == SavedGeneration("UrlList.dat", static_cast<unsigned>(named))) {
+        nowUrls == test::LongGeneration("UrlList.dat", static_cast<unsigned>(named))) {
       explained = true;
       ++urlWhole;
       urls = nowUrls;
@@ -229,9 +230,9 @@ TEST(SaveFault, AKilledSaveInPlaceKeepsWhatWritingInPlacePromises) {
         const std::string before =
             g == static_cast<long>(next)
                 ? urls
-                : SavedGeneration("UrlList.dat", static_cast<unsigned>(g - 1));
+                : test::LongGeneration("UrlList.dat", static_cast<unsigned>(g - 1));
         explained = IsCutOffInPlaceWrite(
-            nowUrls, SavedGeneration("UrlList.dat", static_cast<unsigned>(g)), before);
+            nowUrls, test::LongGeneration("UrlList.dat", static_cast<unsigned>(g)), before);
       }
       if (explained) ++urlCut;
       urls = nowUrls;

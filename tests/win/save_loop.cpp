@@ -1,9 +1,10 @@
 // Saves UrlList.dat and LogList.dat in the given folder through the program's own file layer,
 // one new generation after the other, until it is killed. The fault test kills it at random
 // moments and then looks at what is left on disk.
-// Usage: save_loop FOLDER FIRST_GENERATION [EVENT [--append-log]]   (EVENT is set once the first
-// generation of both files is saved; with --append-log, LogList.dat is saved as the program saves
-// its log, each generation's lines added after the file's own)
+// Usage: save_loop FOLDER FIRST_GENERATION [EVENT [--in-place]]   (EVENT is set once the first
+// generation of both files is saved; with --in-place, for a folder where the saves are written in
+// place, UrlList.dat gets generations of several MiB and LogList.dat is saved as the program
+// saves its log, each generation's lines added after the file's own)
 #include <windows.h>
 
 #include <cstdio>
@@ -14,9 +15,9 @@
 #include "files.h"
 
 int main(int argc, char** argv) {
-  const bool appendLog = argc == 5 && std::string(argv[4]) == "--append-log";
-  if (argc != 3 && argc != 4 && !appendLog) {
-    std::fprintf(stderr, "usage: save_loop FOLDER FIRST_GENERATION [EVENT [--append-log]]\n");
+  const bool inPlace = argc == 5 && std::string(argv[4]) == "--in-place";
+  if (argc != 3 && argc != 4 && !inPlace) {
+    std::fprintf(stderr, "usage: save_loop FOLDER FIRST_GENERATION [EVENT [--in-place]]\n");
     return 2;
   }
   const std::string folder = argv[1];
@@ -26,8 +27,10 @@ int main(int argc, char** argv) {
        ++generation) {
     for (const char* name : {"UrlList.dat", "LogList.dat"}) {
       const std::string path = folder + "\\" + name;
-      if (appendLog && std::string(name) == "LogList.dat") {
+      if (inPlace && std::string(name) == "LogList.dat") {
         files.WriteAfterTextList(path, path, dorvane::test::AddedLines(generation));
+      } else if (inPlace) {
+        files.WriteAll(path, dorvane::test::LongGeneration(name, generation));
       } else {
         files.WriteAll(path, dorvane::test::SavedGeneration(name, generation));
       }
