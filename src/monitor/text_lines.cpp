@@ -10,9 +10,9 @@ namespace dorvane {
 namespace {
 
 // How much a container holding `size` should be given room for, `more` being needed, at most
-// `limit`. A 32-bit program's string holds less than 1 GiB, and asking it for more throws
-// std::length_error, which no caller takes for what it is: memory run out. So past the limit is
-// running out of memory, and the margin never reaches past it.
+// `limit`. A 32-bit program's string has a limit within its reach (max_size), and asking it for
+// more throws std::length_error, which no caller takes for what it is: memory run out. So past
+// the limit is running out of memory, and the margin never reaches past it.
 std::size_t Grown(std::size_t size, std::size_t more, std::size_t margin, std::size_t limit) {
   if (size > limit || more > limit - size) throw std::bad_alloc();
   return size + more + std::min(margin, limit - size - more);

@@ -113,7 +113,7 @@ int Application::Run() {
 
 void Application::ShowException(const std::exception& error) {
   // Running out of memory is told in the system's words, not the library's class name. A
-  // string asked to grow past what a 32-bit program's string can hold (1 GiB) is the same
+  // string asked to grow past what a 32-bit program's string can hold (max_size) is the same
   // thing, though the library names it otherwise.
   const bool outOfMemory =
       dynamic_cast<const std::bad_alloc*>(&error) || dynamic_cast<const std::length_error*>(&error);

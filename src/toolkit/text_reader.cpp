@@ -35,7 +35,7 @@ std::string ReadWholeTextFile(const std::wstring& full) {
 
   // Read straight into one buffer of the file's size: a long log is the list's copy as it
   // stands, so it is neither grown piecewise nor copied on its way there.
-  // A 32-bit program's string holds less than 1 GiB: a longer file cannot be held, which is
+  // A 32-bit program's string has a limit (max_size): a longer file cannot be held, which is
   // running out of memory, not a request the string refuses with another error.
   std::string bytes;
   LARGE_INTEGER size{};

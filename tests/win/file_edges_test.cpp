@@ -260,10 +260,10 @@ TEST(FileEdges, ALogTooBigToHoldGetsTheRunsLinesAfterIt) {
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"LogList.dat"});
 }
 
-// A 32-bit program's string holds less than 1 GiB, and asking it for more throws
-// std::length_error: a log near that size that takes one more line, or a file past it that is
-// read, runs out of memory (std::bad_alloc, which the exit and the report know), never into the
-// string's other error.
+// A 32-bit program's string has a limit (max_size(), 2 GiB - 1 with this library), and asking
+// it for more throws std::length_error: a file past it that is read, or a log near it that takes
+// one more line, runs out of memory (std::bad_alloc, which the exit and the report know), never
+// into the string's other error. The second needs a free stretch of address space that long.
 TEST(FileEdges, ALogAtTheStringsLimitRunsOutOfMemory) {
   const std::size_t limit = std::string().max_size();
   if (sizeof(void*) > 4) {
