@@ -104,7 +104,8 @@ TEST(SecondStart, ACopyInAnotherSessionIsNamedAndNothingIsTouched) {
 TEST(SecondStart, ACopyWhoseGuardThisUserMayNotOpenIsNamedAndNothingIsTouched) {
   ForeignRights foreign;
   ScenarioFolder folder(g_runs, RunName());
-  folder.Write("~Dorvane-00C0FFEE-whole-UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
+  const std::vector<std::string> urls = {ClosedLoopbackUrl()};
+  folder.Write("~Dorvane-00C0FFEE-whole-UrlList.dat", JoinCrLf(urls));
   folder.Write("SetUp.ini", kQuietSetUp);
   const std::wstring exe = folder.Path("Dorvane.exe");
   if (!CopyFileW(g_exe.c_str(), exe.c_str(), FALSE)) throw DriverError("cannot copy the program");
@@ -134,8 +135,7 @@ TEST(SecondStart, ACopyWhoseGuardThisUserMayNotOpenIsNamedAndNothingIsTouched) {
   // With that copy gone, the next start runs, and reads the address list the temporary held.
   App next(g_exe, folder);
   EXPECT_TRUE(next.MainVisible());
-  EXPECT_EQ(next.Items(dorvane::ids::ListBox1),
-            Wide(std::vector<std::string>{ClosedLoopbackUrl()}));
+  EXPECT_EQ(next.Items(ids::ListBox1), Wide(urls));
 }
 
 // Copies in different folders have files of their own and run side by side.
