@@ -308,14 +308,14 @@ TEST(FileEdges, ALogAtTheStringsLimitRunsOutOfMemory) {
 
 // Written in place, a save first compares the file's bytes with the start of what it writes.
 // A 32-bit program has no room for a second copy of a long log: the comparison reads the file in
-// pieces of a fixed size. Here no allocation may be longer than 4 MiB, and the log is 48 MiB:
+// pieces of a fixed size. Here no allocation may be longer than 1 MiB, and the log is 12 MiB:
 // a log that only gained lines and a file written over with other bytes are both saved.
 TEST(FileEdges, ALongFileWrittenInPlaceIsComparedPieceByPiece) {
   ScratchFolder folder;
   const std::string log = folder / "LogList.dat";
   std::string earlier;
-  earlier.reserve(50u << 20);
-  for (int i = 0; earlier.size() < (48u << 20); ++i) {
+  earlier.reserve(13u << 20);
+  for (int i = 0; earlier.size() < (12u << 20); ++i) {
     earlier += "2026/1/2 8:00:00: line " + std::to_string(i) + "\r\n";
   }
   const std::string run = "2026/1/2 9:00:00: 启动软件\r\n";
@@ -327,7 +327,7 @@ TEST(FileEdges, ALongFileWrittenInPlaceIsComparedPieceByPiece) {
   if (!locked.Active()) GTEST_SKIP() << "the folder could not be made one where nothing is created";
   Win32FileSystem fs;
   {
-    test::AllocationCap cap(4u << 20);
+    test::AllocationCap cap(1u << 20);
     EXPECT_EQ(ErrorOf([&] { fs.WriteAll(log, longer); }), "<no error>")
         << "a log that gained lines";
     EXPECT_EQ(ErrorOf([&] { fs.WriteAll(log, other); }), "<no error>") << "other bytes";
