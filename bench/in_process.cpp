@@ -260,13 +260,28 @@ void CheckPassBench(const std::string& directory, int rounds) {
   Note(text);
 }
 
+// Renames the open file to `to` (a full path), as the save does, through its handle.
+bool MoveThrough(HANDLE file, const std::wstring& to, bool replace) {
+  const std::wstring name = L"\\??\\" + to;  // the kernel's form of the full path
+  std::vector<char> info(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t), '\0');
+  auto* renameInfo = reinterpret_cast<FILE_RENAME_INFO*>(info.data());
+  renameInfo->ReplaceIfExists = replace ? TRUE : FALSE;
+  renameInfo->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::memcpy(info.data() + offsetof(FILE_RENAME_INFO, FileName), name.data(),
+              name.size() * sizeof(wchar_t));
+  return SetFileInformationByHandle(file, FileRenameInfo, renameInfo,
+                                    static_cast<DWORD>(info.size())) != FALSE;
+}
+
 // Where a save's time goes: the system calls the save makes, one step at a time, on the same
 // file and bytes, medians over the rounds; the plain write's own steps beside them.
 void SaveParts(const std::string& path, const std::string& bytes, int rounds) {
   const std::wstring target = WideFromUtf8(path);
   const std::wstring folder = target.substr(0, target.find_last_of(L'\\') + 1);
-  const std::wstring temp = folder + L"~DorvaneBE0C0000.tmp";
-  std::vector<double> look, create, write, flush, hand, rename, scan, plainOpen, plainWrite,
+  const std::wstring name = target.substr(folder.size());
+  const std::wstring temp = folder + L"~Dorvane-BE0C0000-part-" + name;
+  const std::wstring whole = folder + L"~Dorvane-BE0C0000-whole-" + name;
+  std::vector<double> look, create, write, flush, mark, hand, rename, scan, plainOpen, plainWrite,
       plainFlush;
   auto lap = [](double& t0) {
     const double t = Now();
@@ -296,29 +311,23 @@ void SaveParts(const std::string& path, const std::string& bytes, int rounds) {
     write.push_back(lap(t0));
     FlushFileBuffers(file);
     flush.push_back(lap(t0));
+    MoveThrough(file, whole, false);
+    mark.push_back(lap(t0));
     FILE_BASIC_INFO basic{};
     basic.CreationTime.LowPart = data.ftCreationTime.dwLowDateTime;
     basic.CreationTime.HighPart = static_cast<LONG>(data.ftCreationTime.dwHighDateTime);
     SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
     SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor);
     hand.push_back(lap(t0));
-    const std::wstring name = L"\\??\\" + target;  // the kernel's form of the full path
-    std::vector<char> info(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t), '\0');
-    auto* rename_info = reinterpret_cast<FILE_RENAME_INFO*>(info.data());
-    rename_info->ReplaceIfExists = TRUE;
-    rename_info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-    std::memcpy(info.data() + offsetof(FILE_RENAME_INFO, FileName), name.data(),
-                name.size() * sizeof(wchar_t));
-    if (!SetFileInformationByHandle(file, FileRenameInfo, rename_info,
-                                    static_cast<DWORD>(info.size()))) {
+    if (!MoveThrough(file, target, true)) {
       CloseHandle(file);
-      DeleteFileW(temp.c_str());
+      DeleteFileW(whole.c_str());
       throw std::runtime_error("cannot rename the temporary file");
     }
     CloseHandle(file);
     rename.push_back(lap(t0));
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileExW((folder + L"~Dorvane*.tmp").c_str(), FindExInfoBasic, &found,
+    HANDLE search = FindFirstFileExW((folder + L"~Dorvane-*").c_str(), FindExInfoBasic, &found,
                                      FindExSearchNameMatch, nullptr, 0);
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
     scan.push_back(lap(t0));
@@ -336,11 +345,12 @@ void SaveParts(const std::string& path, const std::string& bytes, int rounds) {
   std::snprintf(text, sizeof text,
                 "exit save, where the time goes (the save's calls one at a time, medians): the "
                 "replaced file opened for writing and its access list read %.2f ms, temporary "
-                "file made %.2f ms, bytes written %.2f ms, flush %.2f ms, properties handed on "
-                "%.2f ms, renamed over the target %.2f ms, left temporaries looked for %.2f ms",
+                "file made %.2f ms, bytes written %.2f ms, flush %.2f ms, marked whole %.2f ms, "
+                "properties handed on %.2f ms, renamed over the target %.2f ms, left "
+                "temporaries looked for %.2f ms",
                 Median(look) * 1000, Median(create) * 1000, Median(write) * 1000,
-                Median(flush) * 1000, Median(hand) * 1000, Median(rename) * 1000,
-                Median(scan) * 1000);
+                Median(flush) * 1000, Median(mark) * 1000, Median(hand) * 1000,
+                Median(rename) * 1000, Median(scan) * 1000);
   Note(text);
   std::snprintf(text, sizeof text,
                 "plain write, the same way: created %.2f ms, bytes written %.2f ms, flush and "

@@ -8,6 +8,8 @@
 #include "dpi.h"
 #include "module_path.h"
 #include "shutdown.h"
+#include "paths.h"
+#include "safe_save.h"
 #include "single_instance.h"
 #include "unit1.h"
 
@@ -17,8 +19,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   dorvane::InstanceGuard guard(dorvane::ModulePathWide());
   if (guard.HandOver()) {
     // A start that cannot show the running copy says why, and what the user can do.
-    const wchar_t* why = guard.GaveUp()             ? dorvane::kNoAnswerText
+    const wchar_t* why = guard.WindowNeverShown()   ? dorvane::kNoWindowText
+                         : guard.GaveUp()           ? dorvane::kNoAnswerText
                          : guard.InAnotherSession() ? dorvane::kOtherSessionText
+                         : guard.ShutOut()          ? dorvane::kShutOutText
                                                     : nullptr;
     if (why) {
       MessageBoxW(nullptr, why, L"Dorvane呢网络通行检查软件",
@@ -26,6 +30,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
     return 0;
   }
+  // Where a file's last rename is not atomic (FAT32, exFAT), a power cut during a save's rename
+  // can leave its whole temporary file and no file: that file is the newest save, and the start
+  // must read it, not start empty and later remove it.
+  dorvane::RestoreFromTemporaries(dorvane::SystemPath(dorvane::ProgramDirectory()),
+                                  {L"UrlList.dat", L"LogList.dat"});
   // Before the first window: a window takes its awareness from the process when it is made.
   dorvane::DeclareDpiAwareness();
   // An installer or an update that closes this copy through the Restart Manager starts it again

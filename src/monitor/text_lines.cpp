@@ -7,6 +7,19 @@
 
 namespace dorvane {
 
+namespace {
+
+// How much a container holding `size` should be given room for, `more` being needed, at most
+// `limit`. A 32-bit program's string has a limit within its reach (max_size), and asking it for
+// more throws std::length_error, which no caller takes for what it is: memory run out. So past
+// the limit is running out of memory, and the margin never reaches past it.
+std::size_t Grown(std::size_t size, std::size_t more, std::size_t margin, std::size_t limit) {
+  if (size > limit || more > limit - size) throw std::bad_alloc();
+  return size + more + std::min(margin, limit - size - more);
+}
+
+}  // namespace
+
 TextLines TextLines::FromFileBytes(std::string bytes) {
   // Anything after a NUL is not text the user ever saw in the list.
   if (auto nul = bytes.find('\0'); nul != std::string::npos) bytes.resize(nul);
@@ -33,6 +46,7 @@ TextLines TextLines::FromFileBytes(std::string bytes) {
     if (rules.Finish()) {
       // A last line without its line end.
       lines.starts_.push_back(start);
+      bytes.reserve(Grown(bytes.size(), 2, 0, bytes.max_size()));
       bytes += "\r\n";
     }
     lines.text_ = std::move(bytes);
@@ -40,7 +54,7 @@ TextLines TextLines::FromFileBytes(std::string bytes) {
   }
   // Lone CRs or LFs: the entries are copied out one by one.
   lines.starts_.clear();
-  lines.text_.reserve(n + 2 * lines.starts_.capacity());
+  lines.text_.reserve(std::min(n + 2 * lines.starts_.capacity(), lines.text_.max_size()));
   for (const auto& entry : SplitTextList(bytes)) lines.Append(entry);
   return lines;
 }
@@ -48,7 +62,7 @@ TextLines TextLines::FromFileBytes(std::string bytes) {
 TextLines TextLines::FromEntries(const std::vector<std::string>& entries) {
   TextLines lines;
   std::size_t bytes = 0;
-  for (const auto& e : entries) bytes += e.size() + 2;
+  for (const auto& e : entries) bytes = Grown(bytes, e.size() + 2, 0, lines.text_.max_size());
   lines.text_.reserve(bytes);
   lines.starts_.reserve(entries.size());
   for (const auto& e : entries) lines.Append(e);
@@ -61,23 +75,24 @@ std::string_view TextLines::At(std::size_t index) const {
 
 void TextLines::Reserve(std::size_t more) {
   if (text_.size() + more > text_.capacity()) {
+    const std::size_t needed = Grown(text_.size(), more, 0, text_.max_size());
     // A fresh string takes exactly what it is asked for; growing one in place would double.
     std::string bigger;
     try {
-      bigger.reserve(text_.size() + more + text_.size() / 8 + 4096);
+      bigger.reserve(Grown(text_.size(), more, text_.size() / 8 + 4096, text_.max_size()));
     } catch (const std::bad_alloc&) {
       // Near the end of the address space there may be no room for the margin: only what is
       // needed, so a long log still takes its lines.
-      bigger.reserve(text_.size() + more);
+      bigger.reserve(needed);
     }
     bigger.append(text_);
     text_.swap(bigger);
   }
   if (starts_.size() == starts_.capacity()) {
     try {
-      starts_.reserve(starts_.size() + starts_.size() / 8 + 256);
+      starts_.reserve(Grown(starts_.size(), 1, starts_.size() / 8 + 255, starts_.max_size()));
     } catch (const std::bad_alloc&) {
-      starts_.reserve(starts_.size() + 1);
+      starts_.reserve(Grown(starts_.size(), 1, 0, starts_.max_size()));
     }
   }
 }

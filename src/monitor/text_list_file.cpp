@@ -1,5 +1,7 @@
 #include "text_list_file.h"
 
+#include <new>
+
 namespace dorvane {
 
 std::vector<std::string> SplitTextList(std::string_view bytes) {
@@ -20,6 +22,9 @@ std::string JoinTextList(const std::vector<std::string>& entries) {
   std::string bytes;
   std::size_t size = 0;
   for (const auto& entry : entries) size += entry.size() + 2;
+  // Past what a string can hold (its max_size, in reach of a 32-bit program) is running out of
+  // memory.
+  if (size > bytes.max_size()) throw std::bad_alloc();
   bytes.reserve(size);
   for (const auto& entry : entries) {
     bytes += entry;

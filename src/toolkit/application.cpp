@@ -112,10 +112,13 @@ int Application::Run() {
 }
 
 void Application::ShowException(const std::exception& error) {
-  // Running out of memory is told in the system's words, not the library's class name.
-  const std::string text = ExceptionReportText(dynamic_cast<const std::bad_alloc*>(&error)
-                                                   ? SystemErrorText(ERROR_NOT_ENOUGH_MEMORY)
-                                                   : std::string(error.what()));
+  // Running out of memory is told in the system's words, not the library's class name. A
+  // string asked to grow past what a 32-bit program's string can hold (max_size) is the same
+  // thing, though the library names it otherwise.
+  const bool outOfMemory =
+      dynamic_cast<const std::bad_alloc*>(&error) || dynamic_cast<const std::length_error*>(&error);
+  const std::string text = ExceptionReportText(
+      outOfMemory ? SystemErrorText(ERROR_NOT_ENOUGH_MEMORY) : std::string(error.what()));
   // Owned by the active window, which the box disables; with none active, MB_TASKMODAL
   // disables every window of the thread instead.
   MessageBoxW(GetActiveWindow(), Wide(text).c_str(), Wide(title_).c_str(),

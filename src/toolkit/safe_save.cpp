@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "encodings.h"
@@ -15,6 +16,9 @@
 namespace dorvane {
 
 namespace {
+
+// How much of the file one read of the in-place comparison takes.
+constexpr std::size_t kComparedPiece = 64 * 1024;
 
 // What the replaced file hands on to the new one, as the system's own ReplaceFile keeps it: the
 // attributes the user can set, the creation time and the access list.
@@ -74,20 +78,48 @@ void ReadAccessList(HANDLE file, ReplacedFile& replaced) {
   replaced.accessList = std::move(descriptor);
 }
 
+// The longest name a file may have in a folder, in UTF-16 units, on NTFS, FAT and exFAT alike.
+constexpr std::size_t kLongestName = 255;
+constexpr std::wstring_view kStem = L"~Dorvane-";
+constexpr std::wstring_view kPart = L"-part";
+constexpr std::wstring_view kWhole = L"-whole";
+constexpr std::wstring_view kNoTarget = L".tmp";
+
+// The name of a temporary file of `target`'s (the name alone, no folder): the stem, 8 hex
+// digits, its state and, where it fits within the longest name, "-" and the target's name; else
+// ".tmp". An export's name may be too long for that.
+std::wstring TemporaryName(std::wstring_view hex, std::wstring_view state,
+                           std::wstring_view target) {
+  std::wstring name = std::wstring(kStem) + std::wstring(hex) + std::wstring(state);
+  // Both names of one file carry the target, or neither does.
+  if (kStem.size() + hex.size() + kWhole.size() + 1 + target.size() <= kLongestName) {
+    name += L'-';
+    name += target;
+  } else {
+    name += kNoTarget;
+  }
+  return name;
+}
+
 // Makes a new, empty file of our own in `folder` and returns it open for writing. CREATE_NEW
 // never opens what is already there, so the temporary file is never one of the user's. Its name
-// says whose it is and what it is. DELETE lets the file be renamed and removed through this
-// handle: the access is the one granted now, whatever access list the file gets later.
-HANDLE CreateTemporaryIn(const std::wstring& folder, std::wstring& temp, DWORD& error) {
+// says whose it is, that it is still being written, and which file it is to become. DELETE lets
+// the file be renamed and removed through this handle: the access is the one granted now,
+// whatever access list the file gets later. WRITE_DAC only where an access list is to be handed
+// on: a share that grants "Change" or a folder with an OWNER RIGHTS entry lets the user make
+// files but not set their permissions.
+HANDLE CreateTemporaryIn(const std::wstring& folder, std::wstring_view targetName, bool setsAccess,
+                         std::wstring& temp, std::wstring& hexOut, DWORD& error) {
   DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ GetCurrentThreadId();
   error = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < 100; ++attempt) {
     seed = seed * 1664525u + 1013904223u;
     wchar_t hex[9];
     wsprintfW(hex, L"%08lX", static_cast<unsigned long>(seed));
-    temp = folder + L"~Dorvane" + hex + L".tmp";
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    hexOut = hex;
+    temp = folder + TemporaryName(hexOut, kPart, targetName);
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE | (setsAccess ? WRITE_DAC : 0),
+                              0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
     error = GetLastError();
     // Something of that name is there (a file, a folder): try another name.
@@ -106,9 +138,9 @@ bool DeleteThrough(HANDLE file) {
          FALSE;
 }
 
-// Renames the open file to `target` (extended form), replacing what is there. The handle does
-// it, so nothing opens the file again.
-bool RenameThrough(HANDLE file, const std::wstring& target) {
+// Renames the open file to `target` (extended form), replacing what is there when `replace`
+// says so. The handle does it, so nothing opens the file again.
+bool RenameThrough(HANDLE file, const std::wstring& target, bool replace) {
   // The name is the kernel's form of the path: \??\ instead of \\?\.
   std::wstring name = target;
   if (name.compare(0, 4, L"\\\\?\\") == 0) name.replace(0, 4, L"\\??\\");
@@ -116,7 +148,7 @@ bool RenameThrough(HANDLE file, const std::wstring& target) {
   const std::size_t bytes = sizeof(FILE_RENAME_INFO) + nameBytes;
   std::vector<char> buffer(bytes, '\0');
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->ReplaceIfExists = TRUE;
+  info->ReplaceIfExists = replace ? TRUE : FALSE;
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(nameBytes);
   std::memcpy(buffer.data() + offsetof(FILE_RENAME_INFO, FileName), name.data(), nameBytes);
@@ -137,20 +169,18 @@ void AppendOrCutBack(HANDLE file, unsigned long long old, const Content& content
   throw AppError("Stream write error");
 }
 
-// True when the next `piece.size()` bytes of the file are `piece`'s.
+// True when the next `piece.size()` bytes of the file are `piece`'s. The file is read in pieces
+// of `buffer`'s fixed size, so a long log is compared with no memory the size of the file.
 bool FileContinuesWith(HANDLE file, std::string_view piece, std::vector<char>& buffer) {
-  buffer.resize(piece.size());
   std::size_t done = 0;
   while (done < piece.size()) {
     DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(piece.size() - done, kChunk));
-    if (!ReadFile(file, buffer.data() + done, want, &got, nullptr)) {
-      throw AppError("Stream read error");
-    }
-    if (got == 0) return false;
+    const DWORD want = static_cast<DWORD>(std::min(piece.size() - done, buffer.size()));
+    if (!ReadFile(file, buffer.data(), want, &got, nullptr)) throw AppError("Stream read error");
+    if (got == 0 || std::memcmp(buffer.data(), piece.data() + done, got) != 0) return false;
     done += got;
   }
-  return std::memcmp(buffer.data(), piece.data(), piece.size()) == 0;
+  return true;
 }
 
 // The open file written in place, where no temporary file can be made beside it (a folder whose
@@ -165,7 +195,7 @@ void WriteInPlace(HANDLE file, const Content& content) {
   if (!MoveTo(file, 0)) throw AppError("Stream read error");
   unsigned long long length = 0;
   bool beginsWithOld = true;
-  std::vector<char> buffer;
+  std::vector<char> buffer(kComparedPiece);
   content([&](std::string_view piece) {
     if (beginsWithOld && length < old) {
       const auto n =
@@ -282,15 +312,20 @@ std::wstring SafeSave(const std::string& path, const Content& content,
   }
   const std::wstring folder = FolderOf(target);
 
+  const std::wstring targetName = target.substr(folder.size());
   std::wstring tempName;
+  std::wstring hex;
   DWORD tempError = 0;
-  FileHandle temp(CreateTemporaryIn(folder, tempName, tempError));
+  FileHandle temp(CreateTemporaryIn(folder, targetName, !replaced.accessList.empty(), tempName, hex,
+                                    tempError));
   if (!temp.Valid()) {
     // The temporary file is ours, not the user's: an error names the file the user knows.
     if (tempError != ERROR_ACCESS_DENIED || !replaced.exists) {
       ThrowFileError("Cannot create file", shown, tempError);
     }
-    // Nothing may be created in the folder; a file that is there may still be written.
+    // Nothing may be created in the folder, or nothing whose permissions this user may set. A
+    // file that is there may still be written, and written in place it keeps its own access
+    // list; a new file would take the folder's, which may let more people read the log.
     SaveInPlace(target, shown, content, ownEntriesThen, tempError);
     return folder;
   }
@@ -310,6 +345,12 @@ std::wstring SafeSave(const std::string& path, const Content& content,
       !FlushFileBuffers(temp.Get())) {
     throw AppError("Stream write error");
   }
+  // Only a flushed file is named whole: where the last rename is not atomic (FAT32, exFAT), a
+  // power cut may leave this file and no target, and the next start takes it for the target.
+  // One cut off while being written keeps its other name and is removed.
+  if (!RenameThrough(temp.Get(), folder + TemporaryName(hex, kWhole, targetName), false)) {
+    ThrowFileError("Cannot create file", shown, GetLastError());
+  }
   // The data is safe on disk; only now does the file take the replaced one's properties, which
   // may forbid removing it. The handle keeps the access it was opened with, so the file can
   // still be renamed or removed through it.
@@ -326,37 +367,95 @@ std::wstring SafeSave(const std::string& path, const Content& content,
   // A rename refused (another program holds the file, or its access list lets this user write it
   // but not replace it) is reported: writing in place is for a folder where nothing may be
   // created, not a way round a refusal.
-  if (!RenameThrough(temp.Get(), target))
+  if (!RenameThrough(temp.Get(), target, true))
     ThrowFileError("Cannot create file", shown, GetLastError());
   guard.keep = true;
   if (!temp.Close()) throw AppError("Stream write error");
   return folder;
 }
 
+TemporaryKind KindOfTemporary(std::wstring_view name, std::wstring* target) {
+  if (name.substr(0, kStem.size()) != kStem || name.size() < kStem.size() + 8) {
+    return TemporaryKind::None;
+  }
+  const std::wstring_view hex = name.substr(kStem.size(), 8);
+  if (!std::all_of(hex.begin(), hex.end(), [](wchar_t c) {
+        return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F');
+      })) {
+    return TemporaryKind::None;
+  }
+  std::wstring_view rest = name.substr(kStem.size() + 8);
+  TemporaryKind kind = TemporaryKind::None;
+  for (const auto& [state, what] :
+       {std::pair{kPart, TemporaryKind::Incomplete}, std::pair{kWhole, TemporaryKind::Complete}}) {
+    if (rest.substr(0, state.size()) == state) {
+      kind = what;
+      rest.remove_prefix(state.size());
+      break;
+    }
+  }
+  if (kind == TemporaryKind::None) return kind;
+  if (rest == kNoTarget) {
+    if (target) target->clear();
+    return kind;
+  }
+  if (rest.size() < 2 || rest[0] != L'-') return TemporaryKind::None;
+  if (target) target->assign(rest.substr(1));
+  return kind;
+}
+
 void RemoveLeftTemporaries(const std::wstring& folder) {
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW((folder + L"~Dorvane*.tmp").c_str(), FindExInfoBasic, &found,
-                                   FindExSearchNameMatch, nullptr, 0);
+  HANDLE search = FindFirstFileExW((folder + std::wstring(kStem) + L"*").c_str(), FindExInfoBasic,
+                                   &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-        IsOwnTemporaryName(found.cFileName)) {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    std::wstring target;
+    const TemporaryKind kind = KindOfTemporary(found.cFileName, &target);
+    // A complete one may be the only copy of its file: it goes only where the file is there.
+    // One that names no file is left to the user.
+    if (kind == TemporaryKind::Incomplete ||
+        (kind == TemporaryKind::Complete && !target.empty() &&
+         GetFileAttributesW((folder + target).c_str()) != INVALID_FILE_ATTRIBUTES)) {
       DeleteFileW((folder + found.cFileName).c_str());
     }
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }
 
-bool IsOwnTemporaryName(std::wstring_view name) {
-  constexpr std::wstring_view kStem = L"~Dorvane";
-  constexpr std::wstring_view kEnd = L".tmp";
-  if (name.size() != kStem.size() + 8 + kEnd.size()) return false;
-  if (name.substr(0, kStem.size()) != kStem || name.substr(name.size() - kEnd.size()) != kEnd) {
-    return false;
+void RestoreFromTemporaries(const std::wstring& folder,
+                            std::initializer_list<const wchar_t*> names) {
+  for (const wchar_t* name : names) {
+    const std::wstring target = folder + name;
+    if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES ||
+        GetLastError() != ERROR_FILE_NOT_FOUND) {
+      continue;
+    }
+    // Of several, the one written last is the newest save.
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern =
+        folder + std::wstring(kStem) + L"*" + std::wstring(kWhole) + L"-" + name;
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    std::wstring newest;
+    FILETIME newestTime{};
+    do {
+      std::wstring named;
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+          KindOfTemporary(found.cFileName, &named) != TemporaryKind::Complete ||
+          CompareStringOrdinal(named.c_str(), -1, name, -1, TRUE) != CSTR_EQUAL) {
+        continue;
+      }
+      if (newest.empty() || CompareFileTime(&found.ftLastWriteTime, &newestTime) > 0) {
+        newest = found.cFileName;
+        newestTime = found.ftLastWriteTime;
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    if (!newest.empty()) MoveFileExW((folder + newest).c_str(), target.c_str(), 0);
   }
-  return std::all_of(name.begin() + kStem.size(), name.end() - kEnd.size(), [](wchar_t c) {
-    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F');
-  });
 }
 
 }  // namespace dorvane

@@ -216,9 +216,16 @@ InstanceGuard::InstanceGuard(const std::wstring& modulePath, DWORD unansweredWai
   if (modulePath.empty()) return;
   everySessionName_ = EverySessionGuardName(modulePath);
   const std::wstring name = InstanceGuardName(modulePath);
+  // In its own session's namespace anyone may make an object, so a refusal means the object is
+  // there and its access list keeps this user out: a copy started "as administrator" (whose
+  // objects only administrators may open) or by another user with runas. That copy runs in
+  // this folder all the same; nothing could be handed over to it anyway, since Windows drops a
+  // message from a lower integrity level.
   mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
+  if (!mutex_ && GetLastError() == ERROR_ACCESS_DENIED) shutOut_ = true;
   mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG),
                                 (name + L"-window").c_str());
+  if (!mapping_ && GetLastError() == ERROR_ACCESS_DENIED) shutOut_ = true;
   if (mapping_) {
     window_ = static_cast<volatile LONG*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, 0));
   }
@@ -260,6 +267,7 @@ bool InstanceGuard::Take(DWORD waitMs) {
 }
 
 bool InstanceGuard::HandOver() {
+  if (shutOut_) return true;
   if (!mutex_) return false;
   if (!held_ && HandedOverInSession()) return true;
   if (TakeEverySession()) return false;
@@ -293,10 +301,29 @@ bool InstanceGuard::TakeEverySession() {
 
 bool InstanceGuard::HandedOverInSession() {
   DWORD unanswered = 0;
+  bool unpublished = false;
+  DWORD unpublishedSince = 0;
   for (;;) {
     // Waiting on the guard is the poll's pause, and sees the running copy end.
     if (Take(kPollMs)) return false;
     const LONG published = InterlockedCompareExchange(window_, 0, 0);
+    InterlockedIncrement(&polls_);
+    // A copy whose window is not made yet may be stuck before it (a box shown while the window
+    // is made waits for an answer): after as long as an unanswered window is waited for, the
+    // start gives up and says so. One on its way out is waited for without a limit: its guard
+    // comes free when it ends, or it publishes its window again.
+    if (published == 0) {
+      if (!unpublished) {
+        unpublished = true;
+        unpublishedSince = GetTickCount();
+      } else if (GetTickCount() - unpublishedSince > unansweredWaitMs_) {
+        gaveUp_ = true;
+        windowNeverShown_ = true;
+        return true;
+      }
+      continue;
+    }
+    unpublished = false;
     auto window = static_cast<HWND>(LongToHandle(published));
     DWORD pid = 0;
     if (published != kLeaving && window && GetWindowThreadProcessId(window, &pid) && pid) {
@@ -314,9 +341,7 @@ bool InstanceGuard::HandedOverInSession() {
       }
       unanswered += GetTickCount() - asked + kPollMs;
       // A check pass takes up to 20 s per address that does not answer and takes no message
-      // meanwhile; a window silent for longer than the wait is taken to be stuck. A copy still
-      // making its window, or on its way out, is waited for without a limit: its guard comes
-      // free when it ends.
+      // meanwhile; a window silent for longer than the wait is taken to be stuck.
       if (unanswered > unansweredWaitMs_) {
         gaveUp_ = true;
         return true;

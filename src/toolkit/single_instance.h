@@ -42,16 +42,24 @@ class InstanceGuard {
 
   // False when this copy may run: it holds the guards, or none could be made (the program
   // then runs as it would without one). True when another copy of the folder runs and has
-  // shown its window, or runs in another session: this one is to end without touching
-  // anything. A copy still starting is
-  // waited for until its window answers; one that ends meanwhile (its exit was under way)
-  // leaves the guard to this copy.
+  // shown its window, runs in another session, or runs with rights that keep this user out
+  // of its guard: this one is to end without touching anything. A copy still starting is
+  // waited for until its window answers, for a minute at most; one that ends meanwhile (its
+  // exit was under way) leaves the guard to this copy.
   bool HandOver();
   // The main window later starts hand over to, once it exists.
   void Publish(HWND window);
-  // True when HandOver gave up: the running copy's window did not answer for a minute. The
-  // start then says so before it ends.
+  // True when HandOver gave up: the running copy's window did not answer for a minute, or was
+  // not made within a minute. The start then says so before it ends.
   bool GaveUp() const { return gaveUp_; }
+  // True when HandOver gave up because the running copy made no window within that minute.
+  bool WindowNeverShown() const { return windowNeverShown_; }
+  // True when the folder's guard is there but this user may not open it: a copy started as
+  // administrator, or by another user, runs in this session. The start says so before it ends.
+  bool ShutOut() const { return shutOut_; }
+  // How many times HandOver has looked for the running copy's window so far; another thread
+  // may read it while HandOver waits.
+  LONG Polls() const { return polls_; }
   // True when HandOver found the folder's copy running in another session: the start then says
   // so before it ends.
   bool InAnotherSession() const { return inAnotherSession_; }
@@ -72,6 +80,9 @@ class InstanceGuard {
   DWORD unansweredWaitMs_;
   bool held_ = false;
   bool gaveUp_ = false;
+  bool windowNeverShown_ = false;
+  bool shutOut_ = false;
+  volatile LONG polls_ = 0;
   std::wstring everySessionName_;
   HANDLE everySession_ = nullptr;
   bool everySessionHeld_ = false;
@@ -89,6 +100,21 @@ void AnnounceLeaving(bool leaving);
 inline constexpr wchar_t kNoAnswerText[] =
     L"Dorvane网络通行检查软件已经在运行，但它的窗口一分钟内没有响应，所以这次启动没有继续。\n\n"
     L"请稍候再启动一次；如果仍然如此，请在任务管理器中结束 Dorvane.exe 后再启动。";
+
+// What a later start says when the running copy has made no window for a minute.
+inline constexpr wchar_t kNoWindowText[] =
+    L"Dorvane网络通行检查软件已经在运行，但它一分钟内没有打开它的窗口（它可能在等待您回答一个提示框"
+    L"），"
+    L"所以这次启动没有继续。\n\n"
+    L"请先回答那个提示框，或稍候再启动一次；如果仍然如此，请在任务管理器中结束 Dorvane.exe "
+    L"后再启动。";
+
+// What a later start says when the folder's copy runs with rights that keep this user out.
+inline constexpr wchar_t kShutOutText[] =
+    L"Dorvane网络通行检查软件已经在运行：它是以管理员身份或由另一个用户启动的，这次启动无权与它联系"
+    L"。"
+    L"它使用这个文件夹中的同一组文件，所以这次启动没有继续。\n\n"
+    L"请在它的窗口中使用它；如果要以您自己的身份使用，请先退出它，再启动一次。";
 
 // What a later start says when the folder's copy runs in another session.
 inline constexpr wchar_t kOtherSessionText[] =

@@ -1,6 +1,7 @@
 #include "text_reader.h"
 
 #include <algorithm>
+#include <new>
 #include <cstddef>
 
 #include "file_handle.h"
@@ -34,10 +35,12 @@ std::string ReadWholeTextFile(const std::wstring& full) {
 
   // Read straight into one buffer of the file's size: a long log is the list's copy as it
   // stands, so it is neither grown piecewise nor copied on its way there.
+  // A 32-bit program's string has a limit (max_size): a longer file cannot be held, which is
+  // running out of memory, not a request the string refuses with another error.
   std::string bytes;
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0 &&
-      static_cast<unsigned long long>(size.QuadPart) < bytes.max_size()) {
+  if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0) {
+    if (static_cast<unsigned long long>(size.QuadPart) >= bytes.max_size()) throw std::bad_alloc();
     bytes.resize(static_cast<std::size_t>(size.QuadPart));
   }
   std::size_t done = 0;
@@ -58,6 +61,7 @@ std::string ReadWholeTextFile(const std::wstring& full) {
     if (!ReadFile(file.Get(), more, sizeof more, &got, nullptr))
       throw AppError("Stream read error");
     if (got == 0) break;
+    if (got > bytes.max_size() - bytes.size()) throw std::bad_alloc();
     bytes.append(more, got);
   }
   std::size_t mark = 0;

@@ -102,24 +102,32 @@ TEST(FileEdges, AFolderWhereFilesMayBeWrittenButNotCreatedStillTakesTheExitsSave
   EXPECT_FALSE(AnyTemporary(test::NamesIn(folder.Dir()))) << ShowNames(test::NamesIn(folder.Dir()));
 }
 
-// A temporary file an earlier failed save left (one the user may not remove, say) is removed by
-// the next save that succeeds; the user's files with names like it stay.
-TEST(FileEdges, TemporaryFilesAnEarlierSaveLeftAreRemovedAtTheNextExit) {
+// What earlier saves left: the whole temporary file of an address list whose last rename a
+// power cut undid (FAT32, exFAT), and one of the log cut off while being written. The start
+// reads the address list from the whole one, which becomes the file; the exit's save removes
+// the cut-off one. Files of the older temporary names and the user's files with names like
+// them stay.
+TEST(FileEdges, TheStartTakesAWholeTemporaryFileForTheMissingFileAndTheExitRemovesTheRest) {
   ScenarioFolder folder(g_runs, RunName());
-  folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl()}));
+  const std::vector<std::string> urls = {ClosedLoopbackUrl()};
+  folder.Write("~Dorvane-00C0FFEE-whole-UrlList.dat", JoinCrLf(urls));
   folder.Write("LogList.dat", JoinCrLf(kEarlier));
+  folder.Write("~Dorvane-0BADF00D-part-LogList.dat", "half a save");
   folder.Write("SetUp.ini", kQuietSetUp);
-  folder.Write("~Dorvane00C0FFEE.tmp", "half a save");
+  folder.Write("~Dorvane00C0FFEE.tmp", "an older program's");
   folder.Write("~Dorvane-notes.tmp", "the user's");
   App app(g_exe, folder);
+  EXPECT_EQ(app.Items(ids::ListBox1), Wide(urls)) << Show(app.Items(ids::ListBox1));
   app.Command(ids::ToolButton6);
   AnswerExit(app, IDYES);
   ASSERT_TRUE(app.WaitExit()) << "the exit did not end the program";
   EXPECT_EQ(test::NamesIn(folder.Dir()),
             (std::vector<std::wstring>{L"Dorvane.exe", L"LogList.dat", L"SetUp.ini", L"UrlList.dat",
-                                       L"~Dorvane-notes.tmp"}))
+                                       L"~Dorvane-notes.tmp", L"~Dorvane00C0FFEE.tmp"}))
       << ShowNames(test::NamesIn(folder.Dir()));
+  EXPECT_EQ(folder.Read("UrlList.dat"), JoinCrLf(urls));
   EXPECT_EQ(folder.Read("~Dorvane-notes.tmp"), "the user's");
+  EXPECT_EQ(folder.Read("~Dorvane00C0FFEE.tmp"), "an older program's");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -98,6 +98,46 @@ TEST(SecondStart, ACopyInAnotherSessionIsNamedAndNothingIsTouched) {
   }
 }
 
+// A copy started "as administrator", or by another user with runas, in this session: its guard's
+// rights keep this user out. The later start says so and ends touching no file: not even a whole
+// temporary file left for a missing address list becomes the file.
+TEST(SecondStart, ACopyWhoseGuardThisUserMayNotOpenIsNamedAndNothingIsTouched) {
+  ForeignRights foreign;
+  ScenarioFolder folder(g_runs, RunName());
+  const std::vector<std::string> urls = {ClosedLoopbackUrl()};
+  folder.Write("~Dorvane-00C0FFEE-whole-UrlList.dat", JoinCrLf(urls));
+  folder.Write("SetUp.ini", kQuietSetUp);
+  const std::wstring exe = folder.Path("Dorvane.exe");
+  if (!CopyFileW(g_exe.c_str(), exe.c_str(), FALSE)) throw DriverError("cannot copy the program");
+  HANDLE other = CreateMutexW(foreign.Attributes(), TRUE, InstanceGuardName(exe).c_str());
+  ASSERT_TRUE(other && GetLastError() != ERROR_ALREADY_EXISTS) << "the guard could not be made";
+  {
+    Start later(exe);
+    HWND shown = nullptr;
+    Expect([&] { return (shown = FindProcessWindow(later.Pid(), L"#32770")) != nullptr; },
+           "the box that says why the start ends", 30000);
+    Box box;
+    Expect([&] { return (box = DescribeBox(shown)).HasButton(IDOK); }, "its button");
+    EXPECT_EQ(Show(box.text), Show(std::wstring(kShutOutText)));
+    EXPECT_EQ(Show(box.caption), Show(std::wstring(L"Dorvane呢网络通行检查软件")));
+    EXPECT_EQ(later.Window(), nullptr) << "the start showed a window of its own";
+    PostMessageW(shown, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(shown, IDOK)));
+    DWORD code = 99;
+    ASSERT_TRUE(later.Ended(10000, code)) << "the start did not end after its box";
+    EXPECT_EQ(code, 0u);
+  }
+  EXPECT_FALSE(folder.Exists("UrlList.dat")) << "the start made the address list";
+  EXPECT_FALSE(folder.Exists("LogList.dat")) << "the start wrote the log";
+  EXPECT_EQ(folder.Read("SetUp.ini"), std::string(kQuietSetUp)) << "the start wrote its settings";
+  ReleaseMutex(other);
+  CloseHandle(other);
+  // With that copy gone, the next start runs, and reads the address list the temporary held.
+  App next(g_exe, folder);
+  EXPECT_TRUE(next.MainVisible());
+  EXPECT_EQ(next.Items(ids::ListBox1), Wide(urls));
+}
+
 // Copies in different folders have files of their own and run side by side.
 TEST(SecondStart, CopiesInOtherFoldersRunSideBySide) {
   ScenarioFolder one(g_runs, RunName("one"));

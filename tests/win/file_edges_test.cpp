@@ -24,6 +24,7 @@
 #include "host_folder.h"
 #include "monitor.h"
 #include "profile.h"
+#include "safe_save.h"
 #include "system_error.h"
 #include "test_support.h"
 #include "text_lines.h"
@@ -256,6 +257,85 @@ TEST(FileEdges, ALogTooBigToHoldGetsTheRunsLinesAfterIt) {
     EXPECT_EQ(ErrorOf([&] { fs.WriteAfterTextList(log, log, run); }), "<no error>");
   }
   EXPECT_TRUE(test::ReadBytes(log) == Merged(earlier, run));
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"LogList.dat"});
+}
+
+// A 32-bit program's string has a limit (max_size(), 2 GiB - 1 with this library), and asking
+// it for more throws std::length_error: a file past it that is read, or a log near it that takes
+// one more line, runs out of memory (std::bad_alloc, which the exit and the report know), never
+// into the string's other error. The second needs a free stretch of address space that long.
+TEST(FileEdges, ALogAtTheStringsLimitRunsOutOfMemory) {
+  const std::size_t limit = std::string().max_size();
+  if (sizeof(void*) > 4) {
+    GTEST_SKIP() << "a 64-bit program's string has no limit a file can reach";
+  }
+  ScratchFolder folder;
+  Win32FileSystem fs;
+  // A file of the string's limit, holding nothing (sparse): its read is refused at once.
+  const std::string huge = folder / "LogList.dat";
+  {
+    HANDLE h = CreateFileA(huge.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(limit);
+    ASSERT_TRUE(SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+    CloseHandle(h);
+  }
+  EXPECT_THROW(fs.ReadAll(huge), std::bad_alloc);
+
+  // A log of one long line, a little short of the limit.
+  constexpr std::size_t kRoom = 100;
+  std::string bytes;
+  try {
+    bytes.assign(limit - kRoom - 2, 'x');
+    bytes += "\r\n";
+  } catch (const std::bad_alloc&) {
+    GTEST_SKIP() << "no stretch of " << limit << " bytes free in this program's address space";
+  }
+  TextLines lines = TextLines::FromFileBytes(std::move(bytes));
+  ASSERT_EQ(lines.Count(), 1u);
+  EXPECT_THROW(lines.Append(std::string(kRoom, 'y')), std::bad_alloc) << "a line past the limit";
+  EXPECT_EQ(lines.Count(), 1u);
+  // A line that fits: taken, or, with no second stretch of that size, refused as out of memory.
+  try {
+    lines.Append("short");
+    EXPECT_EQ(lines.Count(), 2u);
+    EXPECT_EQ(lines.At(1), "short");
+  } catch (const std::bad_alloc&) {
+    EXPECT_EQ(lines.Count(), 1u);
+  }
+}
+
+// Written in place, a save first compares the file's bytes with the start of what it writes.
+// A 32-bit program has no room for a second copy of a long log: the comparison reads the file in
+// pieces of a fixed size. Here no allocation may be longer than 1 MiB, and the log is 12 MiB:
+// a log that only gained lines and a file written over with other bytes are both saved.
+TEST(FileEdges, ALongFileWrittenInPlaceIsComparedPieceByPiece) {
+  ScratchFolder folder;
+  const std::string log = folder / "LogList.dat";
+  std::string earlier;
+  earlier.reserve(13u << 20);
+  for (int i = 0; earlier.size() < (12u << 20); ++i) {
+    earlier += "2026/1/2 8:00:00: line " + std::to_string(i) + "\r\n";
+  }
+  const std::string run = "2026/1/2 9:00:00: 启动软件\r\n";
+  std::string longer = earlier + run;
+  std::string other = earlier;
+  other[other.size() / 2] = '#';
+  test::WriteBytes(log, earlier);
+  FolderWithoutCreation locked(WideFromAnsi(folder.Path()));
+  if (!locked.Active()) GTEST_SKIP() << "the folder could not be made one where nothing is created";
+  Win32FileSystem fs;
+  {
+    test::AllocationCap cap(1u << 20);
+    EXPECT_EQ(ErrorOf([&] { fs.WriteAll(log, longer); }), "<no error>")
+        << "a log that gained lines";
+    EXPECT_EQ(ErrorOf([&] { fs.WriteAll(log, other); }), "<no error>") << "other bytes";
+    EXPECT_FALSE(cap.Refused());
+  }
+  locked.Lift();
+  std::string saved = test::ReadBytes(log);
+  EXPECT_TRUE(saved == other) << saved.size() << " bytes";
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"LogList.dat"});
 }
 
@@ -542,24 +622,95 @@ TEST(FileEdges, ASymbolicLinkStaysALink) {
 // ---------------------------------------------------------------------------------------------
 // This program's own temporary files
 
-// A temporary file an earlier save could not remove is removed by the next save that
-// succeeds; files of the user's with names like it are not.
-TEST(FileEdges, ASaveRemovesTheTemporaryFilesAnEarlierOneLeft) {
+// What an earlier save left (it was killed, or the power went) is removed by the next save
+// that succeeds, where it can be no file's only copy: one cut off while being written, and a
+// whole one beside the file it names. A whole one whose file is missing, one that names none,
+// the older names of this program's temporary files and the user's files with names like them
+// are left alone.
+TEST(FileEdges, ASaveRemovesOnlyTheTemporaryFilesThatAreNoFilesOnlyCopy) {
   ScratchFolder folder;
-  const std::vector<std::string> left = {"~Dorvane0123ABCD.tmp", "~DorvaneFFFFFFFF.tmp"};
-  const std::vector<std::string> users = {"~Dorvane.tmp", "~Dorvane0123ABCD.tmp.txt",
-                                          "~Dorvane-notes.tmp", "~Dorvane0123abcX.tmp"};
-  for (const auto& name : left) test::WriteBytes(folder / name, "half a save");
-  for (const auto& name : users) test::WriteBytes(folder / name, "the user's");
+  const struct {
+    const char* name;
+    bool removed;
+  } cases[] = {
+      {"~Dorvane-0123ABCD-part-UrlList.dat", true},
+      {"~Dorvane-0123ABCD-part-Gone.dat", true},
+      {"~Dorvane-FFFFFFFF-part.tmp", true},
+      {"~Dorvane-0123ABCD-whole-UrlList.dat", true},
+      {"~Dorvane-0123ABCD-whole-There.dat", true},
+      {"~Dorvane-0123ABCD-whole-Gone.dat", false},
+      {"~Dorvane-0123ABCD-whole.tmp", false},
+      {"~Dorvane0123ABCD.tmp", false},
+      {"~DorvaneFFFFFFFF.tmp", false},
+      {"~Dorvane.tmp", false},
+      {"~Dorvane-notes.tmp", false},
+      {"~Dorvane-5678abcd-part-UrlList.dat", false},
+      {"~Dorvane-0123ABCD-partUrlList.dat", false},
+      {"~Dorvane-0123ABCD-whole-", false},
+  };
+  for (const auto& c : cases) test::WriteBytes(folder / c.name, c.name);
+  test::WriteBytes(folder / "There.dat", "the user's");
   Win32FileSystem fs;
   fs.WriteAll(folder / "UrlList.dat", "http://127.0.0.1\r\n");
+  const std::vector<std::string> names = folder.Names();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool there = std::find(names.begin(), names.end(), c.name) != names.end();
+    EXPECT_EQ(there, !c.removed);
+    if (there) {
+      EXPECT_EQ(test::ReadBytes(folder / c.name), c.name);
+    }
+  }
+  EXPECT_EQ(test::ReadBytes(folder / "UrlList.dat"), "http://127.0.0.1\r\n");
+  EXPECT_EQ(test::ReadBytes(folder / "There.dat"), "the user's");
+}
+
+// A save cut off after its bytes were on disk, where the last rename is not atomic (FAT32,
+// exFAT): the whole temporary file is there and the file is not. The start makes the newest
+// such file the file before it reads it; a file that is there is never replaced, and one cut
+// off while being written is never taken for a whole one.
+TEST(FileEdges, AWholeTemporaryFileBecomesTheMissingFile) {
+  ScratchFolder folder;
+  const auto write = [&](const char* name, const std::string& bytes, int minutesAgo) {
+    test::WriteBytes(folder / name, bytes);
+    HANDLE h = CreateFileA((folder / name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{};
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= static_cast<ULONGLONG>(minutesAgo) * 60 * 10000000;
+    const FILETIME when{t.LowPart, t.HighPart};
+    SetFileTime(h, nullptr, nullptr, &when);
+    CloseHandle(h);
+  };
+  write("~Dorvane-00000001-whole-UrlList.dat", "older\r\n", 10);
+  write("~Dorvane-00000002-whole-UrlList.dat", "newest\r\n", 5);
+  write("~Dorvane-00000003-part-UrlList.dat", "cut off", 1);
+  write("~Dorvane-00000004-part-LogList.dat", "cut off", 1);
+  write("~Dorvane-00000005-whole-SetUp.ini", "[TimeSet]\r\n", 1);
+  write("Other.dat", "the user's\r\n", 1);
+  write("~Dorvane-00000006-whole-Other.dat", "a save of Other.dat\r\n", 1);
+  RestoreFromTemporaries(WideFromAnsi(folder.Path()) + L"\\", {L"UrlList.dat", L"LogList.dat"});
+  EXPECT_EQ(test::ReadBytes(folder / "UrlList.dat"), "newest\r\n");
+  EXPECT_EQ(GetFileAttributesA((folder / "LogList.dat").c_str()), INVALID_FILE_ATTRIBUTES)
+      << "a file cut off while being written was taken for a whole one";
+  EXPECT_EQ(test::ReadBytes(folder / "Other.dat"), "the user's\r\n");
   std::vector<std::string> names = folder.Names();
   std::sort(names.begin(), names.end());
-  std::vector<std::string> expected = users;
-  expected.push_back("UrlList.dat");
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(names, expected);
-  for (const auto& name : users) EXPECT_EQ(test::ReadBytes(folder / name), "the user's");
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "Other.dat", "UrlList.dat", "~Dorvane-00000001-whole-UrlList.dat",
+                       "~Dorvane-00000003-part-UrlList.dat", "~Dorvane-00000004-part-LogList.dat",
+                       "~Dorvane-00000005-whole-SetUp.ini", "~Dorvane-00000006-whole-Other.dat"}));
+  // Once the file is there, what is left for it is removed at the next save.
+  Win32FileSystem fs;
+  fs.WriteAll(folder / "UrlList.dat", "saved\r\n");
+  names = folder.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Other.dat", "UrlList.dat",
+                                             "~Dorvane-00000005-whole-SetUp.ini"}));
 }
 
 // ---------------------------------------------------------------------------------------------

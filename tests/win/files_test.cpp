@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "encodings.h"
 #include "error_of.h"
 #include "files.h"
+#include "import_redirect.h"
 #include "paths.h"
 #include "system_error.h"
 #include "test_support.h"
@@ -54,7 +57,7 @@ TEST(Win32FileSystem, WriteThenReadGivesTheSameBytes) {
     EXPECT_EQ(fs.ReadAll(utf8), c.bytes);
   }
   // Each save went through its temporary file and nothing of it is left.
-  for (const auto& name : folder.Names()) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+  for (const auto& name : folder.Names()) EXPECT_NE(name.rfind("~Dorvane", 0), 0u) << name;
 }
 
 TEST(Win32FileSystem, ReadIsRefusedOnlyWhileSomeoneMayWrite) {
@@ -131,13 +134,21 @@ TEST(Win32FileSystem, FailedSaveLeavesTheOldFileWhole) {
     SCOPED_TRACE(c.blocker);
     const std::string path = folder / "UrlList.dat";
     WriteBytes(path, old);
-    const DWORD before = GetFileAttributesA((path + ".tmp").c_str());
+    // Hidden and archived: properties a temporary file made anew would not have.
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    const DWORD before = GetFileAttributesA(path.c_str());
+    ASSERT_NE(before, INVALID_FILE_ATTRIBUTES);
     c.block(path);
     const std::string error = ErrorOf([&] { fs.WriteAll(path, "new\r\n"); });
     EXPECT_EQ(error.rfind("Cannot create file \"" + path + "\". ", 0), 0u) << error;
     EXPECT_EQ(ReadBytes(path), old);
+    // The file that is there is the one that was: no temporary took its place or was left
+    // beside it.
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), before);
     c.unblock(path);
-    EXPECT_EQ(GetFileAttributesA((path + ".tmp").c_str()), before);
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), before);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"UrlList.dat"});
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
 }
 
@@ -295,6 +306,103 @@ TEST(Win32FileSystem, ASaveKeepsTheReplacedFilesAccessRights) {
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"UrlList.dat"});
 }
 
+// A share that grants "Change", or an NTFS folder with an OWNER RIGHTS entry: the user may make
+// files there but not set their permissions, so a file opened or made with WRITE_DAC is refused.
+// Wine keeps no such rights; this stands in for them while it lives.
+class PermissionsRefused {
+ public:
+  PermissionsRefused() {
+    g_asked = 0;
+    g_create = reinterpret_cast<CreateFileWFn>(
+        test::Redirect("CreateFileW", reinterpret_cast<void*>(&Refusing)));
+  }
+  ~PermissionsRefused() {
+    if (g_create) test::Redirect("CreateFileW", reinterpret_cast<void*>(g_create));
+  }
+  PermissionsRefused(const PermissionsRefused&) = delete;
+  PermissionsRefused& operator=(const PermissionsRefused&) = delete;
+  // How often WRITE_DAC was asked for, and refused.
+  long Asked() const { return g_asked; }
+
+ private:
+  using CreateFileWFn = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
+                                        HANDLE);
+  static HANDLE WINAPI Refusing(LPCWSTR name, DWORD access, DWORD share,
+                                LPSECURITY_ATTRIBUTES security, DWORD how, DWORD flags,
+                                HANDLE templ) {
+    if (access & (WRITE_DAC | GENERIC_ALL | MAXIMUM_ALLOWED)) {
+      ++g_asked;
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+    return g_create(name, access, share, security, how, flags, templ);
+  }
+  static inline CreateFileWFn g_create = nullptr;
+  static inline long g_asked = 0;
+};
+
+// The volume's number for the file: the same for a file written in place, another for one that
+// a new file replaced.
+unsigned long long FileNumber(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return known ? (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow
+               : 0;
+}
+
+// A save asks for the right to set permissions only where it has an access list to hand on: a
+// file that is not there yet (a first run, an export to a new file) is made in a folder that
+// refuses that right. Where a list of the file's own is to be handed on and the right is
+// refused, the file is written in place, which keeps its list, rather than replaced by one with
+// the folder's list or not saved at all.
+TEST(Win32FileSystem, ASaveAsksForTheRightToSetPermissionsOnlyToHandAListOn) {
+  ScratchFolder folder;
+  Win32FileSystem fs;
+  const std::string log = folder / "LogList.dat";
+  const std::string run = "2026/1/2 9:00:00: 启动软件\r\n";
+  {
+    PermissionsRefused refused;
+    EXPECT_EQ(ErrorOf([&] { fs.WriteAll(folder / "UrlList.dat", "http://127.0.0.1\r\n"); }),
+              "<no error>")
+        << "a first save";
+    EXPECT_EQ(ErrorOf([&] { fs.WriteAfterTextList(log, log, run); }), "<no error>")
+        << "a first save of the log";
+    EXPECT_EQ(ErrorOf([&] { fs.WriteAfterTextList(folder / "Export.txt", log, ""); }), "<no error>")
+        << "an export to a new file";
+    EXPECT_EQ(refused.Asked(), 0);
+  }
+  EXPECT_EQ(ReadBytes(folder / "UrlList.dat"), "http://127.0.0.1\r\n");
+  EXPECT_EQ(ReadBytes(log), run);
+  EXPECT_EQ(ReadBytes(folder / "Export.txt"), run);
+
+  // A list of the file's own, not the folder's. (Wine keeps none: it makes every file's list
+  // from its Unix permissions, with entries that are all the file's own.)
+  PSECURITY_DESCRIPTOR own = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;WD)",
+                                                                   SDDL_REVISION_1, &own, nullptr));
+  const bool kept = SetFileSecurityA(log.c_str(), DACL_SECURITY_INFORMATION, own) != FALSE;
+  LocalFree(own);
+  ASSERT_TRUE(kept);
+  const unsigned long long number = FileNumber(log);
+  const std::string more = "2026/1/2 9:30:00: 关闭软件\r\n";
+  {
+    PermissionsRefused refused;
+    EXPECT_EQ(ErrorOf([&] { fs.WriteAfterTextList(log, log, more); }), "<no error>");
+    EXPECT_EQ(ErrorOf([&] { fs.WriteAll(folder / "UrlList.dat", "http://[::1]\r\n"); }),
+              "<no error>");
+    EXPECT_GE(refused.Asked(), 1);
+  }
+  EXPECT_EQ(ReadBytes(log), run + more);
+  EXPECT_EQ(FileNumber(log), number) << "the log was replaced, not written in place";
+  EXPECT_EQ(ReadBytes(folder / "UrlList.dat"), "http://[::1]\r\n");
+  std::vector<std::string> names = folder.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Export.txt", "LogList.dat", "UrlList.dat"}));
+}
+
 // A read-only file is refused in the system's words, as the system refuses to replace it, and
 // nothing is lost: the file keeps its contents and its attribute, and no temporary file stays.
 TEST(Win32FileSystem, AReadOnlyFileIsRefusedAndKeptWhole) {
@@ -346,7 +454,7 @@ std::vector<std::string> NamesAppearingDuring(const std::string& folder,
       if (info->NextEntryOffset == 0) break;
       at += info->NextEntryOffset;
     }
-    targetSeen = !names.empty() && names.back().find(".tmp") == std::string::npos;
+    targetSeen = !names.empty() && names.back().rfind("~Dorvane-", 0) != 0;
     if (!targetSeen) watching = watch();
   }
   CancelIo(dir);
@@ -355,22 +463,31 @@ std::vector<std::string> NamesAppearingDuring(const std::string& folder,
   return names;
 }
 
-// The file a save goes through is recognisably the program's and a temporary one, also in a
-// folder so deep that its name would not fit under MAX_PATH beside the target.
-TEST(Win32FileSystem, TheTemporaryFileIsNamedAsTheProgramsEvenInADeepFolder) {
+// The file a save goes through is recognisably the program's and a temporary one, and names the
+// file it is to become: first as one being written, then, once its bytes are on disk, as a whole
+// one, and last as the target. So also in a folder so deep that its name would not fit under
+// MAX_PATH beside the target. A name too long to carry the prefix within 255 characters gives
+// a temporary file that names no target.
+TEST(Win32FileSystem, TheTemporaryFileIsNamedAfterItsTargetAndMarkedWholeWhenFlushed) {
   ScratchFolder folder;
   std::string deep = folder.Path();
   while (deep.size() + 21 <= MAX_PATH - 13) {
     deep += "\\" + std::string(20, 'd');
     ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr)) << deep.size();
   }
+  constexpr std::size_t kLongestWithPrefix =
+      255 - std::string_view("~Dorvane-01234567-whole-").size();
   const struct {
     const char* name;
     std::string folder;
     std::string target;
+    bool named;  // the temporary file names its target
   } cases[] = {
-      {"a short folder", folder.Path(), "UrlList.dat"},
-      {"a deep folder", deep, std::string(MAX_PATH - 1 - deep.size() - 1, 'x')},
+      {"a short folder", folder.Path(), "UrlList.dat", true},
+      {"a deep folder", deep, std::string(MAX_PATH - 1 - deep.size() - 1, 'x'), true},
+      {"the longest name that carries the prefix", folder.Path(),
+       std::string(kLongestWithPrefix, 'n'), true},
+      {"a name one longer", folder.Path(), std::string(kLongestWithPrefix + 1, 'm'), false},
   };
   Win32FileSystem fs;
   for (const auto& c : cases) {
@@ -379,11 +496,17 @@ TEST(Win32FileSystem, TheTemporaryFileIsNamedAsTheProgramsEvenInADeepFolder) {
     for (const char* bytes : {"first\r\n", "second\r\n"}) {
       const std::vector<std::string> names =
           NamesAppearingDuring(c.folder, [&] { fs.WriteAll(path, bytes); });
-      ASSERT_EQ(names.size(), 2u) << (names.empty() ? "nothing seen" : names.front());
-      EXPECT_EQ(names[0].rfind("~Dorvane", 0), 0u) << names[0];
-      EXPECT_EQ(names[0].substr(names[0].size() - 4), ".tmp") << names[0];
-      EXPECT_EQ(names[1], c.target);
-      EXPECT_EQ(ReadBytes(path), bytes);
+      ASSERT_EQ(names.size(), 3u) << (names.empty() ? "nothing seen" : names.front());
+      ASSERT_EQ(names[0].rfind("~Dorvane-", 0), 0u) << names[0];
+      const std::string hex = names[0].substr(9, 8);
+      EXPECT_TRUE(std::all_of(hex.begin(), hex.end(), [](char ch) {
+        return std::isxdigit(static_cast<unsigned char>(ch));
+      })) << names[0];
+      const std::string end = c.named ? "-" + c.target : ".tmp";
+      EXPECT_EQ(names[0], "~Dorvane-" + hex + "-part" + end);
+      EXPECT_EQ(names[1], "~Dorvane-" + hex + "-whole" + end);
+      EXPECT_EQ(names[2], c.target);
+      EXPECT_EQ(fs.ReadAll(path), bytes);
     }
   }
 }

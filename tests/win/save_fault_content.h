@@ -43,4 +43,25 @@ struct SaveLoopState {
 
 inline std::string SaveLoopStateName(const std::string& event) { return event + ".state"; }
 
+// A generation of several MiB, so that a save in place spans several system writes of 1 MiB
+// and a kill can land between them: the generation's lines, over and over.
+inline std::string LongGeneration(const std::string& file, unsigned generation) {
+  const std::string one = SavedGeneration(file, generation);
+  std::string bytes;
+  bytes.reserve(one.size() * 24);
+  for (int i = 0; i < 24; ++i) bytes += one;
+  return bytes;
+}
+
+// The lines a save of the log adds after the file's own, generation by generation: a few
+// lines, each naming its generation.
+inline std::string AddedLines(unsigned generation) {
+  std::string bytes;
+  for (unsigned i = 0; i < 40; ++i) {
+    bytes +=
+        "LogList.dat added " + std::to_string(generation) + " line " + std::to_string(i) + "\r\n";
+  }
+  return bytes;
+}
+
 }  // namespace dorvane::test

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "host_folder.h"
 #include "save_fault_content.h"
 #include "test_support.h"
 
@@ -143,6 +144,168 @@ TEST(SaveFault, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
   EXPECT_GE(interrupted, kills / 2)
       << "only " << interrupted << " of " << kills << " kills came while a save was under way";
   std::printf("%d of %d kills came while a save was under way\n", interrupted, kills);
+}
+
+// Starts the save loop on `folder` from generation `next` (with `extra` after its arguments),
+// waits for its first save and kills it `delayMs` later. False, with `why`, when it could not
+// be started, saved nothing or ended by itself.
+bool StartSavesAndKill(const std::string& folder, unsigned next, const std::string& extra,
+                       DWORD delayMs, std::string& why) {
+  static int runs = 0;
+  const std::string eventName = "DorvaneSaveLoopInPlace." + std::to_string(GetCurrentProcessId()) +
+                                "." + std::to_string(++runs);
+  HANDLE firstSave = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
+  if (!firstSave) {
+    why = "no event";
+    return false;
+  }
+  std::string line = "\"" + HelperPath() + "\" \"" + folder + "\" " + std::to_string(next) + " " +
+                     eventName + " " + extra;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    CloseHandle(firstSave);
+    why = "cannot start " + HelperPath();
+    return false;
+  }
+  const HANDLE either[] = {firstSave, process.hProcess};
+  const DWORD first = WaitForMultipleObjects(2, either, FALSE, 60000);
+  CloseHandle(firstSave);
+  bool ok = first == WAIT_OBJECT_0;
+  if (!ok) {
+    why = first == WAIT_OBJECT_0 + 1 ? "the save loop ended before its first save"
+                                     : "the save loop saved nothing in 60 s";
+  } else {
+    Sleep(delayMs);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    if (code != STILL_ACTIVE) {
+      why = "the save loop ended by itself, code " + std::to_string(code);
+      ok = false;
+    }
+  }
+  TerminateProcess(process.hProcess, 1);
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return ok;
+}
+
+// True when `bytes` is what writing `now` in place over `before` may leave when cut off: the
+// file is first made as long as both, then written from its start, then cut to the new length.
+// So its first bytes are the new content's, the rest the old content's (zeros past its end),
+// and it is as long as the longer of the two.
+bool IsCutOffInPlaceWrite(const std::string& bytes, const std::string& now,
+                          const std::string& before) {
+  if (bytes.size() != std::max(now.size(), before.size())) return false;
+  std::size_t k = 0;
+  while (k < bytes.size() && k < now.size() && bytes[k] == now[k]) ++k;
+  for (std::size_t i = k; i < bytes.size(); ++i) {
+    if (bytes[i] != (i < before.size() ? before[i] : '\0')) return false;
+  }
+  return true;
+}
+
+// The same kills in a folder where the files may be written but nothing created, so each save
+// is written in place: there, no save is atomic, and what the file layer promises is this.
+// - A log that only gains lines keeps every line it had whole; what a cut-off save leaves after
+//   them is the start of what it was adding, and the next save ends that line before its own.
+// - A file written over (the address list) holds, at any moment, the start of the new content
+//   followed by the rest of the old one, as long as the longer of the two; a save that ran to
+//   its end leaves the new content whole. Old or new whole is not promised.
+TEST(SaveFault, AKilledSaveInPlaceKeepsWhatWritingInPlacePromises) {
+  test::ScratchFolder folder;
+  std::string urls = test::LongGeneration("UrlList.dat", 0);
+  std::string log = "2026/1/2 8:00:00: 启动软件\r\n2026/1/2 9:30:00: 关闭软件\r\n";
+  test::WriteBytes(folder / "UrlList.dat", urls);
+  test::WriteBytes(folder / "LogList.dat", log);
+  std::wstring wide(folder.Path().size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_ACP, 0, folder.Path().data(), static_cast<int>(folder.Path().size()),
+                          wide.data(), static_cast<int>(wide.size()))));
+  test::FolderWithoutCreation locked(wide);
+  if (!locked.Active()) GTEST_SKIP() << "no folder that refuses new files can be made here";
+
+  std::mt19937 random(20261218u);
+  std::uniform_int_distribution<int> delay(50, 700);
+  unsigned next = 1;
+  long urlWhole = 0;
+  long urlCut = 0;
+  long logCut = 0;
+  int kills = 0;
+  // Bounded in count and in time, well within the test's time-out.
+  const ULONGLONG deadline = GetTickCount64() + 60000;
+  for (; kills < 30 && GetTickCount64() < deadline; ++kills) {
+    std::string why;
+    ASSERT_TRUE(StartSavesAndKill(folder.Path(), next, "--in-place",
+                                  static_cast<DWORD>(delay(random)), why))
+        << why;
+    bool exists = false;
+    const std::string nowUrls = ReadShared(folder / "UrlList.dat", &exists);
+    ASSERT_TRUE(exists) << "UrlList.dat is gone after kill " << kills;
+    const std::string nowLog = ReadShared(folder / "LogList.dat", &exists);
+    ASSERT_TRUE(exists) << "LogList.dat is gone after kill " << kills;
+
+    // The address list: the run saved next, next + 1, ...; each over the one before it, the
+    // first over what the file held.
+    const long named = GenerationOf("UrlList.dat", nowUrls);
+    bool explained = false;
+    if (named >= static_cast<long>(next) &&
+        nowUrls == test::LongGeneration("UrlList.dat", static_cast<unsigned>(named))) {
+      explained = true;
+      ++urlWhole;
+      urls = nowUrls;
+    } else {
+      // Its first line names the save that was cut off, or still the one before it.
+      for (long g = std::max<long>(named, static_cast<long>(next)); g <= named + 1 && !explained;
+           ++g) {
+        const std::string before =
+            g == static_cast<long>(next)
+                ? urls
+                : test::LongGeneration("UrlList.dat", static_cast<unsigned>(g - 1));
+        explained = IsCutOffInPlaceWrite(
+            nowUrls, test::LongGeneration("UrlList.dat", static_cast<unsigned>(g)), before);
+      }
+      if (explained) ++urlCut;
+      urls = nowUrls;
+    }
+    ASSERT_TRUE(explained) << "UrlList.dat after kill " << kills << " is neither a generation "
+                           << "nor the start of one over the one before: " << nowUrls.size()
+                           << " bytes, first line names " << named;
+
+    // The log: what it held, then the lines added generation by generation, the last perhaps
+    // cut off.
+    ASSERT_TRUE(nowLog.compare(0, log.size(), log) == 0)
+        << "LogList.dat after kill " << kills << " lost lines it had";
+    // A log left with its last line cut off gets that line ended first.
+    const bool ended = log.size() >= 2 && log.compare(log.size() - 2, 2, "\r\n") == 0;
+    bool followed = false;
+    for (const char* end : {"", "\r\n"}) {
+      if (followed || (ended && *end)) continue;
+      std::string added = end;
+      for (unsigned g = next; added.size() < nowLog.size() - log.size(); ++g) {
+        added += test::AddedLines(g);
+      }
+      if (nowLog.compare(log.size(), std::string::npos, added, 0, nowLog.size() - log.size()) ==
+          0) {
+        followed = true;
+        if (added.size() != nowLog.size() - log.size()) ++logCut;
+      }
+    }
+    ASSERT_TRUE(followed) << "LogList.dat after kill " << kills
+                          << " holds other than the lines added to it";
+    log = nowLog;
+    next = static_cast<unsigned>(std::max<long>(named, static_cast<long>(next))) + 1000;
+  }
+  locked.Lift();
+  std::printf(
+      "in place: %d kills; the address list whole %ld times, cut off %ld; the log cut off "
+      "in a line %ld times\n",
+      kills, urlWhole, urlCut, logCut);
+  // Kills that all landed outside the saves would prove nothing.
+  EXPECT_GE(urlWhole + urlCut, kills / 2);
 }
 
 }  // namespace

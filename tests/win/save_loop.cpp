@@ -1,9 +1,12 @@
 // Saves UrlList.dat and LogList.dat in the given folder through the program's own file layer,
 // one new generation after the other, until it is killed. The fault test kills it at random
 // moments and then looks at what is left on disk.
-// Usage: save_loop FOLDER FIRST_GENERATION [EVENT]   (EVENT is set once the first generation of
-// both files is saved; where the caller made a section named SaveLoopStateName(EVENT), the
-// loop keeps a SaveLoopState there)
+// Usage: save_loop FOLDER FIRST_GENERATION [EVENT [--in-place]]   (EVENT is set once the first
+// generation of both files is saved; where the caller made a section named
+// SaveLoopStateName(EVENT), the loop keeps a SaveLoopState there; with --in-place, for a folder
+// where the saves are written in place, UrlList.dat gets generations of several MiB and
+// LogList.dat is saved as the program saves its log, each generation's lines added after the
+// file's own)
 #include <windows.h>
 
 #include <cstdio>
@@ -14,13 +17,14 @@
 #include "files.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: save_loop FOLDER FIRST_GENERATION [EVENT]\n");
+  const bool inPlace = argc == 5 && std::string(argv[4]) == "--in-place";
+  if (argc != 3 && argc != 4 && !inPlace) {
+    std::fprintf(stderr, "usage: save_loop FOLDER FIRST_GENERATION [EVENT [--in-place]]\n");
     return 2;
   }
   const std::string folder = argv[1];
-  HANDLE firstSaved = argc == 4 ? OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[3]) : nullptr;
-  HANDLE section = argc == 4 ? OpenFileMappingA(FILE_MAP_WRITE, FALSE,
+  HANDLE firstSaved = argc >= 4 ? OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[3]) : nullptr;
+  HANDLE section = argc >= 4 ? OpenFileMappingA(FILE_MAP_WRITE, FALSE,
                                                 dorvane::test::SaveLoopStateName(argv[3]).c_str())
                              : nullptr;
   auto* state = section ? static_cast<dorvane::test::SaveLoopState*>(
@@ -36,7 +40,14 @@ int main(int argc, char** argv) {
         state->generation = static_cast<long>(generation);
         state->saving = file;
       }
-      files.WriteAll(folder + "\\" + name, dorvane::test::SavedGeneration(name, generation));
+      const std::string path = folder + "\\" + name;
+      if (inPlace && std::string(name) == "LogList.dat") {
+        files.WriteAfterTextList(path, path, dorvane::test::AddedLines(generation));
+      } else if (inPlace) {
+        files.WriteAll(path, dorvane::test::LongGeneration(name, generation));
+      } else {
+        files.WriteAll(path, dorvane::test::SavedGeneration(name, generation));
+      }
       if (state) {
         state->saved[file] = static_cast<long>(generation);
         state->saving = -1;

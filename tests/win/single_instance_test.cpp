@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -265,22 +266,36 @@ TEST(SingleInstance, ALaterStartHandsOverToThePublishedWindow) {
   EXPECT_GE(window.Asked(), 1) << "the running copy was not told";
 }
 
-// The running copy has the guard but no window yet: the later start waits for it.
+// The running copy has the guard but no window yet: the later start waits for it. The window
+// is published only once the later start has looked and found none.
 TEST(SingleInstance, ALaterStartWaitsForTheWindowBeingMade) {
   RunningWindow window;
   InstanceGuard running(TestModule());
   ASSERT_FALSE(running.HandOver());
   bool handed = false;
-  HANDLE waiting = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<InstanceGuard*> waiting{nullptr};
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::thread later([&] {
     InstanceGuard guard(TestModule());
-    SetEvent(waiting);
+    waiting = &guard;
     handed = guard.HandOver();
+    SetEvent(done);
+    // The guard stays until the test has read it.
+    while (waiting.load()) Sleep(1);
   });
-  WaitForSingleObject(waiting, INFINITE);
-  CloseHandle(waiting);
+  const ULONGLONG deadline = GetTickCount64() + 30000;
+  while ((!waiting.load() || waiting.load()->Polls() < 2) && GetTickCount64() < deadline) {
+    Sleep(1);
+  }
+  const bool polled = waiting.load() && waiting.load()->Polls() >= 2;
+  const bool endedEarly = WaitForSingleObject(done, 0) == WAIT_OBJECT_0;
   running.Publish(window.Handle());
+  WaitForSingleObject(done, 30000);
+  waiting = nullptr;
   later.join();
+  CloseHandle(done);
+  EXPECT_TRUE(polled) << "the later start never looked for the window";
+  EXPECT_FALSE(endedEarly) << "the later start ended before the window was published";
   EXPECT_TRUE(handed);
   EXPECT_GE(window.Asked(), 1);
 }
@@ -315,47 +330,98 @@ TEST(SingleInstance, ALaterStartDuringTheExitOfTheRunningCopyTakesItsPlace) {
   EXPECT_FALSE(handed) << "the later start ended while the running copy was leaving";
 }
 
-// The time a later start waits counts only while a published window does not answer: it then
-// gives up and says so. A copy whose exit is under way takes no message either, but says it is
-// leaving; the later start waits for its guard, however long, and takes its place.
-TEST(SingleInstance, ALaterStartGivesUpOnlyOnAWindowThatDoesNotAnswer) {
+// A later start waits a limited time for a published window that does not answer, and as long
+// for a copy that makes no window (a box shown while its window is made): it then gives up and
+// says which. A copy whose exit is under way takes no message either, but says it is leaving;
+// the later start waits for its guard, however long, and takes its place.
+TEST(SingleInstance, ALaterStartGivesUpOnlyOnACopyThatShowsNoWindow) {
+  enum class Running { Quiet, Leaving, Unpublished };
   const struct {
     const char* name;
-    bool leaving;
-  } cases[] = {{"a window that does not answer", false}, {"a copy on its way out", true}};
+    Running running;
+  } cases[] = {{"a window that does not answer", Running::Quiet},
+               {"a copy on its way out", Running::Leaving},
+               {"a copy that makes no window", Running::Unpublished}};
   constexpr DWORD kUnansweredWaitMs = 300;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const bool givesUp = c.running != Running::Leaving;
     bool handed = false;
     bool gaveUp = false;
+    bool neverShown = false;
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread later;
     {
       InstanceGuard running(TestModule());
-      // A window of this thread, which takes no message while the test waits.
-      HWND window = RunningWithQuietWindow(running);
-      ASSERT_TRUE(window);
-      if (c.leaving) AnnounceLeaving(true);
+      HWND window = nullptr;
+      if (c.running == Running::Unpublished) {
+        ASSERT_FALSE(running.HandOver()) << "the first copy did not get the guard";
+      } else {
+        // A window of this thread, which takes no message while the test waits.
+        window = RunningWithQuietWindow(running);
+        ASSERT_TRUE(window);
+      }
+      if (c.running == Running::Leaving) AnnounceLeaving(true);
       later = std::thread([&] {
         InstanceGuard guard(TestModule(), kUnansweredWaitMs);
         handed = guard.HandOver();
         gaveUp = guard.GaveUp();
+        neverShown = guard.WindowNeverShown();
         SetEvent(done);
       });
       // Ten times the wait and one unanswered hand-over's time: a start counting every moment
       // gives up well within it.
       const DWORD waited = WaitForSingleObject(done, 10 * kUnansweredWaitMs + 5000);
-      if (c.leaving) {
-        EXPECT_EQ(waited, DWORD{WAIT_TIMEOUT}) << "the later start did not wait for the exit";
-      } else {
+      if (givesUp) {
         EXPECT_EQ(waited, DWORD{WAIT_OBJECT_0}) << "the later start did not give up";
+      } else {
+        EXPECT_EQ(waited, DWORD{WAIT_TIMEOUT}) << "the later start did not wait for the exit";
       }
-      DestroyWindow(window);
+      if (window) DestroyWindow(window);
     }  // the running copy ends, and its guard with it
     later.join();
     CloseHandle(done);
-    EXPECT_EQ(handed, !c.leaving);
-    EXPECT_EQ(gaveUp, !c.leaving);
+    EXPECT_EQ(handed, givesUp);
+    EXPECT_EQ(gaveUp, givesUp);
+    EXPECT_EQ(neverShown, c.running == Running::Unpublished);
+  }
+}
+
+// A copy started as administrator, or by another user in this session, makes the folder's
+// objects with rights that keep this user out: the later start cannot open them, and ends
+// saying so instead of running beside that copy. Either object shut out is enough.
+TEST(SingleInstance, AGuardThisUserMayNotOpenMeansACopyRuns) {
+  ForeignRights foreign;
+  const std::wstring name = InstanceGuardName(TestModule());
+  const struct {
+    const char* name;
+    HANDLE (*make)(SECURITY_ATTRIBUTES*, const std::wstring&);
+  } cases[] = {
+      {"the guard", [](SECURITY_ATTRIBUTES* rights,
+                       const std::wstring& n) { return CreateMutexW(rights, FALSE, n.c_str()); }},
+      {"the record of its window",
+       [](SECURITY_ATTRIBUTES* rights, const std::wstring& n) {
+         return CreateFileMappingW(INVALID_HANDLE_VALUE, rights, PAGE_READWRITE, 0, sizeof(LONG),
+                                   (n + L"-window").c_str());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HANDLE other = c.make(foreign.Attributes(), name);
+    ASSERT_TRUE(other) << "the object could not be made";
+    ASSERT_NE(GetLastError(), DWORD{ERROR_ALREADY_EXISTS}) << "the object was there already";
+    {
+      InstanceGuard guard(TestModule());
+      EXPECT_TRUE(guard.HandOver()) << "the later start ran beside the copy it may not reach";
+      EXPECT_TRUE(guard.ShutOut());
+      EXPECT_FALSE(guard.GaveUp());
+      EXPECT_FALSE(guard.InAnotherSession());
+    }
+    CloseHandle(other);
+    // With that copy gone, the folder is free.
+    InstanceGuard next(TestModule());
+    EXPECT_FALSE(next.HandOver()) << "the folder stayed taken";
+    EXPECT_FALSE(next.ShutOut());
   }
 }
 
