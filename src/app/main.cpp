@@ -7,9 +7,9 @@
 #include "application.h"
 #include "dpi.h"
 #include "module_path.h"
-#include "shutdown.h"
 #include "paths.h"
 #include "safe_save.h"
+#include "shutdown.h"
 #include "single_instance.h"
 #include "unit1.h"
 
