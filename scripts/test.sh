@@ -15,6 +15,7 @@ build=$DORVANE_BUILD_ROOT
 closing_line_at_exit
 
 session_setup || step_failed "the set-up failed"
+expect_skips
 bash scripts/build.sh || step_failed "the build failed"
 
 # The i686 product must be what we promise: a GUI-subsystem PE32 executable with no DLL of
@@ -35,14 +36,16 @@ session_wine || step_failed "no Wine prefix"
 
 # The x86-64 tree holds its in-process suites and every end-to-end scenario against both
 # executables (names ending in .win64 and .win32); the i686 tree holds its in-process suites,
-# run by Wine's 32-bit loader.
-echo "== Windows-side tests: x86-64 in-process, end to end on both builds"
+# run by Wine's 32-bit loader. Both trees' tests run in one ctest, so its two slots stay busy:
+# a test that needs the desktop alone (RUN_SERIAL) waits for a slot of either tree's.
 if [ "$i686_side" = yes ]; then
-  run_tree win64 "$build/win64" -j 2
-
-  echo "== Windows-side tests: i686 in-process (Wine's 32-bit loader)"
-  run_tree win32 "$build/win32" -j 2
+  echo "== Windows-side tests: both builds in-process, and end to end (i686 by Wine's 32-bit loader)"
+  both_trees "$build/windows" "$build/win64" "$build/win32" || step_failed "no ctest file for both trees"
+  check_tree "$build/windows"
+  run_tree windows "$build/windows" -j 2
 else
+  echo "== Windows-side tests: x86-64 in-process and end to end"
+  check_tree "$build/win64"
   run_tree win64 "$build/win64" -j 2 -LE e2e-win32
   count_not_run "$build/win64" -L e2e-win32
   count_not_run "$build/win32"

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The exit code of a run that only skipped (ctest's SKIP_RETURN_CODE, tests/e2e/CMakeLists.txt).
+constexpr int kSkipped = 77;
+
 // Notes each test that passed without starting the program: under the i686 build's name it
 // would count as a scenario of that build while proving nothing about it.
 class StartedNoProgram : public testing::EmptyTestEventListener {
@@ -52,7 +55,7 @@ int main(int argc, char** argv) {
         "[  SKIPPED ] no i686 Dorvane.exe at \"%s\": scripts/build.sh gives the x86-64 tree "
         "the win32 tree's as DORVANE_I686_EXE\n",
         argv[1]);
-    return 0;
+    return kSkipped;
   }
   // What the build name promises is checked on the running process, not on the file: a
   // scenario of the i686 build fails unless the program it started runs as an i386 image.
@@ -70,5 +73,10 @@ int main(int argc, char** argv) {
       fprintf(stderr, "%s started no program: it is no scenario of the i686 build\n", name.c_str());
     rc = 1;
   }
+  // A run whose every test skipped says so by its code, so ctest can tell a skip from a skip
+  // that then failed or crashed on the way out (ctest counts code 77 as a skip, any other but 0
+  // as a failure).
+  const testing::UnitTest& run = *testing::UnitTest::GetInstance();
+  if (rc == 0 && run.skipped_test_count() > 0 && run.successful_test_count() == 0) rc = kSkipped;
   return rc;
 }
