@@ -56,7 +56,9 @@ def why(output, name):
         run = re.search(r"^\[ RUN      \] (\S+)", output, re.M)
         suite_case = run.group(1) if run else name
     start = output.find(f"[ RUN      ] {suite_case}")
-    end = output.find(f"[  SKIPPED ] {suite_case}", start if start >= 0 else 0)
+    ends = [output.find(f"{tag} {suite_case}", max(start, 0))
+            for tag in ("[  SKIPPED ]", "[   SKIP   ]")]
+    end = min((e for e in ends if e >= 0), default=-1)
     if start < 0 or end < 0:
         return ""
     lines = [l.strip() for l in output[start:end].splitlines()[1:]]
