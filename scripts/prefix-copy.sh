@@ -11,11 +11,12 @@ prefix_copy=""
 # included, is a copy of its own. (A Wine update would rewrite the system folders on the next
 # start: a prefix made by an older Wine is made again by wine-prefix.sh, not updated in place.)
 prefix_clone() {
-  local from=$1 to=$2
-  cp -a --link "$from/." "$to/" || return 1
-  find "$to" -type f -links +1 ! -path "$to/drive_c/windows/system32/*" \
-    ! -path "$to/drive_c/windows/syswow64/*" -exec sh -c \
-    'for f; do cp -p "$f" "$f.own" && mv -f "$f.own" "$f" || exit 1; done' sh {} +
+  local from=$1 to=$2 shared
+  tar -C "$from" --exclude=./drive_c/windows/system32 --exclude=./drive_c/windows/syswow64 \
+    -cf - . | tar -C "$to" -xpf - || return 1
+  for shared in drive_c/windows/system32 drive_c/windows/syswow64; do
+    [ ! -d "$from/$shared" ] || cp -a --link "$from/$shared" "$to/$shared" || return 1
+  done
 }
 prefix_copy_remove() {
   [ -n "$prefix_copy" ] || return 0

@@ -37,11 +37,10 @@ expect_eq "no copy is left" "$(find "$DORVANE_BUILD_ROOT/wine" -maxdepth 1 -name
 
 ran=$(grep '^wine64 .* --arg$' "$FAKE_WINE_LOG" | awk '{print $2}')
 [[ $ran == "$DORVANE_BUILD_ROOT/wine/dpi."* ]] || fail "the program ran in [$ran]"
-# In the copy, in this order: a server that ends with its last program, the value set, the
-# server waited out, the program.
+# In the copy, in this order: the value set, the server ended and waited for, the program.
 expect_eq "what ran in the copy" "$(grep -F " $ran " "$FAKE_WINE_LOG" | sed "s|$ran|COPY|" | head -n 4)" \
-  "wineserver COPY -p0 (present)
-wine64 COPY reg add HKCU\\Control Panel\\Desktop /v LogPixels /t REG_DWORD /d 144 /f
+  "wine64 COPY reg add HKCU\\Control Panel\\Desktop /v LogPixels /t REG_DWORD /d 144 /f
+wineserver COPY -k (present)
 wineserver COPY -w (present)
 wine64 COPY $scratch/program.exe --arg"
 stopped=$(grep '^wineserver ' "$FAKE_WINE_LOG" | awk '{print $2}' | sort -u)
