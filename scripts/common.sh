@@ -164,8 +164,8 @@ both_trees() {
   for tree; do echo "subdirs(\"$tree\")"; done >"$dir/CTestTestfile.cmake"
 }
 
-# check_tree DIR: every test in DIR has a time-out and is judged by its exit code, not by its
-# output alone (the native tree's own check, run on DIR); one failure when not.
+# check_tree DIR: every test in DIR has a time-out (the native tree's own check, run on DIR); one
+# failure when not.
 check_tree() {
   mkdir -p "$logs_dir"
   if ! DORVANE_TEST_TREE=$1 bash "$dorvane_root/tests/scripts/timeouts_test.sh" >"$logs_dir/check-tree.txt" 2>&1; then
