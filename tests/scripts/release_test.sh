@@ -74,6 +74,10 @@ elif ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$tested/CMakeCache.txt" 2
   echo "the tested tree's executable: not taken, $tested is no tree of $root"
 elif ! ninja -C "$tested" -n src/app/Dorvane.exe 2>/dev/null | grep -q "no work to do"; then
   echo "the tested tree's executable: not taken, $tested is not up to date"
+elif grep -q '^CMAKE_CXX_COMPILER_LAUNCHER:STRING=.' "$tested/CMakeCache.txt"; then
+  # A compiler cache hands the compiler paths of its own making, which land in the debug
+  # records (the code is the same): the release's tree is built without one.
+  echo "the tested tree's executable: not taken, $tested was built through a compiler launcher"
 else
   echo "the tested tree's executable is the first release's; the second is built apart"
   take=(env DORVANE_RELEASE_TREE="$tested")
