@@ -16,6 +16,19 @@ closing_line_at_exit
 
 session_setup || step_failed "the set-up failed"
 expect_skips
+# The Wine prefix the tests copy takes about a minute to make on a fresh machine, much of it
+# waiting on Wine's own start-up: it is made while the trees build.
+mkdir -p "$build/wine" || step_failed "no folder for the Wine prefix"
+bash scripts/wine-prefix.sh "$build/wine/template" >"$build/wine/template.log" 2>&1 &
+prefix_maker=$!
+stop_prefix_maker() {
+  [ -n "$prefix_maker" ] || return 0
+  kill "$prefix_maker" 2>/dev/null || true
+  wait "$prefix_maker" 2>/dev/null || true
+  prefix_maker=""
+}
+# The closing line still comes last, and judges by the code the script was ending with.
+trap 'status=$?; stop_prefix_maker; (exit "$status"); finish' EXIT
 bash scripts/build.sh || step_failed "the build failed"
 
 # The i686 product must be what we promise: a GUI-subsystem PE32 executable with no DLL of
@@ -32,6 +45,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # Every Windows-side tree runs on the same display and in the same prefix; a tree added here
 # is one more run_tree line.
 session_display || step_failed "no virtual display"
+if ! wait "$prefix_maker"; then
+  prefix_maker=""
+  cat "$build/wine/template.log" >&2
+  step_failed "the Wine prefix could not be made"
+fi
+prefix_maker=""
 session_wine || step_failed "no Wine prefix"
 
 # The x86-64 tree holds its in-process suites and every end-to-end scenario against both
