@@ -73,8 +73,9 @@ session_wine() {
   session_hold_run_lock "$session_prefix/.dorvane-run" || return 1
   # A shared hold on the template's lock: wine-prefix.sh remakes it only under the exclusive
   # one, so the copy never sees a template half made.
-  flock -s "$template/.dorvane-prefix" sh -c '[ -f "$1/.dorvane-ready" ] && cp -a "$1/." "$2/"' \
-    sh "$template" "$session_prefix" || return 1
+  flock -s "$template/.dorvane-prefix" bash -c \
+    'source "$3" && [ -f "$1/.dorvane-ready" ] && prefix_clone "$1" "$2"' \
+    bash "$template" "$session_prefix" "$dorvane_root/scripts/prefix-copy.sh" || return 1
   export DORVANE_WINEPREFIX=$session_prefix
   # The prefix's server, services and desktop start here, away from ctest's output pipes and
   # outside every measurement: whichever test started them would otherwise be held open by
@@ -133,6 +134,46 @@ skipped=0
 not_run=0
 logs_dir=$DORVANE_BUILD_ROOT/logs
 
+# The skips a run may have (tests/expected_skips.txt) and the kinds of this machine they are
+# judged by; with no list (the scripts' own checks), every skip counts as one.
+skip_list=""
+machine_kinds=""
+# expect_skips: from here on, a skip not on the list is a failure.
+expect_skips() {
+  local dir
+  skip_list=$dorvane_root/tests/expected_skips.txt
+  machine_kinds=$(bash "$dorvane_root/scripts/setup.sh" --i686-kind 2>/dev/null) || machine_kinds=""
+  # Whether chattr +i can be used where the tests' folders are: they live under the build root.
+  mkdir -p "$DORVANE_BUILD_ROOT" 2>/dev/null
+  if dir=$(mktemp -d "$DORVANE_BUILD_ROOT/chattr-probe.XXXXXX" 2>/dev/null); then
+    if chattr +i "$dir" 2>/dev/null; then
+      chattr -i "$dir"
+    else
+      machine_kinds+=,no-chattr
+    fi
+    rmdir "$dir" 2>/dev/null
+  fi
+}
+
+# both_trees DIR TREE...: makes DIR a ctest folder that holds every TREE's tests, so one ctest
+# runs them all and schedules them together.
+both_trees() {
+  local dir=$1 tree
+  shift
+  mkdir -p "$dir" || return 1
+  for tree; do echo "subdirs(\"$tree\")"; done >"$dir/CTestTestfile.cmake"
+}
+
+# check_tree DIR: every test in DIR has a time-out (the native tree's own check, run on DIR); one
+# failure when not.
+check_tree() {
+  mkdir -p "$logs_dir"
+  if ! DORVANE_TEST_TREE=$1 bash "$dorvane_root/tests/scripts/timeouts_test.sh" >"$logs_dir/check-tree.txt" 2>&1; then
+    sed "s/^/${0##*\/}: $(basename "$1"): /" "$logs_dir/check-tree.txt"
+    failed=$((failed + 1))
+  fi
+}
+
 # Runs ctest in DIR and adds what it reports; NAME names the log and the JUnit file. A ctest that
 # fails without reporting a failed test (a discovery error, a crash), a tree that runs no test
 # and results that cannot be read each count as one failure.
@@ -147,7 +188,10 @@ run_tree() {
   p=0 f=0 s=0 n=0
   if [ ! -f "$logs_dir/$name.xml" ]; then
     [ "$rc" -ne 0 ] || { echo "${0##*/}: ctest in $dir wrote no results file" && f=1; }
-  elif counts=$(python3 "$dorvane_root/scripts/tally.py" "$logs_dir/$name.xml" 2>&1); then
+  elif counts=$(python3 "$dorvane_root/scripts/tally.py" ${skip_list:+--expected "$skip_list"} \
+    ${skip_list:+--machine "$machine_kinds"} "$logs_dir/$name.xml" 2>"$logs_dir/$name.tally"); then
+    # The skips that are not on the list, each named.
+    sed "s/^/${0##*\/}: /" "$logs_dir/$name.tally"
     read -r p f s n <<<"$counts"
     # ctest ends with code 0 when a tree holds no test (or a filter matched none): a run that
     # proved nothing is not a pass.
@@ -156,7 +200,7 @@ run_tree() {
       f=1
     fi
   else
-    echo "${0##*/}: the results of ctest in $dir cannot be read: $(tail -n 1 <<<"$counts")"
+    echo "${0##*/}: the results of ctest in $dir cannot be read: $(tail -n 1 "$logs_dir/$name.tally")"
     f=1
   fi
   if [ "$rc" -ne 0 ] && [ "$f" -eq 0 ]; then
@@ -180,13 +224,21 @@ session_setup() {
   esac
 }
 
-# Counts the tests ctest would run in DIR with these arguments as not run, and says why.
+# Counts the i686 tests ctest would run in DIR with these arguments as not run, and says why. A
+# ctest that cannot list them counts as one failure: their number is unknown, not 0.
+i686_not_run=0
 count_not_run() {
-  local dir=$1 n
+  local dir=$1 listing n
   shift
-  n=$(ctest --test-dir "$dir" -N "$@" 2>/dev/null | sed -n 's/^Total Tests: //p')
-  echo "${0##*/}: ${n:-0} i686 tests in $dir not run: 32-bit programs cannot start on this machine"
-  not_run=$((not_run + ${n:-0}))
+  if ! listing=$(ctest --test-dir "$dir" -N "$@" 2>&1) ||
+    ! n=$(sed -n 's/^Total Tests: \([0-9]\+\)$/\1/p' <<<"$listing") || [ -z "$n" ]; then
+    echo "${0##*/}: the i686 tests in $dir cannot be listed: $(tail -n 1 <<<"$listing")"
+    failed=$((failed + 1))
+    return
+  fi
+  echo "${0##*/}: $n i686 tests in $dir not run: 32-bit programs cannot start on this machine"
+  not_run=$((not_run + n))
+  i686_not_run=$((i686_not_run + n))
 }
 
 closing_line() {
@@ -196,10 +248,21 @@ closing_line() {
 # For the scripts that end with the closing line (test.sh, e2e.sh): `closing_line_at_exit` makes
 # whatever ends the script stop its own display and prefix and print the line, and a run ended
 # by anything but its last line (a signal, a failed step) counts as failed.
+#
+# A test not run leaves the product untested where it was to be tested: the run fails. Only on a
+# machine that cannot run the i686 side at all, DORVANE_ALLOW_NO_I686=1 lets the i686 tests go
+# unrun (a developer's machine; CI never sets it). A test left out by any other cause, a
+# disabled one included, still fails the run.
 finish() {
-  local rc=$?
+  local rc=$? left=$not_run
   session_end
   if [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
+  [ "${DORVANE_ALLOW_NO_I686:-}" != 1 ] || left=$((left - i686_not_run))
+  if [ "$left" -gt 0 ]; then
+    echo "${0##*/}: $left tests not run: a run that leaves tests out does not pass" \
+      "(DORVANE_ALLOW_NO_I686=1 excuses the i686 tests on a machine that cannot start them)"
+    failed=$((failed + 1))
+  fi
   closing_line
   [ "$failed" -eq 0 ] || exit 1
 }

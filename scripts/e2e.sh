@@ -15,13 +15,15 @@ closing_line_at_exit
 # The scenarios drive both builds' Dorvane.exe (names ending in .win64 and .win32; `-L e2e-win64`
 # runs one build's alone).
 bash "$dorvane_root/scripts/build.sh" win64 --target e2e_programs || step_failed "the build failed"
-# The soak loads a helper library of the program's own width into it, so the i686 helpers too.
+# The soak and the regional scenario load helpers of the program's own width into it, so the
+# i686 helpers too.
 bash "$dorvane_root/scripts/build.sh" win32 --target Dorvane --target e2e_object_counter \
-  --target e2e_load_library || step_failed "the build failed"
+  --target e2e_load_library --target e2e_regional_change || step_failed "the build failed"
 
 # After a reboot the binfmt_misc handler that starts the i686 program is gone; the set-up
 # registers it again (in about a second when nothing else is missing).
 session_setup || step_failed "the set-up failed"
+expect_skips
 session_display || step_failed "no virtual display"
 session_wine || step_failed "no Wine prefix"
 if [ "$i686_side" = yes ]; then

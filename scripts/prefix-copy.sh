@@ -4,6 +4,20 @@
 # prefix_copy_make BASE NAME: copies BASE to a new folder BUILD_ROOT/wine/NAME.XXXXXX, named in
 # $prefix_copy, and removes it, after stopping its server, when the calling script ends.
 prefix_copy=""
+
+# prefix_clone FROM TO: copies the prefix FROM into the empty folder TO. The system folders
+# (drive_c/windows/system32 and syswow64) hold most of a prefix's gigabyte and nothing run in
+# a copy writes there, so their files are hard links to FROM's; every other file, the registry
+# included, is a copy of its own. (A Wine update would rewrite the system folders on the next
+# start: a prefix made by an older Wine is made again by wine-prefix.sh, not updated in place.)
+prefix_clone() {
+  local from=$1 to=$2 shared
+  tar -C "$from" --exclude=./drive_c/windows/system32 --exclude=./drive_c/windows/syswow64 \
+    -cf - . | tar -C "$to" -xpf - || return 1
+  for shared in drive_c/windows/system32 drive_c/windows/syswow64; do
+    [ ! -d "$from/$shared" ] || cp -a --link "$from/$shared" "$to/$shared" || return 1
+  done
+}
 prefix_copy_remove() {
   [ -n "$prefix_copy" ] || return 0
   WINEPREFIX=$prefix_copy "${DORVANE_WINE_DIR:-/usr/lib/wine}/wineserver" -k >/dev/null 2>&1 || true
@@ -18,6 +32,6 @@ prefix_copy_make() {
   trap prefix_copy_remove EXIT
   # The base prefix's server may be running; its registry is on disk as it last saved it, which
   # holds every setting the prefix was made with. The copy belongs to no run of test.sh.
-  cp -a "$base/." "$prefix_copy/" || return 1
+  prefix_clone "$base" "$prefix_copy" || return 1
   rm -f "$prefix_copy/.dorvane-run"
 }

@@ -12,6 +12,9 @@
 # Usage: release.sh [COMMIT]      another commit than the checked-out one (a tag, a hash)
 # Environment: DORVANE_BUILD_ROOT  the release's tree is BUILD_ROOT/release (default build/)
 #              DORVANE_DIST        where the zip goes (default dist/ in the repository)
+#              DORVANE_RELEASE_TREE  an i686 tree built from this checkout, clean and at the
+#                                  commit, and up to date (the tree the tests ran): its
+#                                  Dorvane.exe is taken instead of a build of the release's own
 # Needs what scripts/setup.sh installs, and git.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -49,8 +52,23 @@ version=$(sed -n 's/^#define DORVANE_VERSION_\(MAJOR\|MINOR\|PATCH\|BUILD\) \([0
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
   stop "resources/version.h of $commit gives no version (got '$version')"
 
-say "building Dorvane $version (i686) from $commit in $work"
-DORVANE_BUILD_ROOT=$work bash "$work/source/scripts/build.sh" win32 --target Dorvane
+tree=${DORVANE_RELEASE_TREE:-}
+if [ -n "$tree" ]; then
+  # Only a tree that is this commit's, byte for byte, stands for a build of it.
+  [ "$commit" = "$(git -C "$root" rev-parse HEAD)" ] &&
+    [ -z "$(git -C "$root" status --porcelain --untracked-files=no)" ] ||
+    stop "$tree is not taken: the release is of $commit, and the checkout is not that commit, clean"
+  grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$tree/CMakeCache.txt" 2>/dev/null ||
+    stop "$tree is not taken: it is no tree of $root"
+  ninja -C "$tree" -n src/app/Dorvane.exe 2>/dev/null | grep -q "no work to do" ||
+    stop "$tree is not taken: it is not up to date"
+  say "taking Dorvane $version (i686) of $commit from $tree"
+  mkdir -p "$work/win32/src/app"
+  cp "$tree/src/app/Dorvane.exe" "$work/win32/src/app/Dorvane.exe"
+else
+  say "building Dorvane $version (i686) from $commit in $work"
+  DORVANE_BUILD_ROOT=$work bash "$work/source/scripts/build.sh" win32 --target Dorvane
+fi
 exe=$work/stage/Dorvane.exe
 # strip writes a new PE header and stamps it with SOURCE_DATE_EPOCH when that is set, else with
 # the time of day; 0 keeps the linker's empty stamp.

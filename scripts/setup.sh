@@ -15,6 +15,7 @@
 # Usage: setup.sh               set up what is missing
 #        setup.sh --i686        only make sure that 32-bit programs start
 #        setup.sh --check-i686  only check that they start; say what to do when they do not
+#        setup.sh --i686-kind   print how they start: "qemu" through a handler, "i386" natively
 #
 # What it touches can be moved, so its checks can run it against a stand-in machine:
 #   DORVANE_SETUP_ETC    the configuration folder (default /etc)
@@ -256,6 +257,12 @@ setup_i386() {
 case ${1:-} in
   --i686)
     setup_i386
+    exit 0
+    ;;
+  --i686-kind)
+    # The kind of machine for the list of expected skips: "qemu" where a handler runs 32-bit x86
+    # programs (the kernel runs none itself), "i386" where the kernel runs them.
+    if [ -n "$(i386_handlers)" ]; then echo qemu; else echo i386; fi
     exit 0
     ;;
   --check-i686)

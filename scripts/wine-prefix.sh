@@ -14,9 +14,13 @@ set -euo pipefail
 prefix=${1:?prefix folder}
 wine_dir=${DORVANE_WINE_DIR:-/usr/lib/wine}
 # Ready, unless it was made before wine32 was installed: such a prefix has no 32-bit system
-# folder and cannot start the i686 program, so it is made again (it carries our marks).
+# folder and cannot start the i686 program, so it is made again (it carries our marks). So is
+# one made by another Wine: Wine would update it in place at its next start, and the copies the
+# runs make share its system folders' files (prefix-copy.sh).
+# The loader's size and time stand for the Wine it belongs to (asking it costs a process).
+wine_version=$(stat -L -c '%s %Y' "$wine_dir/wine64" 2>/dev/null || true)
 ready() {
-  [ -f "$prefix/.dorvane-ready" ] &&
+  [ -f "$prefix/.dorvane-ready" ] && [ "$(cat "$prefix/.dorvane-ready")" = "$wine_version" ] &&
     { [ ! -x "$wine_dir/wine" ] || [ -d "$prefix/drive_c/windows/syswow64" ]; }
 }
 ready && exit 0
@@ -93,4 +97,4 @@ iconv -f utf-8 -t utf-16le "$tmp/settings.txt" | { printf '\377\376'; cat; } >"$
 if [ -f /usr/share/wine/fonts/marlett.ttf ]; then
   cp /usr/share/wine/fonts/marlett.ttf "$prefix/drive_c/windows/Fonts/"
 fi
-touch "$prefix/.dorvane-ready"
+echo "$wine_version" >"$prefix/.dorvane-ready"

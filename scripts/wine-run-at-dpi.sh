@@ -18,9 +18,11 @@ source "$here/prefix-copy.sh"
 prefix_copy_make "$base" dpi
 copy=$prefix_copy
 # Wine's own reg.exe writes the value; the copy's server saves it as it ends, and the program's
-# start brings up a new server that reads it.
+# start brings up a new server that reads it. The server is ended at once (-k, which saves the
+# registry as it goes): left alone, it and Wine's own services would linger seconds after reg.exe.
 WINEPREFIX=$copy WINEDEBUG=-all "$wine_dir/wine64" reg add 'HKCU\Control Panel\Desktop' \
   /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+WINEPREFIX=$copy "$wine_dir/wineserver" -k 2>/dev/null || true
 WINEPREFIX=$copy "$wine_dir/wineserver" -w
 status=0
 DORVANE_WINEPREFIX=$copy DORVANE_TEST_DPI=$dpi "$here/wine-run.sh" "$@" || status=$?

@@ -22,12 +22,32 @@ if [ -f "${1:-}" ] && [ "$(od -An -tx2 -j "$(od -An -tu4 -j 60 -N4 "$1" | tr -d 
   # A handler registered at set-up does not outlive a reboot: say so, not a bare failure.
   bash "$here/setup.sh" --check-i686 || exit 1
 fi
-[ "$locale" = zh_CN.UTF-8 ] && exec "$loader" "$@"
-# The prefix keeps one set of regional settings, and a program of another locale replaces them
-# with its locale's defaults as it starts; Chinese programs beside it or after it would find
-# those instead of the values the prefix pins. It runs in a copy of the prefix.
-source "$here/prefix-copy.sh"
-prefix_copy_make "$prefix" locale
+# A GoogleTest program told of a premature-exit file (TEST_PREMATURE_EXIT_FILE, a host path, as
+# ctest's ENVIRONMENT gives it) makes the file as its tests start and removes it once they have
+# all been run and reported: a file still there afterwards means the program ended in the middle,
+# by an exit of its own or a crash that the exit code may not show. The program gets the path as
+# a Windows one, through drive Z:, which is the host's root.
+premature=${TEST_PREMATURE_EXIT_FILE:-}
+if [ -n "$premature" ]; then
+  rm -f "$premature"
+  export TEST_PREMATURE_EXIT_FILE="Z:${premature//\//\\}"
+elif [ "$locale" = zh_CN.UTF-8 ]; then
+  exec "$loader" "$@"
+fi
 rc=0
-WINEPREFIX=$prefix_copy "$loader" "$@" || rc=$?
+if [ "$locale" = zh_CN.UTF-8 ]; then
+  "$loader" "$@" || rc=$?
+else
+  # The prefix keeps one set of regional settings, and a program of another locale replaces
+  # them with its locale's defaults as it starts; Chinese programs beside it or after it would
+  # find those instead of the values the prefix pins. It runs in a copy of the prefix.
+  source "$here/prefix-copy.sh"
+  prefix_copy_make "$prefix" locale
+  WINEPREFIX=$prefix_copy "$loader" "$@" || rc=$?
+fi
+if [ -n "$premature" ] && [ -e "$premature" ]; then
+  echo "wine-run.sh: $1 ended before all its tests had run (exit code $rc)" >&2
+  rm -f "$premature"
+  [ "$rc" -ne 0 ] || rc=1
+fi
 exit "$rc"

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,18 +51,26 @@ inline void RunHostProgram(const std::wstring& program, const std::string& argum
 // removed: what a user with Modify on the files and no right on the folder has on Windows. Wine
 // runs as root here, so no permission refuses it anything; the Linux immutable attribute on the
 // folder does, and Wine reports it as access denied. `waitMs` bounds each run of the host
-// program that sets or lifts the attribute.
+// program that sets or lifts the attribute. Where the host has no chattr, or refuses it (no
+// CAP_LINUX_IMMUTABLE, a file system without the attribute), the folder is not made one and
+// Why() says so; a host program that does not report within `waitMs` throws: that is no
+// property of the machine, and must not pass as one.
 class FolderWithoutCreation {
  public:
   explicit FolderWithoutCreation(const std::wstring& dir, DWORD waitMs = 60000)
       : dir_(dir), unix_(UnixPath(dir)), waitMs_(waitMs) {
-    if (unix_.empty() || !Change("+i")) return;
+    if (unix_.empty()) {
+      why_ = "the folder has no path on the host";
+      return;
+    }
+    if (!Change("+i", true)) return;
     const auto probe = dir_ + L"\\probe.new";
     HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       CloseHandle(h);
       DeleteFileW(probe.c_str());
-      Change("-i");
+      Change("-i", true);
+      why_ = "the immutable attribute does not stop a file's creation here";
       return;
     }
     refused_ = GetLastError();
@@ -72,28 +81,49 @@ class FolderWithoutCreation {
   FolderWithoutCreation& operator=(const FolderWithoutCreation&) = delete;
 
   bool Active() const { return active_; }
+  // Why the folder could not be made one where nothing is created; empty when it was.
+  const std::string& Why() const { return why_; }
   DWORD Refused() const { return refused_; }
   void Lift() {
-    if (active_) Change("-i");
+    if (active_) Change("-i", false);
     active_ = false;
   }
 
  private:
-  // Wine reports a program of the host as ended before it has run, so the change is followed by
-  // a mark beside the folder, which is waited for.
-  bool Change(const char* how) {
+  // Wine reports a program of the host as ended before it has run, so the host program leaves
+  // its outcome in a mark beside the folder, written whole (renamed into place), which is
+  // waited for: "ok", or chattr's own words when it is missing or refused.
+  bool Change(const char* how, bool lateThrows) {
     const auto marker = dir_ + L".changed";
-    RunHostProgram(
-        L"Z:\\bin\\sh",
-        std::string("-c \"chattr ") + how + " '" + unix_ + "' && touch '" + unix_ + ".changed'\"",
-        waitMs_);
-    const ULONGLONG deadline = GetTickCount64() + 30000;
-    while (!(GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES)) {
-      if (GetTickCount64() > deadline) return false;
+    const std::string mark = unix_ + ".changed";
+    RunHostProgram(L"Z:\\bin\\sh",
+                   std::string("-c \"if chattr ") + how + " '" + unix_ + "' 2>'" + mark +
+                       ".new'; then echo ok >'" + mark + ".new'; fi; mv -f '" + mark + ".new' '" +
+                       mark + "'\"",
+                   waitMs_);
+    const ULONGLONG deadline = GetTickCount64() + waitMs_;
+    while (GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      if (GetTickCount64() > deadline) {
+        if (!lateThrows) return false;
+        throw std::runtime_error(std::string("chattr ") + how + " did not report within " +
+                                 std::to_string(waitMs_) + " ms");
+      }
       Sleep(20);
     }
+    std::string said;
+    HANDLE h = CreateFileW(marker.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      char text[512];
+      DWORD got = 0;
+      if (ReadFile(h, text, sizeof text, &got, nullptr)) said.assign(text, got);
+      CloseHandle(h);
+    }
     DeleteFileW(marker.c_str());
-    return true;
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+    if (said == "ok") return true;
+    why_ = std::string("chattr ") + how + " cannot be used here: " + said;
+    return false;
   }
 
   std::wstring dir_;
@@ -101,6 +131,7 @@ class FolderWithoutCreation {
   DWORD waitMs_;
   bool active_ = false;
   DWORD refused_ = 0;
+  std::string why_;
 };
 
 // The names in `folder`, sorted, without "." and "..".

@@ -81,14 +81,6 @@ class OtherWindow {
   DWORD threadId_ = 0;
 };
 
-// The folder this program runs from; its helper library and the loader are built beside it.
-std::wstring OwnFolder() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder = path;
-  return folder.substr(0, folder.find_last_of(L"\\/"));
-}
-
 // The user's short date format in the prefix, put back as it was when the scope ends: every
 // later test of the run reads it at its program's start.
 class ShortDateKept {
@@ -145,17 +137,16 @@ std::vector<std::wstring> StampsBetween(const SYSTEMTIME& from, const SYSTEMTIME
 // before Windows announces the change keep the format read at start; once WM_SETTINGCHANGE has
 // come, the next line has the new one.
 TEST(RegionalSettings, AChangeWhileRunningReachesTheNextLogLine) {
-  // The library that changes the settings from inside the program is built in this x86-64
-  // tree only, and an i686 process cannot load it.
-  if (g_i686) GTEST_SKIP() << "the helper library loaded into the program is x86-64";
   ShortDateKept kept;
   HttpResponder http;
   ScenarioFolder folder(g_runs, RunName());
   folder.Write("UrlList.dat", JoinCrLf({http.Url()}));
   folder.Write("SetUp.ini", "[TimeSet]\r\ntime=600\r\n");
   App app(g_exe, folder);
-  LoadIntoProgram(app, OwnFolder() + L"\\e2e_load_library.exe",
-                  OwnFolder() + L"\\e2e_regional_change.dll");
+  // The library that changes the settings from inside the program, and its loader, are of the
+  // program's width: built in the program's own tree.
+  const std::wstring helpers = HelpersBeside(g_exe);
+  LoadIntoProgram(app, helpers + L"\\e2e_load_library.exe", helpers + L"\\e2e_regional_change.dll");
 
   app.Send(ids::ToolButton1);
   auto log = Log(app);
@@ -616,11 +607,14 @@ TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
   // server; when that check sees the pointer over the next control before the move's
   // WM_MOUSEMOVE has reached the program, it hides the hint and starts the short delay, and the
   // move's message, arriving while no hint shows, starts the first delay over again. That race
-  // is the test bench's, not the program's, and a loaded machine loses it now and then: the
-  // switch is tried up to three times and passes when one of them comes at once.
+  // is the test bench's, not the program's, and a loaded machine loses it now and then. Its sign
+  // is a switch that took one whole first delay again: no less than the first delay's least
+  // (400 ms, as below) and less than two of this try's first delays. A try with that sign is
+  // tried again, up to three times; a switch that is slow without it fails at once.
   std::string switches;
   bool atOnce = false;
-  for (int attempt = 0; attempt < 3 && !atOnce; ++attempt) {
+  bool slowWithoutTheRace = false;
+  for (int attempt = 0; attempt < 3 && !atOnce && !slowWithoutTheRace; ++attempt) {
     restAway();
     const ULONGLONG onField = pointAt(app.Control(ids::SpinEdit1));
     const ULONGLONG firstAfter = MillisecondsUntil(
@@ -632,10 +626,19 @@ TEST(ShellFocus, HintsComeAfterHalfASecondSwitchAtOnceAndGoAfterTwoAndAHalf) {
         "the hint over 秒(10 - 600)", 5000, state);
     // "At once" against the first delay of the same try, so a slow machine slows both alike.
     atOnce = switchedAfter * 2 < firstAfter;
+    const bool theRace = switchedAfter >= 400u && switchedAfter < 2 * firstAfter;
+    slowWithoutTheRace = !atOnce && !theRace;
     switches += " first " + std::to_string(firstAfter) + " ms, switch " +
                 std::to_string(switchedAfter) + " ms;";
   }
-  EXPECT_TRUE(atOnce) << "no switch came at once:" << switches;
+  if (slowWithoutTheRace) {
+    ADD_FAILURE() << "a switch came neither at once nor after one whole first delay, the sign "
+                     "of the test bench's race:"
+                  << switches;
+  } else {
+    EXPECT_TRUE(atOnce) << "no switch came at once in three tries, each lost to the race:"
+                        << switches;
+  }
 
   std::printf(
       "hint shown after %llu ms, hidden %llu ms later; first over the field and switches:%s\n",

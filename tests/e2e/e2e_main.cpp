@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scenario_support.h"
+#include "skip_by_exit_code.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  dorvane::test::SkipByExitCode::Install();
   const bool i686 = argc == 4 && std::strcmp(argv[3], "win32") == 0;
   if (argc != 4 || (!i686 && std::strcmp(argv[3], "win64") != 0)) {
     fprintf(stderr, "usage: %s [gtest flags] Dorvane.exe RUNS_FOLDER win64|win32\n", argv[0]);
@@ -49,10 +51,10 @@ int main(int argc, char** argv) {
   // would count as passed.)
   if (i686 && GetFileAttributesW(dorvane::e2e::g_exe.c_str()) == INVALID_FILE_ATTRIBUTES) {
     printf(
-        "[  SKIPPED ] no i686 Dorvane.exe at \"%s\": scripts/build.sh gives the x86-64 tree "
+        "[   SKIP   ] no i686 Dorvane.exe at \"%s\": scripts/build.sh gives the x86-64 tree "
         "the win32 tree's as DORVANE_I686_EXE\n",
         argv[1]);
-    return 0;
+    return dorvane::test::kSkippedExitCode;
   }
   // What the build name promises is checked on the running process, not on the file: a
   // scenario of the i686 build fails unless the program it started runs as an i386 image.
@@ -70,5 +72,5 @@ int main(int argc, char** argv) {
       fprintf(stderr, "%s started no program: it is no scenario of the i686 build\n", name.c_str());
     rc = 1;
   }
-  return rc;
+  return dorvane::test::SkipByExitCode::ExitCode(rc);
 }

@@ -88,7 +88,7 @@ TEST(FileEdges, AFolderWhereFilesMayBeWrittenButNotCreatedStillTakesTheExitsSave
   ASSERT_EQ(log.size(), kEarlier.size() + 1) << Show(log);
 
   FolderWithoutCreation locked(folder.Dir(), Deadline(30000));
-  if (!locked.Active()) GTEST_SKIP() << "the folder could not be made one where nothing is created";
+  if (!locked.Active()) GTEST_SKIP() << locked.Why();
   EXPECT_EQ(locked.Refused(), DWORD{ERROR_ACCESS_DENIED});
   app.Command(ids::ToolButton6);
   AnswerExit(app, IDYES);

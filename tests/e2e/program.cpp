@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -146,12 +147,18 @@ App::App(const std::wstring& exe, const ScenarioFolder& folder, DWORD startTimeo
   std::wstring commandLine = L"\"" + copy + L"\"";
   // Started held, and let go only inside the job that ends it with this driver. Wine answers
   // ERROR_INTERNAL_ERROR, now and then under load, when the new process could not be set up at
-  // all; nothing of it exists then, and the start is tried again.
+  // all; nothing of it exists then, and the start is tried again. Each such try is reported, so
+  // a run shows how often the excuse was taken.
   BOOL started = FALSE;
-  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+  for (int attempt = 1; attempt <= 3 && !started; ++attempt) {
     started = CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                              CREATE_SUSPENDED, nullptr, folder.Dir().c_str(), &startup, &process_);
-    if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+    if (started) break;
+    const DWORD error = GetLastError();
+    if (error != ERROR_INTERNAL_ERROR) break;
+    std::printf("starting Dorvane.exe: try %d of 3 failed with ERROR_INTERNAL_ERROR\n", attempt);
+    std::fflush(stdout);
+    SetLastError(error);
   }
   Must(started != FALSE, "starting Dorvane.exe");
   pid_ = process_.dwProcessId;
@@ -476,6 +483,13 @@ void LoadIntoProgram(const App& app, const std::wstring& loader, const std::wstr
   if (code != 0)
     throw DriverError("the program did not load " + ToUtf8(library) + " (loader code " +
                       std::to_string(code) + ")");
+}
+
+std::wstring HelpersBeside(const std::wstring& exe) {
+  // TREE\src\app\Dorvane.exe -> TREE\tests\e2e
+  std::wstring tree = exe;
+  for (int up = 0; up < 3; ++up) tree = tree.substr(0, tree.find_last_of(L"\\/"));
+  return tree + L"\\tests\\e2e";
 }
 
 }  // namespace dorvane::e2e

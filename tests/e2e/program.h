@@ -98,4 +98,8 @@ class App {
 // knows). Throws unless the library is loaded.
 void LoadIntoProgram(const App& app, const std::wstring& loader, const std::wstring& library);
 
+// The folder of the helpers built beside `exe` (a tree's src/app/Dorvane.exe), each of that
+// program's width: that tree's tests/e2e.
+std::wstring HelpersBeside(const std::wstring& exe);
+
 }  // namespace dorvane::e2e

@@ -3,7 +3,6 @@
 // for an answer refuses the end and tells the shut-down screen why.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
@@ -106,15 +105,15 @@ TEST(SessionEnd, TheAboutBoxGivesWayToTheExitQuestion) {
   }
 }
 
-// A question waits for its answer when the session ends: the end is refused at once, with the
-// reason in the program's language, and the reason goes when the question is answered.
-TEST(SessionEnd, ABoxThatWaitsRefusesWithAReason) {
+// A question waits for its answer when the session ends: the end is refused at once, and asked
+// again after the answer, the session's question comes as usual. With `reasons`, the refusal
+// also carries the reason in the program's language, which goes when the question is answered.
+void ABoxThatWaitsRefuses(bool reasons) {
   ScenarioFolder folder(g_runs, RunName());
   folder.Write("UrlList.dat", JoinCrLf({ClosedLoopbackUrl(), ClosedLoopbackUrl()}));
   folder.Write("SetUp.ini", kQuietSetUp);
   App app(g_exe, folder);
-  const bool reasonsKept = SystemKeepsReasons();
-  if (reasonsKept) {
+  if (reasons) {
     EXPECT_EQ(BlockReason(app.Main()), std::nullopt);
   }
 
@@ -125,21 +124,26 @@ TEST(SessionEnd, ABoxThatWaitsRefusesWithAReason) {
       SendWaiting(app.Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, "WM_QUERYENDSESSION");
   EXPECT_EQ(allowed, FALSE);
   EXPECT_EQ(app.Boxes(), std::vector<HWND>{box.hwnd}) << "a second box came";
-  if (reasonsKept) {
+  if (reasons) {
     EXPECT_EQ(Show(BlockReason(app.Main()).value_or(L"(none)")), Show(kBlockReason));
-  } else {
-    // Wine keeps no reasons; only the refusal and the box can be seen.
-    std::fprintf(stderr, "this system keeps no shut-down block reasons\n");
   }
 
   app.Answer(box, IDNO);
   app.Settle();
-  if (reasonsKept) {
+  if (reasons) {
     EXPECT_EQ(BlockReason(app.Main()), std::nullopt) << "the reason stayed";
   }
-  // Asked again, the session's question comes as usual.
   EXPECT_EQ(QueryEndSession(app, ENDSESSION_LOGOFF, IDNO), FALSE);
   EXPECT_TRUE(app.Running());
+}
+
+TEST(SessionEnd, ABoxThatWaitsRefuses) { ABoxThatWaitsRefuses(false); }
+
+// The reason is what the shut-down screen shows beside the program; a system that keeps none
+// (Wine) shows no screen either.
+TEST(SessionEnd, ABoxThatWaitsRefusesWithAReason) {
+  if (!SystemKeepsReasons()) GTEST_SKIP() << "this system keeps no shut-down block reasons";
+  ABoxThatWaitsRefuses(true);
 }
 
 // From Vista on, a program with no window in sight that has not answered the session's query

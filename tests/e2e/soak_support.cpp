@@ -124,13 +124,6 @@ ObjectCounts ObjectCounter::Read() {
   return *counts_;
 }
 
-std::wstring HelpersBeside(const std::wstring& exe) {
-  // TREE\src\app\Dorvane.exe -> TREE\tests\e2e
-  std::wstring tree = exe;
-  for (int up = 0; up < 3; ++up) tree = tree.substr(0, tree.find_last_of(L"\\/"));
-  return tree + L"\\tests\\e2e";
-}
-
 std::string Describe(const ObjectCounts& counts) {
   char text[256];
   std::snprintf(

@@ -67,10 +67,6 @@ class ObjectCounter {
   const ObjectCounts* counts_ = nullptr;
 };
 
-// The folder of the helpers built beside `exe` (a tree's src/app/Dorvane.exe): that tree's
-// tests/e2e.
-std::wstring HelpersBeside(const std::wstring& exe);
-
 // The counts a soak compares, in one line for a failure message or a benchmark note.
 std::string Describe(const ObjectCounts& counts);
 

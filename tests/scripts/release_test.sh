@@ -7,8 +7,9 @@
 # the README.
 #
 # It builds the tracked files as they are in the working tree (committed or not; a new file
-# counts once it is added), and, where the i686 tree the tests ran is up to date with them,
-# checks that the release's executable is that tree's, stripped.
+# counts once it is added). Where the i686 tree the tests ran is of the same clean commit and up
+# to date, that tree's executable is the first release's, so the second release, built apart,
+# must come out as the very program the tests ran.
 source "$(dirname "${BASH_SOURCE[0]}")/check.sh"
 root=$(cd "$scripts/.." && pwd)
 
@@ -62,6 +63,26 @@ else
   echo "another clock: faketime is not installed; the second build runs at the real time"
 fi
 
+# The program the tests ran: the i686 tree beside this native one, when it was built from these
+# very files and nothing in it is out of date. Then it is the first release's executable, and
+# the second release, built apart, must come out the same: one build of the product fewer.
+tested=$(dirname "${DORVANE_TEST_TREE:-$root/build/native}")/win32
+take=()
+if [ "$clean" != yes ]; then
+  echo "the tested tree's executable: not taken, the working tree has changes"
+elif ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$tested/CMakeCache.txt" 2>/dev/null; then
+  echo "the tested tree's executable: not taken, $tested is no tree of $root"
+elif ! ninja -C "$tested" -n src/app/Dorvane.exe 2>/dev/null | grep -q "no work to do"; then
+  echo "the tested tree's executable: not taken, $tested is not up to date"
+elif grep -q '^CMAKE_CXX_COMPILER_LAUNCHER:STRING=.' "$tested/CMakeCache.txt"; then
+  # A compiler cache hands the compiler paths of its own making, which land in the debug
+  # records (the code is the same): the release's tree is built without one.
+  echo "the tested tree's executable: not taken, $tested was built through a compiler launcher"
+else
+  echo "the tested tree's executable is the first release's; the second is built apart"
+  take=(env DORVANE_RELEASE_TREE="$tested")
+fi
+
 # release.sh WHERE [command before it...]: one release into WHERE; its output goes to WHERE.log.
 release() {
   local where=$1
@@ -72,7 +93,11 @@ release() {
     exit 1
   fi
 }
-release "$first"
+release "$first" "${take[@]}"
+if [ ${#take[@]} -gt 0 ]; then
+  grep -q "taking Dorvane $version (i686) of $commit from $tested" "$first.log" ||
+    fail "the first release did not take the tested tree's executable: $(tail -n 3 "$first.log")"
+fi
 # The second, years later, on the other side of the world, in another language.
 release "$second" "${other[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$second/home" \
   TZ=Asia/Shanghai LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 NO_FAKE_STAT=1 DONT_FAKE_MONOTONIC=1 \
@@ -140,21 +165,3 @@ EOF
   fail "the release's zip: $out"
 fi
 
-# The program the tests ran: the i686 tree beside this native one, when it was built from these
-# very files and nothing in it is out of date.
-tested=$(dirname "${DORVANE_TEST_TREE:-$root/build/native}")/win32
-if [ "$clean" != yes ]; then
-  echo "the tested tree's executable: not compared, the working tree has changes"
-elif ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$tested/CMakeCache.txt" 2>/dev/null; then
-  echo "the tested tree's executable: not compared, $tested is no tree of $root"
-elif ! ninja -C "$tested" -n src/app/Dorvane.exe 2>/dev/null | grep -q "no work to do"; then
-  echo "the tested tree's executable: not compared, $tested is not up to date"
-else
-  SOURCE_DATE_EPOCH=0 i686-w64-mingw32-strip -o "$scratch/tested.exe" "$tested/src/app/Dorvane.exe"
-  if ! out=$(python3 "$(dirname "${BASH_SOURCE[0]}")/first_difference.py" "$scratch/tested.exe" \
-    "$first/$exe" 2>&1); then
-    fail "the release's executable is not the one the tests ran: $out"
-  else
-    echo "the tested tree's executable, stripped, is the release's"
-  fi
-fi

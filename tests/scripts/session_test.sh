@@ -66,21 +66,21 @@ at_exit_hooks+=('kill $live_holder 2>/dev/null; wait $live_holder 2>/dev/null')
 read -r held <"$scratch/live.fd"
 expect_eq "the live run's lock is held" "$held" held
 
-# A stand-in cp on the path notes whether the template's lock was held while it copied.
+# A stand-in tar on the path notes whether the template's lock was held while it copied.
 mkdir -p "$scratch/bin"
-cat >"$scratch/bin/cp" <<STUB
+cat >"$scratch/bin/tar" <<STUB
 #!/bin/sh
 for arg; do
-  [ "\$arg" = "$DORVANE_BUILD_ROOT/wine/template/." ] || continue
+  [ "\$arg" = "$DORVANE_BUILD_ROOT/wine/template" ] || continue
   if flock -n -x "$DORVANE_BUILD_ROOT/wine/template/.dorvane-prefix" true; then
     echo free >>"$scratch/cp.log"
   else
     echo held >>"$scratch/cp.log"
   fi
 done
-exec /bin/cp "\$@"
+exec /bin/tar "\$@"
 STUB
-chmod +x "$scratch/bin/cp"
+chmod +x "$scratch/bin/tar"
 (
   PATH=$scratch/bin:$PATH
   source "$scripts/common.sh"

@@ -62,3 +62,65 @@ passed=0 failed=0 skipped=0 not_run=0
 out=$(PATH=$scratch/cut-bin:$PATH run_tree cut "$scratch/empty/build" 2>&1; closing_line)
 expect_eq "a tree whose results cannot be read" "$(tail -n 1 <<<"$out")" "0 passed, 1 failed, 0 skipped, 0 not run"
 [[ $out == *"cannot be read"* ]] || fail "no word that the results cannot be read: [$out]"
+
+# With the list of expected skips, a skip counts as one only where a line names it for a kind of
+# this machine; any other is a failure and is named with the test's reason. Skips inside a
+# GoogleTest program are judged by TEST/Suite.Case.
+mkdir -p "$scratch/listed"
+cat >"$scratch/listed/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(listed NONE)
+enable_testing()
+add_test(NAME listed_skip COMMAND sh -c "exit 77")
+add_test(NAME qemu_skip COMMAND sh -c "exit 77")
+add_test(NAME unlisted_skip COMMAND sh -c "printf '[ RUN      ] A.B\\nthe reason it gave\\n[  SKIPPED ] A.B (0 ms)\\n'; exit 77")
+set_tests_properties(listed_skip qemu_skip unlisted_skip PROPERTIES SKIP_RETURN_CODE 77)
+add_test(NAME program COMMAND sh -c "printf '[ RUN      ] S.Listed\\n[  SKIPPED ] S.Listed (0 ms)\\n[ RUN      ] S.Other\\nno such thing here\\n[  SKIPPED ] S.Other (0 ms)\\n[  PASSED  ] 1 test.\\n[  SKIPPED ] 2 tests, listed below:\\n[  SKIPPED ] S.Listed\\n[  SKIPPED ] S.Other\\n'")
+CMAKE
+cmake -S "$scratch/listed" -B "$scratch/listed/build" >/dev/null || fail "configure the listed tree"
+cat >"$scratch/skips.txt" <<'LIST'
+# test          kind  why
+listed_*        any   a reason
+qemu_skip       qemu  only where it is emulated
+program/S.L?sted any  a reason
+LIST
+for kinds in i386 qemu,no-chattr; do
+  passed=0 failed=0 skipped=0 not_run=0
+  skip_list=$scratch/skips.txt machine_kinds=$kinds
+  out=$(run_tree "listed-$kinds" "$scratch/listed/build" 2>&1; closing_line)
+  case $kinds in
+    i386) expect_eq "$kinds: the counts" "$(tail -n 1 <<<"$out")" "1 passed, 3 failed, 2 skipped, 0 not run"
+      [[ $out == *"qemu_skip: (no reason given)"* ]] || fail "$kinds: the skip of another kind is not named: [$out]" ;;
+    *) expect_eq "$kinds: the counts" "$(tail -n 1 <<<"$out")" "1 passed, 2 failed, 3 skipped, 0 not run" ;;
+  esac
+  [[ $out == *"unlisted_skip: the reason it gave"* ]] || fail "$kinds: the unlisted skip is not named with its reason: [$out]"
+  [[ $out == *"program/S.Other: no such thing here"* ]] || fail "$kinds: the unlisted skip inside a program is not named: [$out]"
+done
+skip_list="" machine_kinds=""
+
+# Tests not run fail the run, however the rest went; DORVANE_ALLOW_NO_I686=1 excuses the i686
+# tests that could not start, and nothing else. A ctest that cannot list them is a failure, not 0.
+run_finish() {
+  (
+    passed=$1 failed=0 skipped=0 not_run=$2 i686_not_run=$3
+    DORVANE_ALLOW_NO_I686=$4
+    finish
+  )
+}
+for c in "1 2 2 '' 1 1 passed, 1 failed, 0 skipped, 2 not run" \
+  "1 2 2 1 0 1 passed, 0 failed, 0 skipped, 2 not run" \
+  "1 3 2 1 1 1 passed, 1 failed, 0 skipped, 3 not run" \
+  "1 0 0 '' 0 1 passed, 0 failed, 0 skipped, 0 not run"; do
+  eval "set -- $c"
+  out=$(run_finish "$1" "$2" "$3" "$4" 2>&1)
+  rc=$?
+  shift 4
+  expect_eq "not run $c: exit code" "$rc" "$1"
+  shift
+  expect_eq "not run $c: closing line" "$(tail -n 1 <<<"$out")" "$*"
+done
+passed=0 failed=0 skipped=0 not_run=0 i686_not_run=0
+count_not_run "$scratch/listed/build" >/dev/null
+expect_eq "i686 tests counted as not run" "$(closing_line)" "0 passed, 0 failed, 0 skipped, 4 not run"
+out=$(count_not_run "$scratch/no-such-tree"; closing_line)
+expect_eq "a tree that cannot be listed" "$(tail -n 1 <<<"$out")" "0 passed, 1 failed, 0 skipped, 4 not run"

@@ -8,17 +8,21 @@ fake_wine
 #   user      a folder of someone else's, with files in it
 #   file      a plain file where the prefix would go
 #   ready     a prefix this script finished earlier
+#   older     a prefix this script finished earlier with another Wine: made again
 #   empty     an empty folder
 #   half      a making of this script's that was cut short, with a leftover
 #   missing   no folder yet
-for case in user file ready empty half missing; do
+for case in user file ready older empty half missing; do
   prefix=$scratch/$case/prefix
   mkdir -p "$scratch/$case"
   case $case in
     user) mkdir -p "$prefix/drive_c" && echo keep >"$prefix/user.reg" && echo keep >"$prefix/drive_c/x" ;;
     file) echo keep >"$prefix" ;;
-    ready) mkdir -p "$prefix" && touch "$prefix/.dorvane-prefix" "$prefix/.dorvane-ready" &&
+    ready) mkdir -p "$prefix" && touch "$prefix/.dorvane-prefix" &&
+      stat -L -c '%s %Y' "$DORVANE_WINE_DIR/wine64" >"$prefix/.dorvane-ready" &&
       echo keep >"$prefix/user.reg" ;;
+    older) mkdir -p "$prefix" && touch "$prefix/.dorvane-prefix" &&
+      echo "1 1" >"$prefix/.dorvane-ready" && echo old >"$prefix/leftover" ;;
     empty) mkdir -p "$prefix" ;;
     half) mkdir -p "$prefix/drive_c" && touch "$prefix/.dorvane-prefix" && echo old >"$prefix/leftover" ;;
     missing) ;;
@@ -40,7 +44,7 @@ for case in user file ready empty half missing; do
       expect_eq "$case: the folder is untouched" "$after" "$before"
       expect_eq "$case: Wine was not started" "$(cat "$FAKE_WINE_LOG")" ""
       ;;
-    empty | half | missing)
+    empty | half | missing | older)
       expect_eq "$case: exit code ($message)" "$rc" 0
       [ -f "$prefix/.dorvane-ready" ] || fail "$case: no ready mark"
       [ -f "$prefix/system.reg" ] || fail "$case: wineboot did not run in it"

@@ -498,7 +498,7 @@ TEST(FileEdges, AFolderWhereFilesMayBeWrittenButNotCreated) {
   test::WriteBytes(folder / "LogList.dat", "a\r\nb");
   test::WriteBytes(folder / "Odd.dat", "a\nb\r\n");
   FolderWithoutCreation locked(WideFromAnsi(folder.Path()));
-  if (!locked.Active()) GTEST_SKIP() << "the folder could not be made one where nothing is created";
+  if (!locked.Active()) GTEST_SKIP() << locked.Why();
   Win32FileSystem fs;
   EXPECT_EQ(ErrorOf([&] { fs.WriteAll(folder / "UrlList.dat", "http://127.0.0.1:2\r\n"); }),
             "<no error>");
@@ -562,8 +562,7 @@ TEST(FileEdges, AFullDiskWhereNothingMayBeCreatedLeavesEachFileAsItWas) {
     test::WriteBytes(log, "a\r\nb\r\n");
     test::WriteBytes(c.path, c.old);
     FolderWithoutCreation locked(WideFromAnsi(folder.Path()));
-    if (!locked.Active())
-      GTEST_SKIP() << "the folder could not be made one where nothing is created";
+    if (!locked.Active()) GTEST_SKIP() << locked.Why();
     Win32FileSystem fs;
     {
       test::FullDisk full(c.freeBytes);

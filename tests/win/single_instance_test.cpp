@@ -105,6 +105,19 @@ std::wstring Short(const std::wstring& path) {
   return n > 0 && n < MAX_PATH ? std::wstring(result, n) : path;
 }
 
+// Whether the guard names of paths `a` and `b` are the same (`same`), each a name of fixed length
+// in the session's namespace, however long the path.
+void ExpectGuardNames(const char* what, const std::wstring& a, const std::wstring& b, bool same) {
+  const std::wstring nameA = InstanceGuardName(a);
+  const std::wstring nameB = InstanceGuardName(b);
+  EXPECT_EQ(nameA == nameB, same) << what << ": " << Utf8(FolderKey(a)) << " / "
+                                  << Utf8(FolderKey(b));
+  for (const std::wstring* name : {&nameA, &nameB}) {
+    EXPECT_EQ(name->rfind(L"Local\\Dorvane-", 0), 0u) << what;
+    EXPECT_EQ(name->size(), 14u + 16u) << what;
+  }
+}
+
 TEST(SingleInstance, OneNamePerFolderWhateverItsSpelling) {
   TempFolder root(L"Dorvane guard test");
   const std::wstring folder = TempFolder::Make(root.Path(), L"Program Folder");
@@ -124,16 +137,6 @@ TEST(SingleInstance, OneNamePerFolderWhateverItsSpelling) {
 
   std::wstring upper = folder;
   CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
-  // The same folder by another way in, as a subst drive, a mapped drive and its UNC path or a
-  // junction give on Windows: through Wine's drive Z:, which maps the host's root, and through a
-  // drive letter made for it as subst makes one (where the system lets one be made).
-  std::wstring throughZ;
-  const std::string unix = test::UnixPath(folder);
-  if (!unix.empty()) {
-    throughZ = L"Z:" + Wide(unix);
-    std::replace(throughZ.begin(), throughZ.end(), L'/', L'\\');
-  }
-  SubstDrive subst(folder);
   const struct {
     const char* name;
     std::wstring a, b;
@@ -149,32 +152,38 @@ TEST(SingleInstance, OneNamePerFolderWhateverItsSpelling) {
        true},
       {"longer than MAX_PATH, in another case", L"\\\\?\\" + deep + L"\\Dorvane.exe",
        L"\\\\?\\" + deepUpper + L"\\Dorvane.exe", true},
-      {"through drive Z:", folder + L"\\Dorvane.exe",
-       throughZ.empty() ? L"" : throughZ + L"\\Dorvane.exe", true},
-      {"through a subst drive", folder + L"\\Dorvane.exe",
-       subst.Root().empty() ? L"" : subst.Root() + L"Dorvane.exe", true},
       {"another folder", folder + L"\\Dorvane.exe", other + L"\\Dorvane.exe", false},
       {"its parent", folder + L"\\Dorvane.exe", root.Path() + L"\\Dorvane.exe", false},
       {"a folder outside code page 936", folder + L"\\Dorvane.exe", greek + L"\\Dorvane.exe",
        false},
   };
-  for (const auto& c : cases) {
-    if (c.b.empty()) {
-      std::printf("%s: that way in is not there\n", c.name);
-      continue;
-    }
-    const std::wstring a = InstanceGuardName(c.a);
-    const std::wstring b = InstanceGuardName(c.b);
-    EXPECT_EQ(a == b, c.same) << c.name << ": " << Utf8(FolderKey(c.a)) << " / "
-                              << Utf8(FolderKey(c.b));
-    // A name of fixed length in the session's namespace, however long the path.
-    for (const std::wstring* name : {&a, &b}) {
-      EXPECT_EQ(name->rfind(L"Local\\Dorvane-", 0), 0u) << c.name;
-      EXPECT_EQ(name->size(), 14u + 16u) << c.name;
-    }
-  }
+  for (const auto& c : cases) ExpectGuardNames(c.name, c.a, c.b, c.same);
   EXPECT_EQ(FolderKey(greek + L"\\Dorvane.exe"), FolderKey(greekUpper + L"\\x.exe"));
   EXPECT_EQ(FolderKey(L"\\\\?\\" + deep + L"\\Dorvane.exe").back(), L'\\');
+}
+
+// The same folder by another way in, as a subst drive, a mapped drive and its UNC path or a
+// junction give on Windows. Each way is a test of its own, so a system that has no such way is
+// a skip that shows, not a row left out.
+TEST(SingleInstance, OneNameThroughTheHostDrive) {
+  TempFolder root(L"Dorvane guard test");
+  const std::wstring folder = TempFolder::Make(root.Path(), L"Program Folder");
+  // Wine's drive Z: maps the host's root.
+  const std::string unix = test::UnixPath(folder);
+  if (unix.empty()) GTEST_SKIP() << "the folder has no path on the host";
+  std::wstring throughZ = L"Z:" + Wide(unix);
+  std::replace(throughZ.begin(), throughZ.end(), L'/', L'\\');
+  ExpectGuardNames("through drive Z:", folder + L"\\Dorvane.exe", throughZ + L"\\Dorvane.exe",
+                   true);
+}
+
+TEST(SingleInstance, OneNameThroughASubstDrive) {
+  TempFolder root(L"Dorvane guard test");
+  const std::wstring folder = TempFolder::Make(root.Path(), L"Program Folder");
+  SubstDrive subst(folder);
+  if (subst.Root().empty()) GTEST_SKIP() << "no drive letter could be made to reach the folder";
+  ExpectGuardNames("through a subst drive", folder + L"\\Dorvane.exe",
+                   subst.Root() + L"Dorvane.exe", true);
 }
 
 // A hidden window of the test's own standing for the running copy's main window, on a thread
