@@ -510,6 +510,14 @@ double PageTurns(const App& app) {
   return PreciseMilliseconds() - start;
 }
 
+// The folder this driver runs from, in the x86-64 tree beside that tree's own Dorvane.exe.
+std::wstring OwnFolder() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder = path;
+  return folder.substr(0, folder.find_last_of(L"\\/"));
+}
+
 // How many times longer the program of `app` takes over the same work than the x86-64 build
 // of the same source on this machine, measured now: 1 for the x86-64 program itself. The i686
 // program runs emulated where the kernel runs no 32-bit code and answers several times more
