@@ -34,6 +34,11 @@ std::string ExceptionReportText(const std::string& message) {
   return message;
 }
 
+std::wstring ExceptionReportText(const std::wstring& message) {
+  if (!message.empty() && message.back() > L'.') return message + L".";
+  return message;
+}
+
 Application& Application::Instance() {
   static Application instance;
   return instance;
@@ -112,13 +117,20 @@ int Application::Run() {
 }
 
 void Application::ShowException(const std::exception& error) {
-  // Running out of memory is told in the system's words, not the library's class name.
-  const std::string text = ExceptionReportText(dynamic_cast<const std::bad_alloc*>(&error)
-                                                   ? SystemErrorText(ERROR_NOT_ENOUGH_MEMORY)
-                                                   : std::string(error.what()));
+  // Running out of memory is told in the system's words, not the library's class name. An
+  // error with parts from the system (its wording, a path) is shown whole, as the system gave
+  // them, not as code page 936 could hold them.
+  std::wstring text;
+  if (dynamic_cast<const std::bad_alloc*>(&error)) {
+    text = SystemErrorWide(ERROR_NOT_ENOUGH_MEMORY);
+  } else if (const auto* whole = dynamic_cast<const WholeText*>(&error)) {
+    text = whole->Shown();
+  } else {
+    text = Wide(error.what());
+  }
   // Owned by the active window, which the box disables; with none active, MB_TASKMODAL
   // disables every window of the thread instead.
-  MessageBoxW(GetActiveWindow(), Wide(text).c_str(), Wide(title_).c_str(),
+  MessageBoxW(GetActiveWindow(), ExceptionReportText(text).c_str(), Wide(title_).c_str(),
               MB_ICONERROR | MB_OK | MB_TASKMODAL);
 }
 
