@@ -57,11 +57,24 @@ std::wstring ReportShown(const std::function<void()>& raise) {
   return shown;
 }
 
+// The system's Korean text for error `code`, as a Windows shown in Korean words it.
+std::wstring KoreanSystemText(DWORD code) {
+  wchar_t text[512];
+  const DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                     MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN), text, 512, nullptr);
+  std::wstring korean(text, n);
+  while (!korean.empty() && (korean.back() <= L' ' || korean.back() == L'.')) korean.pop_back();
+  return korean;
+}
+
 // What the system says and the paths it names reach the box as the system gave them, in any
 // script; the program's own texts are code page 936 and shown as written. A Windows shown in
-// Korean words its errors in Korean: the system's part here is such a text.
+// Korean words its errors in Korean: the system's part here is the system's own Korean text.
 TEST(ExceptionReport, SystemTextsAndPathsAreShownWhole) {
-  const std::wstring korean = L"액세스가 거부되었습니다";  // access is denied
+  const std::wstring korean = KoreanSystemText(ERROR_ACCESS_DENIED);
+  ASSERT_TRUE(!korean.empty() && korean.front() >= 0xAC00 && korean.front() <= 0xD7A3)
+      << "the system has no Korean text for the error";
   const std::wstring path = L"C:\\기록\\שלום\\ไทย\\LogList.dat";
   test::ScratchFolder scratch;
   const std::wstring folder = WideFromAnsi(scratch.Path()) + L"\\기록 ไทย";
