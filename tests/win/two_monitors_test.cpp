@@ -73,7 +73,7 @@ int TaskbarIconSizeNow() { return g_taskbarIconSize; }
 // made again; WM_DPICHANGED reaches a window whose own monitor's scale changed. Wine sends none
 // of them for a scale change (its scale is fixed while its server runs): the test sends each as
 // Windows does and gives the taskbar its new size through the icon's size source.
-TEST_F(TwoMonitors, TheNotificationIconIsMadeAgainWhenTheTaskbarsScaleChanges) {
+DISPLAY_SCALE_TEST_F(TwoMonitors, TheNotificationIconIsMadeAgainWhenTheTaskbarsScaleChanges) {
   const int base = SystemMetricAt(SM_CXSMICON, SystemDpi());
   const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
   SetShellNotify(&NotingShell::Notify);
@@ -162,7 +162,7 @@ TEST_F(TwoMonitors, AWindowHiddenWhileTheScaleChangedIsLaidOutAgainWhenShown) {
 // A window shown again where it was, after the monitor it was on went away (here: it was put
 // where no monitor is, or with its caption out of reach), comes back on the nearest work area,
 // laid out at that monitor's dpi; one whose caption can still be taken hold of stays put.
-TEST_F(TwoMonitors, AWindowShownAgainComesBackOnAWorkAreaWhenItsCaptionIsOutOfReach) {
+DISPLAY_SCALE_TEST_F(TwoMonitors, AWindowShownAgainComesBackOnAWorkAreaWhenItsCaptionIsOutOfReach) {
   const int now = DpiOfWindow(Form());
   form_->Show();
   RECT place;
