@@ -165,8 +165,9 @@ class Prompts {
 // Paths. Every path the logic hands through these seams (the program's folder, its three files,
 // the file an export goes to) is a UTF-8 string, so a folder named in any script, at any length,
 // reaches its files: the front end turns it into UTF-16 for the system's wide calls. Texts the
-// program shows and writes into its files stay in the ANSI code page; an error text names its
-// path converted into that code page as well as the code page can hold it.
+// program shows and writes into its files stay in the ANSI code page; an error's what() names its
+// path converted into that code page as well as the code page can hold it, and the front end
+// keeps the whole path beside it for the user to see.
 
 // Windows profile (INI) files, opened afresh at every call.
 class ProfileStore {

@@ -54,10 +54,12 @@ void AccessibleNames::Name(HWND control, const std::string& name) {
 
 void AccessibleNames::MakeLiveRegion(HWND control) {
   // https://learn.microsoft.com/windows/win32/winauto/use-dynamic-annotation-to-set-the-livesetting-property
-  // Readers hear a name change only where the user is (NVDA: the focus and what holds it;
+  // Readers speak a name change only where the user is (NVDA: the focus and what holds it;
   // Narrator: nothing elsewhere), and the banner never has the focus. A polite live region is
-  // spoken wherever it is, once the reader has finished what it was saying. Windows 7 knows no
-  // live regions and keeps the name change.
+  // spoken wherever the focus is in the window, once the reader has finished what it was
+  // saying; NVDA speaks it only while the window is the foreground window, and no reader is
+  // promised to speak for a window behind others or hidden in the notification area. Windows 7
+  // knows no live regions and keeps the name change.
   IAccPropServices* services = Services();
   if (!services) return;
   VARIANT polite;

@@ -25,8 +25,10 @@ class AccessibleNames {
   // Gives `control`, a control that does not show its window text (a list box), the name
   // `name` (code page 936) for screen readers.
   void Name(HWND control, const std::string& name);
-  // Marks `control` a polite live region: readers of Windows 8 and later speak a change of its
-  // text when it is raised (AnnounceTextChange), wherever the user is.
+  // Marks `control` a polite live region: a reader of Windows 8 and later may speak a change of
+  // its text when it is raised (AnnounceTextChange), wherever the focus is in the window. NVDA
+  // speaks one only from the foreground window; nothing promises one from a window behind
+  // others or hidden.
   void MakeLiveRegion(HWND control);
   // Takes the names and marks off again; called before the controls go.
   void Clear();

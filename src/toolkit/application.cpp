@@ -34,6 +34,11 @@ std::string ExceptionReportText(const std::string& message) {
   return message;
 }
 
+std::wstring ExceptionReportText(const std::wstring& message) {
+  if (!message.empty() && message.back() > L'.') return message + L".";
+  return message;
+}
+
 Application& Application::Instance() {
   static Application instance;
   return instance;
@@ -114,14 +119,21 @@ int Application::Run() {
 void Application::ShowException(const std::exception& error) {
   // Running out of memory is told in the system's words, not the library's class name. A
   // string asked to grow past what a 32-bit program's string can hold (max_size) is the same
-  // thing, though the library names it otherwise.
-  const bool outOfMemory =
-      dynamic_cast<const std::bad_alloc*>(&error) || dynamic_cast<const std::length_error*>(&error);
-  const std::string text = ExceptionReportText(
-      outOfMemory ? SystemErrorText(ERROR_NOT_ENOUGH_MEMORY) : std::string(error.what()));
+  // thing, though the library names it otherwise. An error with parts from the system (its
+  // wording, a path) is shown whole, as the system gave them, not as code page 936 could hold
+  // them.
+  std::wstring text;
+  if (dynamic_cast<const std::bad_alloc*>(&error) ||
+      dynamic_cast<const std::length_error*>(&error)) {
+    text = SystemErrorWide(ERROR_NOT_ENOUGH_MEMORY);
+  } else if (const auto* whole = dynamic_cast<const WholeText*>(&error)) {
+    text = whole->Shown();
+  } else {
+    text = Wide(error.what());
+  }
   // Owned by the active window, which the box disables; with none active, MB_TASKMODAL
   // disables every window of the thread instead.
-  MessageBoxW(GetActiveWindow(), Wide(text).c_str(), Wide(title_).c_str(),
+  MessageBoxW(GetActiveWindow(), ExceptionReportText(text).c_str(), Wide(title_).c_str(),
               MB_ICONERROR | MB_OK | MB_TASKMODAL);
 }
 

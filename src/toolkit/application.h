@@ -17,6 +17,8 @@ namespace dorvane {
 // The text of the default exception report: the message, with a full stop added when its last
 // character sorts after "." (letters do, and so does every byte of a double-byte character).
 std::string ExceptionReportText(const std::string& message);
+// The same for a text in UTF-16 (every CJK or Hangul character sorts after ".").
+std::wstring ExceptionReportText(const std::wstring& message);
 
 class Application {
  public:

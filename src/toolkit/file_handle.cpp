@@ -42,8 +42,12 @@ unsigned long long SizeOf(HANDLE file) {
 }
 
 [[noreturn]] void ThrowFileError(const char* what, const std::wstring& path, DWORD code) {
-  throw AppError(std::string(what) + " \"" + AnsiFromWide(ShownPath(path)) + "\". " +
-                 SystemErrorText(code));
+  throw SystemError<AppError>(ReportText()
+                                  .Own(what)
+                                  .Own(" \"")
+                                  .System(ShownPath(path))
+                                  .Own("\". ")
+                                  .System(SystemErrorWide(code)));
 }
 
 }  // namespace dorvane

@@ -15,7 +15,7 @@ void Hints::Create(HWND owner, UINT showMs, UINT hideMs) {
                          WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                          CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, GetModuleHandleW(nullptr),
                          nullptr);
-  if (!tip_) throw AppError(SystemErrorText(GetLastError()));
+  if (!tip_) throw ErrorOfCode(GetLastError());
   SendMessageW(tip_, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(showMs, 0));
   SendMessageW(tip_, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(hideMs, 0));
   // Moving straight from one hinted control to the next shows the next hint at once.

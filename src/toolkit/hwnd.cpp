@@ -14,7 +14,7 @@ HWND CreateChild(const wchar_t* className, const CreateArgs& args, DWORD style, 
                               args.width, args.height, args.parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(args.id)),
                               GetModuleHandleW(nullptr), nullptr);
-  if (!hwnd) throw AppError(SystemErrorText(GetLastError()));
+  if (!hwnd) throw ErrorOfCode(GetLastError());
   if (args.font) HwndSetFont(hwnd, args.font);
   return hwnd;
 }

@@ -15,7 +15,7 @@ namespace dorvane {
 
 namespace {
 
-AppError NoRoom() { return AppError(SystemErrorText(ERROR_NOT_ENOUGH_MEMORY)); }
+SystemError<AppError> NoRoom() { return ErrorOfCode(ERROR_NOT_ENOUGH_MEMORY); }
 
 // Messages that change a list box's rows.
 bool ChangesRows(UINT msg) {

@@ -12,7 +12,7 @@ PopupMenu::~PopupMenu() {
 
 void PopupMenu::Create(const std::vector<MenuItemArgs>& items) {
   menu_ = CreatePopupMenu();
-  if (!menu_) throw AppError(SystemErrorText(GetLastError()));
+  if (!menu_) throw ErrorOfCode(GetLastError());
   for (const auto& item : items) {
     if (item.caption == "-") {
       AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr);

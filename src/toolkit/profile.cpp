@@ -45,12 +45,15 @@ void Win32Profile::WriteString(const std::string& path, const std::string& secti
                                const std::string& key, const std::string& value) {
   const std::wstring file = ProfilePath(path);
   if (file.empty()) {
-    throw AppError("Unable to write to " + PathForText(path) + ". " +
-                   SystemErrorText(ERROR_FILENAME_EXCED_RANGE));
+    throw SystemError<AppError>(ReportText()
+                                    .Own("Unable to write to ")
+                                    .System(WideFromUtf8(path))
+                                    .Own(". ")
+                                    .System(SystemErrorWide(ERROR_FILENAME_EXCED_RANGE)));
   }
   if (!WritePrivateProfileStringW(WideFromAnsi(section).c_str(), WideFromAnsi(key).c_str(),
                                   WideFromAnsi(value).c_str(), file.c_str())) {
-    throw AppError("Unable to write to " + PathForText(path));
+    throw SystemError<AppError>(ReportText().Own("Unable to write to ").System(WideFromUtf8(path)));
   }
 }
 

@@ -6,7 +6,7 @@
 
 namespace dorvane {
 
-std::string SystemErrorText(DWORD code) {
+std::wstring SystemErrorWide(DWORD code) {
   // https://learn.microsoft.com/windows/win32/api/winbase/nf-winbase-formatmessagew
   wchar_t buffer[1024];
   const DWORD n =
@@ -15,7 +15,25 @@ std::string SystemErrorText(DWORD code) {
   std::wstring text(buffer, n);
   // The report adds its own full stop.
   while (!text.empty() && (text.back() <= L' ' || text.back() == L'.')) text.pop_back();
-  return Cp936(text);
+  return text;
+}
+
+std::string SystemErrorText(DWORD code) { return dorvane::Cp936(SystemErrorWide(code)); }
+
+ReportText& ReportText::Own(std::string_view cp936) {
+  whole_ += Wide(cp936);
+  cp936_ += cp936;
+  return *this;
+}
+
+ReportText& ReportText::System(std::wstring_view text) {
+  whole_ += text;
+  cp936_ += dorvane::Cp936(text);
+  return *this;
+}
+
+SystemError<AppError> ErrorOfCode(DWORD code) {
+  return SystemError<AppError>(ReportText().System(SystemErrorWide(code)));
 }
 
 }  // namespace dorvane

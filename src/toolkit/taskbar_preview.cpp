@@ -9,6 +9,7 @@ namespace {
 // From dwmapi.h, whose DWMWINDOWATTRIBUTE values the headers give only to newer targets.
 constexpr DWORD kForceIconicRepresentation = 7;  // DWMWA_FORCE_ICONIC_REPRESENTATION
 constexpr DWORD kHasIconicBitmap = 10;           // DWMWA_HAS_ICONIC_BITMAP
+constexpr DWORD kDisallowPeek = 11;              // DWMWA_DISALLOW_PEEK
 
 // A function of dwmapi, or null where the system has none (it comes with Vista; Windows 7 has
 // the iconic calls).
@@ -27,8 +28,10 @@ void EnableTaskbarPreview(HWND owner) {
   auto set = Dwm<SetAttribute>("DwmSetWindowAttribute");
   if (!set || !owner) return;
   const BOOL on = TRUE;
+  // https://learn.microsoft.com/windows/win32/api/dwmapi/ne-dwmapi-dwmwindowattribute
   set(owner, kForceIconicRepresentation, &on, sizeof on);
   set(owner, kHasIconicBitmap, &on, sizeof on);
+  set(owner, kDisallowPeek, &on, sizeof on);
 }
 
 HBITMAP WindowPicture(HWND window, int maxWidth, int maxHeight) {
@@ -97,21 +100,9 @@ bool AnswerTaskbarPreview(HWND owner, HWND shown, UINT msg, LPARAM lParam) {
     }
     return true;
   }
-  if (msg == WM_DWMSENDICONICLIVEPREVIEWBITMAP) {
-    // https://learn.microsoft.com/windows/win32/dwm/wm-dwmsendiconiclivepreviewbitmap: the
-    // main window at its size, where it stands, relative to the owner's client area.
-    using SetLivePreview = HRESULT(WINAPI*)(HWND, HBITMAP, POINT*, DWORD);
-    RECT place;
-    if (auto set = Dwm<SetLivePreview>("DwmSetIconicLivePreviewBitmap");
-        set && shown && GetWindowRect(shown, &place)) {
-      if (HBITMAP picture =
-              WindowPicture(shown, place.right - place.left, place.bottom - place.top)) {
-        POINT at{place.left, place.top};
-        ScreenToClient(owner, &at);
-        set(owner, picture, &at, 0);
-        DeleteObject(picture);
-      }
-    }
+  if (msg == WM_DWMCOMPOSITIONCHANGED) {
+    // https://learn.microsoft.com/windows/win32/dwm/wm-dwmcompositionchanged
+    EnableTaskbarPreview(owner);
     return true;
   }
   return false;

@@ -27,8 +27,11 @@ std::string ReadWholeTextFile(const std::wstring& full) {
   if (!file.Valid()) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
-      throw FileNotFound("Cannot open file \"" + AnsiFromWide(ShownPath(full)) + "\". " +
-                         SystemErrorText(code));
+      throw SystemError<FileNotFound>(ReportText()
+                                          .Own("Cannot open file \"")
+                                          .System(ShownPath(full))
+                                          .Own("\". ")
+                                          .System(SystemErrorWide(code)));
     }
     ThrowFileError("Cannot open file", full, code);
   }

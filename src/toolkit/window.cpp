@@ -59,7 +59,7 @@ void Register(const WindowClass& windowClass, WNDPROC proc) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(windowClass.background));
   wc.lpszClassName = name.c_str();
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    throw AppError(SystemErrorText(GetLastError()));
+    throw ErrorOfCode(GetLastError());
   }
 }
 
@@ -68,6 +68,58 @@ void Register(const WindowClass& windowClass, WNDPROC proc) {
 POINT CentreOnScreen(int width, int height) {
   return POINT{(GetSystemMetrics(SM_CXSCREEN) - width) / 2,
                (GetSystemMetrics(SM_CYSCREEN) - height) / 2};
+}
+
+bool CaptionCanBeHeld(const RECT& caption, std::span<const RECT> workAreas) {
+  for (const RECT& work : workAreas) {
+    RECT inside;
+    if (IntersectRect(&inside, &caption, &work) && inside.right - inside.left >= kCaptionHold.cx &&
+        inside.bottom - inside.top >= kCaptionHold.cy) {
+      return true;
+    }
+  }
+  return false;
+}
+
+RECT MovedInto(const RECT& window, const RECT& work) {
+  const LONG width = window.right - window.left;
+  const LONG height = window.bottom - window.top;
+  LONG left = window.left;
+  LONG top = window.top;
+  if (left + width > work.right) left = work.right - width;
+  if (top + height > work.bottom) top = work.bottom - height;
+  if (left < work.left) left = work.left;
+  if (top < work.top) top = work.top;
+  return RECT{left, top, left + width, top + height};
+}
+
+namespace {
+
+BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM areas) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoW(monitor, &info)) {
+    reinterpret_cast<std::vector<RECT>*>(areas)->push_back(info.rcWork);
+  }
+  return TRUE;
+}
+
+// The strip between the window's top border and its client area, less the side borders.
+RECT CaptionOf(HWND hwnd) {
+  RECT place;
+  GetWindowRect(hwnd, &place);
+  POINT client{0, 0};
+  ClientToScreen(hwnd, &client);
+  const LONG border = client.x - place.left;
+  return RECT{client.x, place.top + border, place.right - border, client.y};
+}
+
+}  // namespace
+
+std::vector<RECT> WorkAreas() {
+  std::vector<RECT> areas;
+  EnumDisplayMonitors(nullptr, nullptr, &AddWorkArea, reinterpret_cast<LPARAM>(&areas));
+  return areas;
 }
 
 Window::~Window() {
@@ -112,7 +164,7 @@ void Window::CreateWindowFrom(const WindowArgs& args) {
                   : CreateWindowExW(args.exStyle, className.c_str(), Wide(args.title).c_str(),
                                     args.style, at.x, at.y, width, height, args.parent, id,
                                     instance, args.windowClass ? this : nullptr);
-  if (!hwnd) throw AppError(SystemErrorText(GetLastError()));
+  if (!hwnd) throw ErrorOfCode(GetLastError());
   if (!args.windowClass) {
     // A system class's procedure knows nothing of us: the base stands in front of it.
     hwnd_ = hwnd;
@@ -231,6 +283,28 @@ void Window::LayOutAtWindowDpi() {
   if (dpi == dpi_ || designClient_.cx <= 0) return;
   SizeClientAt(hwnd_, designClient_.cx, designClient_.cy, dpi);
   ScaleTo(dpi);
+}
+
+void Window::PrepareToShowAgain() {
+  LayOutAtWindowDpi();
+  if (CaptionCanBeHeld(CaptionOf(hwnd_), WorkAreas())) return;
+  // https://learn.microsoft.com/windows/win32/gdi/positioning-objects-on-multiple-display-monitors
+  // MonitorFromRect with MONITOR_DEFAULTTONULL says only whether the window overlaps a monitor
+  // at all; the nearest monitor is the one the user last saw it towards.
+  RECT place;
+  GetWindowRect(hwnd_, &place);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST), &info)) return;
+  const auto moveInto = [&] {
+    GetWindowRect(hwnd_, &place);
+    const RECT to = MovedInto(place, info.rcWork);
+    SetWindowPos(hwnd_, nullptr, to.left, to.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  moveInto();
+  // There it takes that monitor's scale, and the size that gives it is kept on the work area.
+  LayOutAtWindowDpi();
+  moveInto();
 }
 
 void Window::CentreOnScreen() {

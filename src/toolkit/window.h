@@ -55,6 +55,19 @@ struct WindowArgs {
 // The window rectangle's top-left that centres `width` x `height` on the primary screen.
 POINT CentreOnScreen(int width, int height);
 
+// The part of a caption the user can take hold of: at least this wide and this high inside one
+// monitor's work area, so it can be dragged (not under the taskbar, not a sliver at an edge).
+inline constexpr SIZE kCaptionHold{32, 8};
+// Whether `caption` (screen coordinates) has a kCaptionHold strip inside one of `workAreas`.
+// A window that only overlaps some monitor is not enough: its caption may be above the screen,
+// or under the taskbar.
+bool CaptionCanBeHeld(const RECT& caption, std::span<const RECT> workAreas);
+// `window` moved, at its size, as little as it takes to lie inside `work`; one larger than
+// `work` keeps its top-left corner (and so its caption) inside it.
+RECT MovedInto(const RECT& window, const RECT& work);
+// The work areas of every monitor there is now.
+std::vector<RECT> WorkAreas();
+
 class Window {
  public:
   Window() = default;
@@ -97,6 +110,11 @@ class Window {
   // Lays the window out at the dpi of the monitor it is on, when that is not the one it is laid
   // out at: a hidden window hears of no change of its monitor's scale.
   void LayOutAtWindowDpi();
+  // Run before a hidden window shows again where it last was: laid out at its monitor's dpi, and
+  // when its caption cannot be held on any monitor's work area (the monitor it was on was
+  // unplugged, a laptop left its dock), moved onto the nearest work area and laid out at that
+  // monitor's dpi.
+  void PrepareToShowAgain();
 
   // Moves the window to the centre of the primary screen, at its size.
   void CentreOnScreen();

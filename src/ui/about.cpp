@@ -162,8 +162,8 @@ void TAboutBox::Impl::ShowModal(HWND owner) {
     shownBefore = true;
   }
   // Made at the system's dpi and hidden between showings, the box hears of no monitor's scale:
-  // it takes the one of the monitor it opens on.
-  LayOutAtWindowDpi();
+  // it takes the one of the monitor it opens on, and comes back on a screen that is there.
+  PrepareToShowAgain();
   RunModal(owner);
 }
 

@@ -31,8 +31,7 @@ static_assert(sizeof(kTip) <= sizeof(TrayIconRecord{}.szTip));
 // icons: the one drawn at the small-icon size of the taskbar's scale, as LoadIconMetric(LIM_SMALL)
 // would pick there, rather than the large one shrunk by the shell.
 // Each size is loaded once and kept: LR_SHARED would hand back the first size loaded.
-HICON ApplicationIcon() {
-  const int size = TrayIconSize(TaskbarMonitor());
+HICON ApplicationIcon(int size) {
   static std::vector<std::pair<int, HICON>> loaded;
   for (const auto& icon : loaded) {
     if (icon.first == size) return icon.second;
@@ -46,6 +45,10 @@ HICON ApplicationIcon() {
 }
 
 ShellNotify g_notify = nullptr;
+TaskbarIconSize g_size = nullptr;
+
+// The size the notification area shows icons at now.
+int CurrentIconSize() { return g_size ? g_size() : TrayIconSize(TaskbarMonitor()); }
 
 }  // namespace
 
@@ -81,7 +84,7 @@ bool TrayIcon::Add() {
   record_.uID = kIconId;
   record_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   record_.uCallbackMessage = ids::kTrayCallbackMessage;
-  record_.hIcon = ApplicationIcon();
+  TakeIcon();
   std::memcpy(record_.szTip, kTip, sizeof(kTip));
   // A repeated add (every showing of the window adds) is refused by the shell and changes
   // nothing. So is an add while the shell is still starting at logon, and no TaskbarCreated
@@ -103,9 +106,18 @@ void TrayIcon::Retry() {
   if (!wanted_ || Add() || --retriesLeft_ <= 0) KillTimer(window_, kRetryTimer);
 }
 
+void TrayIcon::TakeIcon() {
+  iconSize_ = CurrentIconSize();
+  record_.hIcon = ApplicationIcon(iconSize_);
+}
+
 void TrayIcon::Update() {
-  record_.hIcon = ApplicationIcon();
+  TakeIcon();
   Notify(NIM_MODIFY);
+}
+
+void TrayIcon::Rescale() {
+  if (wanted_ && CurrentIconSize() != iconSize_) Update();
 }
 
 void TrayIcon::Remove() {
@@ -116,5 +128,7 @@ void TrayIcon::Remove() {
 }
 
 void SetShellNotify(ShellNotify notify) { g_notify = notify; }
+
+void SetTaskbarIconSize(TaskbarIconSize size) { g_size = size; }
 
 }  // namespace dorvane

@@ -29,6 +29,9 @@ class TrayIcon {
   void Remove();
   // Puts the application icon's current handle into the record and refreshes the icon.
   void Update();
+  // The taskbar's scale may have changed: when the notification area now shows icons of another
+  // size, the icon is made again at that size. Nothing happens while it is not wanted.
+  void Rescale();
   // The icon is wanted (it may still wait for the shell).
   bool Wanted() const { return wanted_; }
   // The record every add, refresh and removal hands to the shell.
@@ -42,8 +45,12 @@ class TrayIcon {
   // Whether the shell holds the icon: a modification that changes nothing succeeds only then.
   bool ShellHoldsTheIcon();
 
+  // Takes the application icon at the taskbar's size into the record.
+  void TakeIcon();
+
   HWND window_ = nullptr;
   TrayIconRecord record_{};
+  int iconSize_ = 0;  // the size the record's icon was taken at
   bool wanted_ = false;
   int retriesLeft_ = 0;
 };
@@ -54,6 +61,12 @@ HMONITOR TaskbarMonitor();
 // The size of the icons the notification area shows on `monitor`'s taskbar: the small-icon size
 // at that monitor's scale, whichever monitor the main window is on.
 int TrayIconSize(HMONITOR monitor);
+
+// Where the icon's size comes from: TrayIconSize(TaskbarMonitor()), unless replaced (nullptr puts
+// it back). Wine has one scale for every monitor and never changes it while a program runs, so a
+// change of the taskbar's scale is tested through this.
+using TaskbarIconSize = int (*)();
+void SetTaskbarIconSize(TaskbarIconSize size);
 
 // The shell call every add, refresh and removal goes through: Shell_NotifyIconA, unless
 // replaced (nullptr puts it back). A shell that refuses an add, as a busy one does at logon, is

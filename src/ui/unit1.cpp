@@ -242,6 +242,8 @@ void TForm1::LayOut(int dpi) {
   // and pictures, the spin field's arrows, and the lists' rows (a new font resets them).
   ToolBar1.ScaleTo(dpi_);
   PageControl1.ScaleTo(dpi_);
+  // The taskbar may be on the monitor whose scale changed.
+  tray_.Rescale();
   SpinEdit1.ScaleTo(dpi_);
   for (ListBox* list : {&ListBox1, &ListBox2, &ListBox3}) {
     list->SetRowHeight(Scale(kRowHeight, dpi_));
@@ -290,7 +292,7 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SHOWWINDOW:
       // Sent before the change, so the window is still hidden when it is about to appear.
       if (wParam && !IsWindowVisible(hwnd_)) {
-        app_.Guard([this] { LayOutAtWindowDpi(); });
+        app_.Guard([this] { PrepareToShowAgain(); });
         app_.Guard([this] { FormShow(); });
       }
       break;
@@ -339,6 +341,13 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // https://learn.microsoft.com/windows/win32/winauto/high-contrast-parameter
       if (wParam == SPI_SETHIGHCONTRAST) RepaintAll();
       app_.Guard([this] { clock_.ReloadRegional(); });
+      [[fallthrough]];
+    case WM_DISPLAYCHANGE:
+      // The taskbar's scale may have changed, and the notification area then shows icons of
+      // another size. These two reach every top-level window, a hidden one too; WM_DPICHANGED
+      // reaches only a window whose own monitor changed (see LayOut), and TaskbarCreated, which
+      // the shell also sends after its scale changed, adds the icon afresh at the new size.
+      tray_.Rescale();
       break;
     case WM_DESTROY:
       names_.Clear();

@@ -12,6 +12,7 @@
 #include "control_ids.h"
 #include "dpi.h"
 #include "test_support.h"
+#include "window.h"
 
 namespace dorvane {
 namespace {
@@ -345,6 +346,34 @@ TEST_F(AboutBoxTest, KeepsScrollPositionAndPlaceBetweenShowings) {
   EXPECT_EQ(line, scrolled);
   EXPECT_EQ(where.left, 40);
   EXPECT_EQ(where.top, 30);
+}
+
+// Left where no monitor is any more, the box opens again on the nearest work area instead.
+TEST_F(AboutBoxTest, OpensOnAWorkAreaWhenWhereItWasIsOffEveryScreen) {
+  TAboutBox about;
+  HWND box = about.Handle();
+  ModalScript first;
+  first.steps = {[&] {
+    SetWindowPos(box, nullptr, -5000, -5000, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    PostMessageA(box, WM_CLOSE, 0, 0);
+  }};
+  first.Run(about, owner_);
+  ASSERT_TRUE(first.closedBySteps);
+  RECT left;
+  GetWindowRect(box, &left);
+  ASSERT_EQ(left.left, -5000) << "the box was not where the test put it";
+
+  RECT where{};
+  ModalScript second;
+  second.steps = {[&] { GetWindowRect(box, &where); }};
+  second.Run(about, owner_);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromRect(&where, MONITOR_DEFAULTTONULL), &monitor);
+  EXPECT_GT(monitor.rcWork.right, monitor.rcWork.left) << "on no monitor at all";
+  const RECT inside = MovedInto(where, monitor.rcWork);
+  EXPECT_TRUE(EqualRect(&inside, &where))
+      << where.left << "," << where.top << " " << where.right << "," << where.bottom;
 }
 
 // Ctrl+C arrives as a character, which the notes still take: a selection is copied.

@@ -195,5 +195,59 @@ TEST(WindowBase, TheModalLoopHoldsItsOwnerDisabledUntilItEndsHoweverItEnds) {
   }
 }
 
+// A caption counts as one the user can take hold of only with a 32 x 8 strip inside one
+// monitor's work area: a window that merely overlaps a monitor may have its caption above the
+// screen, under the taskbar, or split between two monitors with too little on each.
+TEST(WindowBase, ACaptionCountsAsOnScreenOnlyWithAStripToHoldInOneWorkArea) {
+  // A 1024 x 768 monitor with its taskbar at the bottom, and a second one to its right.
+  const RECT left{0, 0, 1024, 728};
+  const RECT right{1024, 0, 2944, 1040};
+  const std::vector<RECT> both{left, right};
+  const std::vector<RECT> one{left};
+  const struct {
+    const char* name;
+    RECT caption;
+    const std::vector<RECT>* areas;
+    bool held;
+  } cases[] = {
+      {"inside", {100, 100, 400, 123}, &one, true},
+      {"off every screen", {-5000, -5000, -4700, -4977}, &both, false},
+      {"above the screen, the window below it on it", {100, -30, 400, -7}, &one, false},
+      {"32 pixels on the screen's left edge", {-268, 100, 32, 123}, &one, true},
+      {"31 pixels there", {-269, 100, 31, 123}, &one, false},
+      {"8 pixels above the taskbar", {100, 720, 400, 743}, &one, true},
+      {"7 pixels above it", {100, 721, 400, 744}, &one, false},
+      {"under the taskbar, on the monitor", {100, 730, 400, 753}, &one, false},
+      {"on the second monitor", {1500, 100, 1800, 123}, &both, true},
+      {"split, 24 and 16 pixels", {1000, 100, 1040, 123}, &both, false},
+      {"where a monitor was unplugged", {1500, 100, 1800, 123}, &one, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CaptionCanBeHeld(c.caption, *c.areas), c.held) << c.name;
+  }
+}
+
+TEST(WindowBase, AWindowIsMovedIntoAWorkAreaAsLittleAsItTakes) {
+  const RECT work{0, 0, 1024, 728};
+  const struct {
+    const char* name;
+    RECT window;
+    RECT moved;
+  } cases[] = {
+      {"inside stays", {100, 100, 400, 500}, {100, 100, 400, 500}},
+      {"off to the left", {-900, 100, -600, 500}, {0, 100, 300, 500}},
+      {"off to the bottom right", {2000, 1500, 2300, 1900}, {724, 328, 1024, 728}},
+      {"above", {100, -5000, 400, -4600}, {100, 0, 400, 400}},
+      {"larger than the work area keeps its caption on it",
+       {-50, 600, 1150, 1500},
+       {0, 0, 1200, 900}},
+  };
+  for (const auto& c : cases) {
+    const RECT moved = MovedInto(c.window, work);
+    EXPECT_TRUE(EqualRect(&moved, &c.moved)) << c.name << ": " << moved.left << "," << moved.top
+                                             << " " << moved.right << "," << moved.bottom;
+  }
+}
+
 }  // namespace
 }  // namespace dorvane
