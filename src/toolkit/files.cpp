@@ -83,6 +83,10 @@ bool Win32FileSystem::SameFile(const std::string& a, const std::string& b) {
                       ExtendedLengthPath(FullPathWide(WideFromUtf8(b))));
 }
 
+// The write time is the file system's: FAT counts it in steps of 2 s, so there a change of the
+// same size made within the same step as ours is told only by the file's number, when it is a
+// new file. On ReFS, whose file numbers are longer than this call gives, the number may not tell
+// two files apart; the size and the write time still do.
 std::optional<FileStamp> Win32FileSystem::Stamp(const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!FileIdentity(SystemPath(path), info)) return std::nullopt;
