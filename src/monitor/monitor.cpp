@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -118,9 +117,10 @@ void Monitor::ClearLog() {
   if (p_.prompts.Confirm("是否清除该日志文件内容？", "清除") != Answer::Yes) return;
   log_.Clear();
   // The user asked for the file's contents to go: an earlier log the start could not read is
-  // not brought back in front of the clear line at exit.
+  // not brought back in front of the clear line at exit, and the file is written whole again.
   logIsWhole_ = true;
   logBytesInFile_ = 0;
+  logStamp_.reset();
   AppendLogLine(": 日志清除操作");
 }
 
@@ -132,14 +132,15 @@ void Monitor::ExportLog() {
   exportDialog_ = state;
   if (logIsWhole_) {
     SaveTextList(log_.Lines(), p_.files, exportDialog_.fileName);
-    return;
+  } else {
+    // The start could not show the earlier log (too big to hold, or held by another program):
+    // the export is the whole log all the same, as the exit will write it.
+    p_.files.WriteAfterTextList(exportDialog_.fileName, LogFilePath(), UnsavedLogBytes());
   }
-  // The start could not show the earlier log (too big to hold, or held by another program): the
-  // export is the whole log all the same, as the exit will write it. An export onto LogList.dat
-  // itself, by whatever path, is the log's save: the exit then adds only the lines after it.
-  const bool ontoLog = p_.files.SameFile(exportDialog_.fileName, LogFilePath());
-  p_.files.WriteAfterTextList(exportDialog_.fileName, LogFilePath(), UnsavedLogBytes());
-  if (ontoLog) logBytesInFile_ = log_.Lines().FileBytes().size();
+  // An export onto LogList.dat itself, by whatever path, is the log's save: what is saved later
+  // adds only the lines after it. Asked once the export has written its file: on a first run
+  // there is no log file before, and nothing is the same as a file that is not there.
+  if (p_.files.SameFile(exportDialog_.fileName, LogFilePath())) LogSaved({});
 }
 
 void Monitor::AddAddress(AddFrom from) {
@@ -202,8 +203,7 @@ void Monitor::StartSequence() {
     startEntriesLeft_ = addresses_.Count();
   }
   try {
-    LoadTextList(log_, p_.files, LogFilePath());
-    logIsWhole_ = true;
+    LoadLog();
   } catch (...) {
   }
   AppendLogLine(": 启动软件");
@@ -213,15 +213,59 @@ bool Monitor::ExitConfirmation() {
   return p_.prompts.Confirm("是否确定退出程序？", "退出") != Answer::No;
 }
 
+void Monitor::LoadLog() {
+  // The stamp is taken before the read: a file changed while it is read then has another one
+  // by the time it is saved, and is not taken for the one read.
+  const std::optional<FileStamp> stamp = p_.files.Stamp(LogFilePath());
+  std::string bytes = p_.files.ReadAll(LogFilePath());
+  const std::size_t read = bytes.size();
+  const bool noNul = bytes.find('\0') == std::string::npos;
+  log_.Assign(TextLines::FromFileBytes(std::move(bytes)));
+  logIsWhole_ = true;
+  logBytesInFile_ = log_.Lines().FileBytes().size();
+  // New lines may go after the file's own only when its bytes are the log's, as the program
+  // writes them. Not after other line ends, a last line without its end or a NUL (the log then
+  // differs in size from what was read), nor after a byte-order mark (the file was read
+  // converted, so its size is not what was read).
+  if (stamp && noNul && stamp->size == read && logBytesInFile_ == read) logStamp_ = stamp;
+}
+
 void Monitor::ExitSequence() {
   if (exitDone_) return;
-  SaveAddresses();
-  SaveLog(AppendCloseLine());
+  // The log is saved whatever the address list's save does: an address file that cannot be
+  // written (a stick taken out, a file the user protected and then edited) costs no line of the
+  // run. That exit then reports the failure and the program stays; only the exit that ends it
+  // adds the close line, so a later exit adds exactly one.
+  try {
+    SaveAddresses();
+  } catch (...) {
+    try {
+      SaveLog({}, SaveHow::Whole);
+    } catch (...) {
+      // The address file's failure is the one reported; the log is saved again at the next exit.
+    }
+    throw;
+  }
+  SaveLogWithCloseLine(SaveHow::Whole);
   exitDone_ = true;
+}
+
+bool Monitor::AddressFileHoldsList() {
+  try {
+    return TextLines::FromFileBytes(p_.files.ReadAll(AddressFilePath())).FileBytes() ==
+           addresses_.Lines().FileBytes();
+  } catch (...) {
+    // Gone, or not readable now: it is written, and a refusal is reported then.
+    return false;
+  }
 }
 
 void Monitor::SaveAddresses() {
   if (addressFileLoaded_) {
+    // The file as it is now (it is small): a list it already holds is not written again, so a
+    // file the user protected from writing never keeps them from leaving. One deleted or
+    // changed since the start gets the list.
+    if (AddressFileHoldsList()) return;
     SaveTextList(addresses_.Lines(), p_.files, AddressFilePath());
     return;
   }
@@ -252,38 +296,56 @@ void Monitor::SaveAddresses() {
   addressFileLoaded_ = true;
 }
 
-void Monitor::SaveLog(std::string_view after) {
-  if (logIsWhole_) {
-    p_.files.WriteAllThen(LogFilePath(), log_.Lines().FileBytes(), after);
-    return;
+void Monitor::SaveLog(std::string_view after, SaveHow how) {
+  const std::string path = LogFilePath();
+  if (how == SaveHow::AppendWhenUnchanged && logStamp_) {
+    // The session's end leaves a few seconds, whatever the log's size and wherever the file is
+    // (a stick, a network folder): the file gets only the lines it lacks, after its own. Its
+    // stamp says that nothing has changed it since this run last read or wrote it, so those are
+    // the log's lines from where it then ended.
+    if (p_.files.AppendIfUnchanged(path, *logStamp_,
+                                   std::string(UnsavedLogBytes()).append(after))) {
+      LogSaved(after);
+      return;
+    }
   }
-  // The file could not be read at start (another program held it open for writing, or it was
-  // too big to hold), so the log holds only this run's lines; writing them alone would wipe out
-  // every earlier run. The earlier lines go first, read by the same rules as a load and copied
-  // piece by piece, so a file of any size gets this run's lines; a missing file gets them alone,
-  // and one that is there but still unreadable is reported and not touched.
-  p_.files.WriteAfterTextList(LogFilePath(), LogFilePath(),
-                              std::string(UnsavedLogBytes()).append(after));
-  logBytesInFile_ = log_.Lines().FileBytes().size();
+  if (logIsWhole_) {
+    p_.files.WriteAllThen(path, log_.Lines().FileBytes(), after);
+  } else {
+    // The file could not be read at start (another program held it open for writing, or it was
+    // too big to hold), so the log holds only this run's lines; writing them alone would wipe
+    // out every earlier run. The earlier lines go first, read by the same rules as a load and
+    // copied piece by piece, so a file of any size gets this run's lines; a missing file gets
+    // them alone, and one that is there but still unreadable is reported and not touched.
+    p_.files.WriteAfterTextList(path, path, std::string(UnsavedLogBytes()).append(after));
+  }
+  LogSaved(after);
+}
+
+void Monitor::LogSaved(std::string_view after) {
+  // The file now holds the log as the program writes it (after the earlier lines it kept, when
+  // the log is not whole), and `after`.
+  logBytesInFile_ = log_.Lines().FileBytes().size() + after.size();
+  logStamp_ = p_.files.Stamp(LogFilePath());
+}
+
+void Monitor::SaveLogWithCloseLine(SaveHow how) {
+  const std::string closeLine = LogLine(": 关闭软件");
+  // The close line goes to the file after the log and into the log once it is there: a save
+  // that fails leaves it out of both, so the exit that ends the program after all adds it once.
+  SaveLog(closeLine + "\r\n", how);
+  try {
+    log_.Append(closeLine);
+  } catch (...) {
+    // A log that fills the address space may have no room for one more line; the file has it.
+  }
 }
 
 std::string_view Monitor::UnsavedLogBytes() const {
-  // The log only grows until it is cleared, which makes it whole: the lines a save or an export
-  // of this run already put into the file are the first ones.
+  // The log only grows until it is cleared: the lines the start read, or a save or an export of
+  // this run put into the file, are the first ones.
   const std::string_view bytes = log_.Lines().FileBytes();
   return bytes.substr(std::min(logBytesInFile_, bytes.size()));
-}
-
-std::string Monitor::AppendCloseLine() {
-  // A log that fills the address space may have no room for one more line; the close line then
-  // goes to the file after it, so the user can always leave.
-  std::string closeLine = LogLine(": 关闭软件");
-  try {
-    log_.Append(closeLine);
-    return {};
-  } catch (const std::bad_alloc&) {
-    return closeLine + "\r\n";
-  }
 }
 
 std::optional<std::string> Monitor::ReadAgain(const std::string& path) {
@@ -305,7 +367,7 @@ bool Monitor::SessionMayEnd(bool askUser) {
   } catch (...) {
   }
   try {
-    SaveLog({});
+    SaveLog({}, SaveHow::AppendWhenUnchanged);
   } catch (...) {
   }
   return !askUser || ExitConfirmation();
@@ -323,7 +385,7 @@ void Monitor::SessionEnds() {
     failure = std::current_exception();
   }
   try {
-    SaveLog(AppendCloseLine());
+    SaveLogWithCloseLine(SaveHow::AppendWhenUnchanged);
   } catch (...) {
     if (!failure) failure = std::current_exception();
   }

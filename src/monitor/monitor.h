@@ -85,13 +85,17 @@ class Monitor {
 
   void StartSequence();     // the window is created
   bool ExitConfirmation();  // a close was requested: true when it may go ahead
-  // The close goes ahead: save, log, save. Once it has gone through, a later call does nothing,
-  // so this run's lines reach LogList.dat once.
+  // The close goes ahead: the address list is saved when UrlList.dat does not hold it already,
+  // then the log, with the close line when the address list's save went through. A failure is
+  // raised after the log's save and the program stays; a later call saves what still needs it.
+  // Once it has gone through, a later call does nothing, so this run's lines reach LogList.dat
+  // once.
   void ExitSequence();
   // The session is about to end: both lists are saved as the exit saves them, without the
-  // close line, and then the user is asked as at any close (`askUser`), or, with nobody there
-  // to answer, the close goes ahead at once. True when the session may end. A failed save is
-  // not raised: the exit saves again and reports it then.
+  // close line (the log's new lines only added after the file's own, while the file is as this
+  // run last read or wrote it), and then the user is asked as at any close (`askUser`), or, with
+  // nobody there to answer, the close goes ahead at once. True when the session may end. A failed
+  // save is not raised: the exit saves again and reports it then.
   bool SessionMayEnd(bool askUser);
   // The session ends, after SessionMayEnd allowed it: the exit's saves and its close line, the
   // log saved even when the address list's save fails, whose failure is raised afterwards. An
@@ -104,18 +108,27 @@ class Monitor {
   std::string LogFilePath() const;
 
  private:
-  // Writes the address list over UrlList.dat, unless that would replace a list the start
-  // could not read with the built-in one.
+  // Loads LogList.dat into the log, and its stamp when new lines may go after its own.
+  void LoadLog();
+  // True when UrlList.dat, read now, holds the address list.
+  bool AddressFileHoldsList();
+  // Writes the address list to UrlList.dat when the file does not hold it already, and never
+  // replaces a list the start could not read with the built-in one.
   void SaveAddresses();
-  // Writes the log over LogList.dat, then `after`, keeping an earlier log the start could not
+  enum class SaveHow {
+    Whole,                // a new file, put in place whole
+    AppendWhenUnchanged,  // only the lines the file lacks, while nothing else changed it
+  };
+  // Writes the log to LogList.dat, then `after`, keeping an earlier log the start could not
   // read.
-  void SaveLog(std::string_view after);
+  void SaveLog(std::string_view after, SaveHow how);
+  // After the log and `after` reached LogList.dat: what the file holds now.
+  void LogSaved(std::string_view after);
+  // Saves the log with the close line after it, and then shows the line.
+  void SaveLogWithCloseLine(SaveHow how);
   // Timestamp + eventText.
   std::string LogLine(const std::string& eventText) const;
-  // Appends the close line to the log; what is to follow the log in the file (the line, when
-  // the log has no room for it), else nothing.
-  std::string AppendCloseLine();
-  // While the log is not whole: its lines that LogList.dat does not hold yet after its own.
+  // The log's lines that LogList.dat does not hold yet.
   std::string_view UnsavedLogBytes() const;
   // Reads a file the start could not read: its bytes, or nothing when it is not there. Any
   // other failure, running out of memory included, is raised, so that a file that is there but
@@ -141,9 +154,13 @@ class Monitor {
   // While UrlList.dat is not loaded: how many of the list's first entries are the ones it
   // showed at start; the user's adds of this run follow them.
   int startEntriesLeft_ = 0;
-  // While the log is not whole: how many of its bytes an earlier save of this run, or an export
-  // onto LogList.dat, already put into that file after the file's own lines.
+  // How many of the log's first bytes LogList.dat holds (after its own earlier lines, while the
+  // log is not whole), as the start read them or a save of this run, or an export onto the
+  // file, put them there.
   std::size_t logBytesInFile_ = 0;
+  // LogList.dat's stamp when this run last read or wrote it, while the file then held the log's
+  // first logBytesInFile_ bytes as written; none when that is not known (and after a clear).
+  std::optional<FileStamp> logStamp_;
   bool exitDone_ = false;  // the exit sequence has saved everything
 };
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -181,6 +182,17 @@ class ProfileStore {
                            const std::string& key, const std::string& value) = 0;
 };
 
+// What tells that a file is still the one the program last read or wrote, without reading it:
+// the file it is (its volume and its number there, whatever path reaches it), its size and its
+// last write time.
+struct FileStamp {
+  unsigned long long volume = 0;
+  unsigned long long index = 0;
+  unsigned long long size = 0;
+  unsigned long long writeTime = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 // Whole-file access with the share modes and errors of the program's text list files.
 class FileSystem {
  public:
@@ -220,8 +232,18 @@ class FileSystem {
     all.append(then);
     WriteAll(path, all);
   }
-  // True when both paths reach one file that is there, however each is spelt.
-  virtual bool SameFile(const std::string& a, const std::string& b) { return a == b; }
+  // True when both paths reach one file that is there, however each is spelt; a file that is
+  // not there is the same as none.
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  // The file's stamp now; none when it is not there or cannot be asked.
+  virtual std::optional<FileStamp> Stamp(const std::string& path) = 0;
+  // Adds `bytes` after the file's end when the file still has the stamp `known`. False, with
+  // nothing written, when it has another (another program changed or replaced it) or cannot be
+  // opened for writing: the caller then saves it whole, which reports a refusal in its own
+  // words. A failed write leaves the file as long as it was and raises
+  // AppError("Stream write error").
+  virtual bool AppendIfUnchanged(const std::string& path, const FileStamp& known,
+                                 std::string_view bytes) = 0;
 };
 
 // The single-line address field.

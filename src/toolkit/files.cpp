@@ -42,6 +42,16 @@ bool FileIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
   return file.Valid() && GetFileInformationByHandle(file.Get(), &info);
 }
 
+FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileStamp stamp;
+  stamp.volume = info.dwVolumeSerialNumber;
+  stamp.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp.writeTime = (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                    info.ftLastWriteTime.dwLowDateTime;
+  return stamp;
+}
+
 bool SameFileWide(const std::wstring& a, const std::wstring& b) {
   BY_HANDLE_FILE_INFORMATION one{};
   BY_HANDLE_FILE_INFORMATION other{};
@@ -71,6 +81,43 @@ void Win32FileSystem::WriteAll(const std::string& path, std::string_view bytes) 
 bool Win32FileSystem::SameFile(const std::string& a, const std::string& b) {
   return SameFileWide(ExtendedLengthPath(FullPathWide(WideFromUtf8(a))),
                       ExtendedLengthPath(FullPathWide(WideFromUtf8(b))));
+}
+
+// The write time is the file system's: FAT counts it in steps of 2 s, so there a change of the
+// same size made within the same step as ours is told only by the file's number, when it is a
+// new file. On ReFS, whose file numbers are longer than this call gives, the number may not tell
+// two files apart; the size and the write time still do.
+std::optional<FileStamp> Win32FileSystem::Stamp(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!FileIdentity(SystemPath(path), info)) return std::nullopt;
+  return StampOf(info);
+}
+
+bool Win32FileSystem::AppendIfUnchanged(const std::string& path, const FileStamp& known,
+                                        std::string_view bytes) {
+  // Others may read meanwhile, nobody else write. The stamp is compared on this handle, so the
+  // file written is the one compared, whatever happens to its name meanwhile.
+  FileHandle file(CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file.Valid() || !GetFileInformationByHandle(file.Get(), &info) || StampOf(info) != known) {
+    return false;
+  }
+  // The system refuses to open a read-only file for writing; where it let this open through
+  // all the same, the user's protection still stands.
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return false;
+  // The new bytes go after the old ones, which are never touched. What could not all be written
+  // is cut off again, so a failed append leaves the file as it was and the next save adds every
+  // line once.
+  if (!MoveTo(file.Get(), known.size) || !WriteEverything(file.Get(), bytes) ||
+      !FlushFileBuffers(file.Get())) {
+    SetLength(file.Get(), known.size);
+    FlushFileBuffers(file.Get());
+    throw AppError("Stream write error");
+  }
+  if (!file.Close()) throw AppError("Stream write error");
+  return true;
 }
 
 void Win32FileSystem::WriteAllThen(const std::string& path, std::string_view bytes,

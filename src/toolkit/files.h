@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ class Win32FileSystem : public FileSystem {
   void WriteAllThen(const std::string& path, std::string_view bytes,
                     std::string_view then) override;
   bool SameFile(const std::string& a, const std::string& b) override;
+  std::optional<FileStamp> Stamp(const std::string& path) override;
+  bool AppendIfUnchanged(const std::string& path, const FileStamp& known,
+                         std::string_view bytes) override;
 
  private:
   // Removes this program's temporary files that an earlier run left in `folder`, at the first

@@ -103,13 +103,18 @@ TEST(Faults, AFileHeldAtStartIsNotWrittenOver) {
       }
 
       // Still held at exit: the file the start could not read cannot be read now either; the
-      // program says so and leaves it alone.
+      // program says so and leaves it alone. A held address file does not keep the log from
+      // its save, without the close line of an exit that ends nothing.
       app.Command(ids::ToolButton6);
       AnswerExit(app, IDYES);
       ExpectReported(app, L"Cannot open file", held);
       ExpectStillRunning(app);
       EXPECT_EQ(folder.Read("UrlList.dat"), JoinCrLf(urls));
-      EXPECT_EQ(folder.Read("LogList.dat"), JoinCrLf(kEarlier));
+      if (logHeld) {
+        EXPECT_EQ(folder.Read("LogList.dat"), JoinCrLf(kEarlier));
+      } else {
+        EXPECT_EQ(FileLines(folder, "LogList.dat"), ToAnsi(Log(app)));
+      }
 
       holder.Release();
       log = Log(app);
@@ -171,7 +176,8 @@ TEST(Faults, AnUnwritableFolderIsReportedAndNothingIsLost) {
   ASSERT_EQ(log.size(), 4u) << Show(log);
   EXPECT_TRUE(IsLogLine(log.back(), kWentUp)) << Show(log.back());
 
-  // Exit: the address file is saved, the close line appended, the log's save fails.
+  // Exit: the address file holds the list already, the log's save fails, and the close line
+  // stays out of the log of a program that runs on.
   app.Command(ids::ToolButton6);
   AnswerExit(app, IDYES);
   ExpectReported(app, L"Cannot create file", "LogList.dat");
@@ -179,15 +185,15 @@ TEST(Faults, AnUnwritableFolderIsReportedAndNothingIsLost) {
   EXPECT_EQ(folder.Read("UrlList.dat"), JoinCrLf(urls));
   EXPECT_EQ(folder.Read("LogList.dat"), JoinCrLf(kEarlier));
   log = Log(app);
-  ASSERT_EQ(log.size(), 5u) << Show(log);
-  EXPECT_TRUE(IsLogLine(log.back(), kClosed)) << Show(log.back());
+  ASSERT_EQ(log.size(), 4u) << Show(log);
+  EXPECT_TRUE(IsLogLine(log.back(), kWentUp)) << Show(log.back());
   EXPECT_EQ(app.Items(ids::ListBox1), Wide(urls));
 
   // Writable again: Apply now stores and logs, and the exit saves everything.
   folder.RemoveDirectory("SetUp.ini");
   logHolder.Release();
   app.Click(ids::Button1);
-  Expect([&] { return Log(app).size() == 6; }, "the interval line");
+  Expect([&] { return Log(app).size() == 5; }, "the interval line");
   app.Settle();
   EXPECT_TRUE(app.Boxes().empty());
   EXPECT_EQ(folder.Read("SetUp.ini").value_or(""), "[TimeSet]\r\ntime=10\r\n");
@@ -219,6 +225,10 @@ TEST(Faults, AFailedReplaceKeepsTheOldFiles) {
   folder.Write("SetUp.ini", kQuietSetUp);
   App app(g_exe, folder);
 
+  // The address file held cannot be read to see that it holds the list: its save is refused,
+  // and the log is saved all the same, without a close line. The log held: its save is
+  // refused, and the address file, which holds the list, is not written.
+  const std::string savedLog = JoinCrLf(ToAnsi(Log(app)));
   for (const char* file : {"UrlList.dat", "LogList.dat"}) {
     SCOPED_TRACE(file);
     HeldOpen holder(folder, file);
@@ -226,10 +236,8 @@ TEST(Faults, AFailedReplaceKeepsTheOldFiles) {
     AnswerExit(app, IDYES);
     ExpectReported(app, L"Cannot create file", file);
     ExpectStillRunning(app);
-    EXPECT_EQ(folder.Read("LogList.dat"), oldLog) << "the old log changed";
-    // The address file fails first, then is saved on the way to the log's failure.
-    const bool urlsSaved = std::string(file) == "LogList.dat";
-    EXPECT_EQ(folder.Read("UrlList.dat"), urlsSaved ? oldUrls + "\r\n" : oldUrls);
+    EXPECT_EQ(folder.Read("LogList.dat"), savedLog) << "the log was not saved, or changed";
+    EXPECT_EQ(folder.Read("UrlList.dat"), oldUrls);
   }
 
   const auto log = Log(app);

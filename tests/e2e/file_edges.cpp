@@ -74,11 +74,12 @@ testing::AssertionResult ReadTheThreeFiles(const App& app, const std::vector<std
 
 // A save that insists on a new file would fail every exit with "Cannot create file
 // ...LogList.dat", naming a file the user may write, and the user could not leave the program.
-// The exit writes each file in place, as a plain write does, and the program ends with
-// everything saved.
+// The exit writes the log in place, as a plain write does, and the program ends with everything
+// saved.
 TEST(FileEdges, AFolderWhereFilesMayBeWrittenButNotCreatedStillTakesTheExitsSave) {
   ScenarioFolder folder(g_runs, RunName());
-  // No line end after the address: the save that happened adds one, so it shows.
+  // No line end after the address: the file holds the list all the same, so the exit leaves it
+  // as it is.
   const std::string urls = ClosedLoopbackUrl();
   folder.Write("UrlList.dat", urls);
   folder.Write("LogList.dat", JoinCrLf(kEarlier));
@@ -98,7 +99,7 @@ TEST(FileEdges, AFolderWhereFilesMayBeWrittenButNotCreatedStillTakesTheExitsSave
   ASSERT_EQ(saved.size(), log.size() + 1) << Show(Wide(saved));
   EXPECT_EQ(std::vector<std::string>(saved.begin(), saved.end() - 1), ToAnsi(log));
   EXPECT_TRUE(IsLogLine(saved.back(), ToAnsi(kClosed))) << saved.back();
-  EXPECT_EQ(folder.Read("UrlList.dat"), urls + "\r\n");
+  EXPECT_EQ(folder.Read("UrlList.dat"), urls);
   EXPECT_FALSE(AnyTemporary(test::NamesIn(folder.Dir()))) << ShowNames(test::NamesIn(folder.Dir()));
 }
 
@@ -315,7 +316,8 @@ std::string Utf8WithMark(const std::wstring& text) { return "\xEF\xBB\xBF" + ToU
 // then wrote over the user's list; with UTF-8's mark the first address carried three stray bytes
 // and never answered. A file with a byte-order mark is read in the encoding it names, converted
 // to code page 936 (a character it cannot hold, the Korean 한, becomes '?'), and saved in code
-// page 936 without a mark.
+// page 936 without a mark: the log, which gains the run's lines. The address file holds the list
+// as it was read, so the exit leaves it as it is, its 한 included.
 TEST(FileEdges, ListFilesNotepadSavedWithAByteOrderMarkAreReadInTheirEncoding) {
   const std::wstring url = FromAnsi(ClosedLoopbackUrl());
   const std::wstring other = L"http://127.0.0.1:1/日志한";
@@ -348,7 +350,7 @@ TEST(FileEdges, ListFilesNotepadSavedWithAByteOrderMarkAreReadInTheirEncoding) {
     app.Command(ids::ToolButton6);
     AnswerExit(app, IDYES);
     ASSERT_TRUE(WhyNoExit(app.WaitExit(), app));
-    EXPECT_EQ(folder.Read("UrlList.dat"), JoinCrLf(ToAnsi(shownUrls)));
+    EXPECT_EQ(folder.Read("UrlList.dat"), c.urls);
     const auto saved = FileLines(folder, "LogList.dat");
     ASSERT_EQ(saved.size(), log.size() + 1) << Show(Wide(saved));
     EXPECT_EQ(std::vector<std::string>(saved.begin(), saved.end() - 1), ToAnsi(log));

@@ -249,7 +249,8 @@ TEST(Scenario, FailedSavesAreReportedAndTheProgramRunsOn) {
   EXPECT_TRUE(app.Running()) << "a failed save at exit must not end the program";
   EXPECT_TRUE(app.MainVisible());
   EXPECT_EQ(Log(app), log) << "no close line after a failed address save";
-  EXPECT_FALSE(folder.Exists("LogList.dat"));
+  // The log is saved all the same, without the close line.
+  EXPECT_EQ(FileLines(folder, "LogList.dat"), ToAnsi(log));
   EXPECT_EQ(folder.Read("UrlList.dat").value_or(""), JoinCrLf(urls));
 
   EXPECT_EQ(folder.Read("blocked.txt").value_or(""), "another program's\r\n");

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <new>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -246,7 +247,7 @@ class FakeFiles : public FileSystem {
     if (unwritable.count(path)) {
       throw AppError("Cannot create file \"" + path + "\". 拒绝访问。");
     }
-    files[path] = bytes;
+    Replace(path, std::string(bytes));
   }
   // Copies the earlier file piece by piece, as the Win32 one does: a file too big to read
   // whole is carried over all the same.
@@ -264,9 +265,39 @@ class FakeFiles : public FileSystem {
     all.append(bytes);
     WriteAll(path, all);
   }
+  // As the system answers: a file that is not there is no file, the same as none.
+  bool SameFile(const std::string& a, const std::string& b) override {
+    return a == b && files.count(a) != 0;
+  }
+  // A save puts a new file in place, as the rename of a temporary does, so it is another file;
+  // the write time stands for every change of the bytes, the test's own edits included.
+  std::optional<FileStamp> Stamp(const std::string& path) override {
+    auto it = files.find(path);
+    if (it == files.end()) return std::nullopt;
+    FileStamp stamp;
+    stamp.volume = 1;
+    stamp.index = identity_[path];
+    stamp.size = it->second.size();
+    stamp.writeTime = std::hash<std::string>{}(it->second);
+    return stamp;
+  }
+  bool AppendIfUnchanged(const std::string& path, const FileStamp& known,
+                         std::string_view bytes) override {
+    journal_.push_back("files.append " + path);
+    if (Stamp(path) != known || unwritable.count(path)) return false;
+    files[path].append(bytes);
+    return true;
+  }
+  // Another program puts a new file of `bytes` at `path`, as an editor's save does.
+  void Replace(const std::string& path, const std::string& bytes) {
+    files[path] = bytes;
+    identity_[path] = ++lastIdentity_;
+  }
 
  private:
   Journal& journal_;
+  std::map<std::string, unsigned long long> identity_;
+  unsigned long long lastIdentity_ = 0;
 };
 
 class FakeTextField : public TextField {

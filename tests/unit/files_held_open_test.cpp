@@ -97,11 +97,10 @@ TEST(HeldLog, ARetriedExitAddsTheEarlierLinesOnce) {
   rig.prompts.answers = {Answer::Yes};
   ASSERT_TRUE(rig.monitor.ExitConfirmation());
   rig.monitor.ExitSequence();
-  // Each attempt appended its close line, as any repeated exit does.
+  // Only the exit that ends the program adds its close line.
   EXPECT_EQ(SplitTextList(rig.files.files[kLogFile]),
-            (Lines{"earlier 1", "earlier 2", Line(": 启动软件"), Line(": 关闭软件"),
-                   Line(": 关闭软件")}));
-  EXPECT_EQ(rig.log.items, (Lines{Line(": 启动软件"), Line(": 关闭软件"), Line(": 关闭软件")}));
+            (Lines{"earlier 1", "earlier 2", Line(": 启动软件"), Line(": 关闭软件")}));
+  EXPECT_EQ(rig.log.items, (Lines{Line(": 启动软件"), Line(": 关闭软件")}));
 }
 
 // Clearing asks to clear the log file's contents: an earlier log the start could not read is

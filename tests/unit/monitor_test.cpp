@@ -507,21 +507,22 @@ TEST(ExitSequence, SavesAddressesLogsTheCloseAndSavesTheLog) {
   rig.Seed(Monitor::List::Addresses, {"http://127.0.0.1"});
   rig.Seed(Monitor::List::Log, {"earlier"});
   rig.monitor.ExitSequence();
-  EXPECT_EQ(rig.journal, (Lines{"files.write " + kUrlFile, "log.append " + Line(": 关闭软件"),
-                                "files.write " + kLogFile}));
+  // The close line shows once it is in the file.
+  EXPECT_EQ(rig.journal, (Lines{"files.write " + kUrlFile, "files.write " + kLogFile,
+                                "log.append " + Line(": 关闭软件")}));
   EXPECT_EQ(rig.files.files.at(kUrlFile), "http://127.0.0.1\r\n");
   EXPECT_EQ(rig.files.files.at(kLogFile), "earlier\r\n" + Line(": 关闭软件") + "\r\n");
 }
 
-TEST(ExitSequence, AFailedSaveRaisesAndTheNextCloseRepeatsEverything) {
+TEST(ExitSequence, AFailedSaveRaisesAndTheNextCloseSavesWhatIsLeft) {
   const struct {
     const char* name;
     std::string failing;
-    Lines log;
     bool addressesSaved;
+    bool logSaved;
   } cases[] = {
-      {"address file", kUrlFile, {"earlier"}, false},
-      {"log file", kLogFile, {"earlier", Line(": 关闭软件")}, true},
+      {"address file", kUrlFile, false, true},
+      {"log file", kLogFile, true, false},
   };
   for (const auto& c : cases) {
     Rig rig;
@@ -534,18 +535,21 @@ TEST(ExitSequence, AFailedSaveRaisesAndTheNextCloseRepeatsEverything) {
     EXPECT_THROW(rig.monitor.ExitSequence(), AppError) << c.name;
 
     EXPECT_FALSE(rig.monitor.ExitDone()) << c.name;
-    EXPECT_EQ(rig.log.items, c.log) << c.name;
+    // The log is saved whatever the address file's save does, without the close line of an
+    // exit that does not end the program.
+    EXPECT_EQ(rig.log.items, Lines{"earlier"}) << c.name;
     EXPECT_EQ(rig.files.files.count(kUrlFile), c.addressesSaved ? 1u : 0u) << c.name;
-    EXPECT_EQ(rig.files.files.count(kLogFile), 0u) << c.name;
+    EXPECT_EQ(rig.files.files.count(kLogFile), c.logSaved ? 1u : 0u) << c.name;
 
-    // The user frees the file and closes again: everything is repeated.
+    // The user frees the file and closes again: what was not saved is saved.
     rig.files.unwritable.clear();
     rig.prompts.answers = {Answer::Yes};
     ASSERT_TRUE(rig.monitor.ExitConfirmation());
     rig.monitor.ExitSequence();
     EXPECT_TRUE(rig.monitor.ExitDone()) << c.name;
     EXPECT_EQ(rig.files.files.at(kUrlFile), "http://127.0.0.1\r\n") << c.name;
-    EXPECT_EQ(SplitTextList(rig.files.files.at(kLogFile)).back(), Line(": 关闭软件")) << c.name;
+    EXPECT_EQ(SplitTextList(rig.files.files.at(kLogFile)), (Lines{"earlier", Line(": 关闭软件")}))
+        << c.name;
   }
 }
 

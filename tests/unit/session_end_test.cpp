@@ -2,6 +2,7 @@
 // system may end the program while the question waits; what the exit writes afterwards adds
 // nothing a second time, and a failed save holds nothing up.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,9 @@ TEST(SessionEnd, AFailedEarlySaveIsLeftToTheExit) {
     Rig rig;
     rig.files.files[kUrlFile] = "http://127.0.0.1\r\n";
     rig.monitor.StartSequence();
+    // A list the file does not hold yet, so that both files need their save.
+    rig.addressField.text = "127.0.0.2";
+    rig.monitor.AddAddress(Monitor::AddFrom::Command);
     rig.files.unwritable = {failing};
     rig.journal.clear();
     rig.prompts.answers = {Answer::No};
@@ -137,6 +141,119 @@ TEST(SessionEnd, AFailedEarlySaveIsLeftToTheExit) {
     ASSERT_TRUE(rig.monitor.ExitConfirmation());
     EXPECT_THROW(rig.monitor.ExitSequence(), AppError);
   }
+}
+
+// The session's saves must fit in the few seconds Windows leaves, whatever the log's size: a
+// log file that nothing has changed since this run read or wrote it gets only the lines it
+// lacks, after its own. Any doubt about what the file holds rewrites it whole, as ever; after
+// that save the file is known again, so the close line is only added.
+TEST(SessionEnd, AnUnchangedLogGetsOnlyItsNewLines) {
+  enum class Meanwhile { Nothing, Replaced, Cleared };
+  const std::string earlierNul("earlier 1\nearlier 2\0xy", 22);
+  const struct {
+    const char* name;
+    std::optional<std::string> file;  // LogList.dat at start; none: the first run
+    bool held;                        // another program holds it while the start reads it
+    Meanwhile meanwhile;
+    bool whole;  // the query's save writes the file whole
+    Lines saved;
+  } cases[] = {
+      {"as the program writes it",
+       kEarlier,
+       false,
+       Meanwhile::Nothing,
+       false,
+       {"earlier 1", "earlier 2", Line(": 启动软件"), Line(": 网络通路")}},
+      {"other line ends",
+       "earlier 1\nearlier 2\n",
+       false,
+       Meanwhile::Nothing,
+       true,
+       {"earlier 1", "earlier 2", Line(": 启动软件"), Line(": 网络通路")}},
+      {"a last line without its end",
+       "earlier 1\r\nearlier 2",
+       false,
+       Meanwhile::Nothing,
+       true,
+       {"earlier 1", "earlier 2", Line(": 启动软件"), Line(": 网络通路")}},
+      // The lines the rules make of it are as long as the file: the NUL alone says that new
+      // lines after it would never be read.
+      {"a NUL",
+       earlierNul,
+       false,
+       Meanwhile::Nothing,
+       true,
+       {"earlier 1", "earlier 2", Line(": 启动软件"), Line(": 网络通路")}},
+      {"replaced by another program",
+       kEarlier,
+       false,
+       Meanwhile::Replaced,
+       true,
+       {"earlier 1", "earlier 2", Line(": 启动软件"), Line(": 网络通路")}},
+      {"cleared",
+       kEarlier,
+       false,
+       Meanwhile::Cleared,
+       true,
+       {Line(": 日志清除操作"), Line(": 网络通路")}},
+      {"first run",
+       std::nullopt,
+       false,
+       Meanwhile::Nothing,
+       true,
+       {Line(": 启动软件"), Line(": 网络通路")}},
+      {"held at start",
+       kEarlier,
+       true,
+       Meanwhile::Nothing,
+       true,
+       {"earlier 1", "earlier 2", Line(": 启动软件"), Line(": 网络通路")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.files.files[kUrlFile] = "http://127.0.0.1\r\n";
+    if (c.file) rig.files.files[kLogFile] = *c.file;
+    if (c.held) rig.files.unreadable = {kLogFile};
+    rig.monitor.StartSequence();
+    rig.files.unreadable.clear();
+    if (c.meanwhile == Meanwhile::Replaced) {
+      // The same size, so only its being another file tells.
+      rig.files.Replace(kLogFile, "earlier 3\r\nearlier 4\r\n");
+    } else if (c.meanwhile == Meanwhile::Cleared) {
+      rig.prompts.answers = {Answer::Yes};
+      rig.monitor.ClearLog();
+    }
+    rig.monitor.AppendLogLine(": 网络通路");
+
+    rig.journal.clear();
+    ASSERT_TRUE(rig.monitor.SessionMayEnd(false));
+    EXPECT_EQ(Entries(rig, "files.write " + kLogFile).size(), c.whole ? 1u : 0u);
+    EXPECT_EQ(SplitTextList(rig.files.files[kLogFile]), c.saved);
+
+    rig.journal.clear();
+    rig.monitor.SessionEnds();
+    EXPECT_EQ(Entries(rig, "files.write"), Lines{}) << "a file written whole at the end";
+    Lines closed = c.saved;
+    closed.push_back(Line(": 关闭软件"));
+    EXPECT_EQ(SplitTextList(rig.files.files[kLogFile]), closed);
+  }
+}
+
+// A log file another program changes while the question waits is written whole at the end.
+TEST(SessionEnd, ALogChangedWhileTheQuestionWaitsIsWrittenWhole) {
+  Rig rig;
+  rig.files.files[kUrlFile] = "http://127.0.0.1\r\n";
+  rig.files.files[kLogFile] = kEarlier;
+  rig.monitor.StartSequence();
+  rig.prompts.whileAsking = [&] { rig.files.files[kLogFile] += "another\r\n"; };
+  rig.prompts.answers = {Answer::Yes};
+  ASSERT_TRUE(rig.monitor.SessionMayEnd(true));
+  rig.journal.clear();
+  rig.monitor.SessionEnds();
+  EXPECT_EQ(Entries(rig, "files.write " + kLogFile).size(), 1u);
+  EXPECT_EQ(SplitTextList(rig.files.files[kLogFile]),
+            (Lines{"earlier 1", "earlier 2", Line(": 启动软件"), Line(": 关闭软件")}));
 }
 
 // An installer closing the program through the restart manager, or a critical shut-down:
@@ -160,6 +277,8 @@ TEST(SessionEnd, TheLogIsSavedWhenTheAddressSaveFails) {
   Rig rig;
   rig.files.files[kUrlFile] = "http://127.0.0.1\r\n";
   rig.monitor.StartSequence();
+  rig.addressField.text = "127.0.0.2";
+  rig.monitor.AddAddress(Monitor::AddFrom::Command);
   rig.files.unwritable = {kUrlFile};
   rig.prompts.answers = {Answer::Yes};
   ASSERT_TRUE(rig.monitor.SessionMayEnd(true));
