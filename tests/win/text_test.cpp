@@ -63,7 +63,7 @@ TEST(TextCrossing, CodePage936BothWaysWhateverTheSystemsCodePage) {
 
 // A list file read in UTF-8 or UTF-16 comes to the program in code page 936 by the same one
 // conversion as every text from Windows: a character the code page cannot hold is "?", not its
-// nearest letter, which would turn a stored "cañon.com" into the address "canon.com".
+// nearest look-alike, which would turn a stored "m².com" into the address "m2.com".
 TEST(TextCrossing, FileTextsInAnyEncodingBecomeCodePage936WithoutLookAlikes) {
   static const struct {
     const char* name;
@@ -72,9 +72,9 @@ TEST(TextCrossing, FileTextsInAnyEncodingBecomeCodePage936WithoutLookAlikes) {
     std::string program;  // code page 936
   } cases[] = {
       {"UTF-8, Chinese", Encoding::Utf8, "\xE7\xBD\x91\xE7\xBB\x9C", "网络"},
-      {"UTF-8, outside code page 936", Encoding::Utf8, "ca\xC3\xB1on.com", "ca?on.com"},
-      {"UTF-16LE, outside code page 936", Encoding::Utf16Le, std::string("c\0\xF1\0", 4), "c?"},
-      {"UTF-16BE, Chinese and outside", Encoding::Utf16Be, std::string("\x7F\x51\0\xF1", 4), "网?"},
+      {"UTF-8, outside code page 936", Encoding::Utf8, "m\xC2\xB2.com", "m?.com"},
+      {"UTF-16LE, outside code page 936", Encoding::Utf16Le, std::string("c\0\xC0\0", 4), "c?"},
+      {"UTF-16BE, Chinese and outside", Encoding::Utf16Be, std::string("\x7F\x51\0\xAA", 4), "网?"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
