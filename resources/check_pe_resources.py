@@ -37,6 +37,22 @@ VERSION_TEXTS = {
 }
 
 
+# The ids Windows knows the versions by in a manifest's compatibility section.
+SUPPORTED_OS = {
+    "Windows 7": "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+    "Windows 8": "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+    "Windows 8.1": "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+    "Windows 10 and 11": "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+}
+TERMINAL_SERVER_AWARE = 0x8000  # IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE
+
+
+def dll_characteristics(data):
+    """The optional header's DllCharacteristics, at the same place in PE32 and PE32+."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    return struct.unpack_from("<H", data, pe + 24 + 70)[0]
+
+
 def read_resources(data):
     """Returns (machine, {type: {name: bytes}}) with numeric types and names."""
     pe = struct.unpack_from("<I", data, 0x3C)[0]
@@ -151,6 +167,14 @@ def check(path, arch):
     if b"<dpiAware" not in manifest or b">true/pm</dpiAware>" not in manifest or \
             b">PerMonitorV2, PerMonitor</dpiAwareness>" not in manifest:
         problems.append("manifest does not declare per-monitor dpi awareness")
+    # Without the list Windows 7 and later give the program Vista's behaviour.
+    listed = re.findall(rb'<supportedOS Id="([^"]+)"/>', manifest)
+    if b'<compatibility xmlns="urn:schemas-microsoft-com:compatibility.v1">' not in manifest or \
+            sorted(listed) != sorted(i.encode() for i in SUPPORTED_OS.values()):
+        problems.append("manifest lists supportedOS %s, not those of %s"
+                        % ([i.decode() for i in listed], ", ".join(SUPPORTED_OS)))
+    if not dll_characteristics(data) & TERMINAL_SERVER_AWARE:
+        problems.append("the PE header is not marked Terminal Server aware")
     # A requested execution level, asInvoker included, turns off the file virtualization a
     # standard user needs for a copy in Program Files: the program's three files are written
     # beside it, and without virtualization every exit and every Apply fails there.

@@ -7,6 +7,8 @@ and how its controls behave are the window's).
 Texts cross into Windows in one place: no source names the system's ANSI code page, and outside
 the notification-area icon's record (ui/tray_icon.h and .cpp) the Windows side uses no ANSI ("A") call,
 message or structure, so no text can reach Windows in any code page but the toolkit's.
+Libraries are loaded in one place, toolkit/system_library.cpp, from the system folder only: a
+load elsewhere would look in the program's folder first.
 
 Usage: check-layers.py [SOURCE_ROOT]   (default: the repository's src/). Prints each breach and
 exits 1 when there is one."""
@@ -26,6 +28,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 # name (TCM_INSERTITEMA, WC_EDITA, NOTIFYICONDATAA), but not a name that ends in DATA.
 ANSI_NAME = re.compile(r"\b(?:\w*[a-z0-9]A|[A-Z][A-Z0-9_]*(?<!DAT)A)\b")
 SYSTEM_CODE_PAGE = re.compile(r"\b(?:CP_ACP|CP_OEMCP|CP_THREAD_ACP|IsDBCSLeadByte|GetACP)\b")
+LIBRARY_LOAD = re.compile(r"\bLoadLibrary(?:Ex)?[AW]?\b")
+LIBRARY_LOADER = os.path.join("toolkit", "system_library.cpp")
 ANSI_ALLOWED = {os.path.join("ui", "tray_icon.h"), os.path.join("ui", "tray_icon.cpp")}
 COMMENT_OR_TEXT = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
 
@@ -55,6 +59,10 @@ def main():
             if word:
                 breaches.append(f"{path}:{number}: the system's code page instead of the "
                                 f"program's: {word.group(0)}")
+            word = LIBRARY_LOAD.search(line)
+            if word and relative != LIBRARY_LOADER:
+                breaches.append(f"{path}:{number}: a library loaded outside {LIBRARY_LOADER}, "
+                                f"from the program's folder first: {word.group(0)}")
             word = ANSI_NAME.search(line)
             if word and layer != "monitor" and relative not in ANSI_ALLOWED:
                 breaches.append(f"{path}:{number}: an ANSI call, message or structure instead "

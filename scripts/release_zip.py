@@ -4,17 +4,19 @@
     release_zip.py ZIP EXE GUIDE VERSION EPOCH
 
 GUIDE is the guide as kept in the repository (UTF-8, LF); the zip holds it as 说明.txt in code
-page 936 with CR LF, "@VERSION@" replaced by VERSION. EPOCH (seconds, the commit's date) is every
-entry's time. The same inputs give the same bytes on any machine with the same zlib: the entries
+page 936 with CR LF, "@VERSION@" replaced by VERSION; a name that is not ASCII is stored in code
+page 936 and again in UTF-8. EPOCH (seconds, the commit's date) is every entry's time. The same inputs give the same bytes on any machine with the same zlib: the entries
 in a fixed order, each with the same time, attributes and compression, and nothing of the machine,
 the user or the clock.
 """
 
 import hashlib
 import os
+import struct
 import sys
 import time
 import zipfile
+import zlib
 
 EXE_NAME = "Dorvane.exe"
 GUIDE_NAME = "说明.txt"
@@ -22,12 +24,25 @@ SUMS_NAME = "SHA256SUMS"
 
 
 class Entry(zipfile.ZipInfo):
-    """An entry whose name is stored in code page 936 without the UTF-8 flag. Windows' own zip
-    folders read a name without the flag in the system's code page (936 on the Chinese systems
-    the program is made for), and Windows 7's read no other; archivers do the same."""
+    """An entry whose name is stored in code page 936 without the UTF-8 flag, with the same name
+    in UTF-8 beside it in Info-ZIP's Unicode Path field. Windows' own zip folders read a name
+    without the flag in the system's code page (936 on the Chinese systems the program is made
+    for), and Windows 7's read no other; 7-Zip, unzip and the archivers of other systems would read
+    those bytes as code page 437, and take the UTF-8 name from the field instead."""
 
     def _encodeFilenameFlags(self):  # noqa: N802 (zipfile's name)
         return self.filename.encode("gbk"), self.flag_bits
+
+
+def unicode_path_field(name):
+    """Info-ZIP's Unicode Path extra field (0x7075, APPNOTE.TXT 4.6.9): version 1, the CRC-32 of
+    the name as the header stores it (so a tool can tell the field belongs to that name), and the
+    name in UTF-8. An ASCII name needs none."""
+    if name.isascii():
+        return b""
+    stored = name.encode("gbk")
+    body = struct.pack("<BI", 1, zlib.crc32(stored)) + name.encode("utf-8")
+    return struct.pack("<HH", 0x7075, len(body)) + body
 
 
 def entry(name, epoch):
@@ -38,6 +53,8 @@ def entry(name, epoch):
     info.compress_type = zipfile.ZIP_DEFLATED
     info.create_system = 0  # MS-DOS: the attributes below are Windows' own
     info.external_attr = 0x20  # FILE_ATTRIBUTE_ARCHIVE, as Windows marks a file it unpacks
+    # zipfile writes it into both the local and the central header.
+    info.extra = unicode_path_field(name)
     return info
 
 

@@ -45,7 +45,7 @@ packages=(
   cmake ninja-build g++ clang-format googletest libgtest-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-i686-dev mingw-w64-x86-64-dev
   wine wine64 xvfb xauth x11-utils xdotool imagemagick fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming fonts-wine
-  locales faketime python3 file binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 bsdextrautils
+  locales faketime python3 unzip file binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 bsdextrautils
 )
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }

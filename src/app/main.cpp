@@ -11,9 +11,13 @@
 #include "safe_save.h"
 #include "shutdown.h"
 #include "single_instance.h"
+#include "system_library.h"
 #include "unit1.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // Before anything can load a library by its name alone: from here on that looks in the system
+  // folder only, never in the program's folder, where anyone may have put a file of that name.
+  dorvane::LoadLibrariesFromSystemFolderOnly();
   // A second copy in this folder would write its own lists over this one's at exit: it shows
   // the running copy instead and ends before it reads or writes anything.
   dorvane::InstanceGuard guard(dorvane::ModulePathWide());

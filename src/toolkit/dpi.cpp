@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "system_library.h"
+
 // https://learn.microsoft.com/windows/win32/hidpi/high-dpi-desktop-application-development-on-windows
 
 namespace dorvane {
@@ -77,7 +79,7 @@ int DpiOfMonitor(HMONITOR monitor) {
   // https://learn.microsoft.com/windows/win32/api/shellscalingapi/nf-shellscalingapi-getdpiformonitor
   using GetForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
   static const auto get = [] {
-    HMODULE shcore = LoadLibraryW(L"shcore.dll");
+    HMODULE shcore = LoadSystemLibrary(L"shcore.dll");
     return shcore ? reinterpret_cast<GetForMonitor>(
                         reinterpret_cast<void (*)()>(GetProcAddress(shcore, "GetDpiForMonitor")))
                   : nullptr;

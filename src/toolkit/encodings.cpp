@@ -79,15 +79,17 @@ std::size_t WholeCharacters(Encoding encoding, std::string_view bytes) {
   return whole;
 }
 
+// Through Cp936, the one conversion to the program's code page: a character it cannot hold
+// becomes "?", never a look-alike that would make another address of a file's line.
 std::string Cp936From(Encoding encoding, std::string_view bytes) {
-  if (encoding == Encoding::Utf8) return NarrowFrom(936, WideFrom(CP_UTF8, bytes));
+  if (encoding == Encoding::Utf8) return Cp936(WideFrom(CP_UTF8, bytes));
   std::wstring wide(bytes.size() / 2, L'\0');
   for (std::size_t i = 0; i < wide.size(); ++i) {
     const auto a = static_cast<unsigned char>(bytes[2 * i]);
     const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
     wide[i] = static_cast<wchar_t>(encoding == Encoding::Utf16Le ? (b << 8 | a) : (a << 8 | b));
   }
-  return NarrowFrom(936, wide);
+  return Cp936(wide);
 }
 
 }  // namespace dorvane

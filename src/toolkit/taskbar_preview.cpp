@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "system_library.h"
+
 namespace dorvane {
 
 namespace {
@@ -15,7 +17,7 @@ constexpr DWORD kDisallowPeek = 11;              // DWMWA_DISALLOW_PEEK
 // the iconic calls).
 template <typename Function>
 Function Dwm(const char* name) {
-  static HMODULE dwmapi = LoadLibraryW(L"dwmapi.dll");
+  static HMODULE dwmapi = LoadSystemLibrary(L"dwmapi.dll");
   if (!dwmapi) return nullptr;
   // Through a generic function pointer: a direct cast between unrelated function types warns.
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(dwmapi, name)));

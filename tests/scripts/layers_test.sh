@@ -33,11 +33,16 @@ printf 'void f(HWND w) {\n  SetWindowTextA(w, "x");\n  MultiByteToWideChar(CP_AC
   >"$tree/toolkit/texts.cpp"
 printf 'BOOL g(NOTIFYICONDATAA* d) { return Shell_NotifyIconA(NIM_ADD, d); }\n' >"$tree/ui/tray_icon.cpp"
 printf '// SendMessageA\nconst char* k = "GetACP";\nLONG_PTR n = GWLP_USERDATA;\n' >"$tree/ui/clean.cpp"
+# A library loaded by name anywhere but the one loader, which loads from the system folder only.
+printf 'HMODULE h = LoadLibraryW(L"shcore.dll");\n' >"$tree/toolkit/loads.cpp"
+printf 'HMODULE l(const wchar_t* n) { return LoadLibraryExW(n, 0, 0x800); }\n' \
+  >"$tree/toolkit/system_library.cpp"
 if out=$(python3 "$check" "$tree" 2>&1); then fail "a tree with breaches passed"; fi
 for want in "a.h -> b.h -> a.h" "includes <windows.h>" "window concept: unpainted" \
   "control.cpp: includes form.h of the higher layer ui" \
   "texts.cpp:2: an ANSI call, message or structure instead of the wide one: SetWindowTextA" \
-  "texts.cpp:3: the system's code page instead of the program's: CP_ACP"; do
+  "texts.cpp:3: the system's code page instead of the program's: CP_ACP" \
+  "loads.cpp:1: a library loaded outside toolkit/system_library.cpp, from the program's folder first: LoadLibraryW"; do
   grep -qF "$want" <<<"$out" || fail "not named: $want (got: $out)"
 done
 line=0
@@ -46,6 +51,6 @@ for entry in "${window_words[@]}"; do
   want="words.cpp:$line: the logic speaks of a window concept: ${entry%%:*}"
   grep -qF "$want" <<<"$out" || fail "not named: $want (got: $out)"
 done
-for clean in main.cpp tray_icon.cpp clean.cpp look_alike.cpp; do
-  if grep -q "$clean" <<<"$out"; then fail "$clean was named: $out"; fi
+for clean in main.cpp tray_icon.cpp clean.cpp look_alike.cpp system_library.cpp; do
+  if grep -qF "$clean:" <<<"$out"; then fail "$clean was named: $out"; fi
 done

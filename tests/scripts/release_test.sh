@@ -164,4 +164,11 @@ EOF
 ); then
   fail "the release's zip: $out"
 fi
+# The guide's name reads right in Windows' own zip folders and in the tools that take the UTF-8
+# name of Info-ZIP's Unicode Path field.
+expect_eq "the release's names both ways" \
+  "$(python3 "$root/tests/scripts/zip_names.py" "$first/$zip")" \
+  "$(printf 'Dorvane.exe\t-\n说明.txt\t说明.txt\nSHA256SUMS\t-')"
+expect_eq "the release's names in unzip" "$(LC_ALL=C.UTF-8 unzip -Z1 "$first/$zip")" \
+  "$(printf 'Dorvane.exe\n说明.txt\nSHA256SUMS')"
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The release's packer: the guide turns into code page 936 with CR LF and the version, a guide
-# it cannot turn so is refused and leaves an earlier zip as it was, and the zip's bytes follow
-# neither the time zone nor a date before the zip format's first year.
+# it cannot turn so is refused and leaves an earlier zip as it was, the guide's name reads right
+# both in Windows' own zip folders and in the tools that take Info-ZIP's UTF-8 name, and the
+# zip's bytes follow neither the time zone nor a date before the zip format's first year.
 source "$(dirname "${BASH_SOURCE[0]}")/check.sh"
 pack=$scripts/release_zip.py
 printf 'MZ, a stand-in for the executable' >"$scratch/Dorvane.exe"
@@ -29,6 +30,14 @@ expected="Dorvane.exe (2023, 11, 14, 22, 13, 20) 0x20 0 0
 SHA256SUMS (2023, 11, 14, 22, 13, 20) 0x20 0 0
 $(printf '版本 1.2.3.4\r\n第二行\r\n' | iconv -f utf-8 -t gbk | od -An -tx1 | tr -d ' \n')"
 expect_eq "the entries and the guide" "$(entries "$zip")" "$expected"
+
+# Each name as Windows' zip folders read it (code page 936, no UTF-8 flag), and as the Unicode
+# Path field gives it to the other tools; then as Info-ZIP's unzip itself shows it in a UTF-8
+# terminal, where without the field the guide is "╦╡├≈.txt".
+expect_eq "the names both ways" "$(python3 "$(dirname "${BASH_SOURCE[0]}")/zip_names.py" "$zip")" \
+  "$(printf 'Dorvane.exe\t-\n说明.txt\t说明.txt\nSHA256SUMS\t-')"
+expect_eq "the names unzip shows" "$(LC_ALL=C.UTF-8 unzip -Z1 "$zip")" \
+  "$(printf 'Dorvane.exe\n说明.txt\nSHA256SUMS')"
 
 # The same inputs in another time zone are the same bytes; a date before 1980 is 1980's first.
 TZ=Asia/Shanghai python3 "$pack" "$scratch/east.zip" "$scratch/Dorvane.exe" "$scratch/guide.txt" \

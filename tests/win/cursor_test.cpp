@@ -19,8 +19,8 @@ namespace {
 TEST(Win32ScreenCursor, BusyCursorIsTheProgramsOwnAndTheDefaultComesBack) {
   Win32ScreenCursor& cursor = ScreenCursorInstance();
   const HCURSOR own = LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDC_SQLWAIT));
-  const HCURSOR systemWait = LoadCursorA(nullptr, IDC_WAIT);
-  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  const HCURSOR systemWait = LoadCursorW(nullptr, IDC_WAIT);
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
   ASSERT_NE(own, nullptr);
   ASSERT_NE(own, systemWait);
   // Over no window of this thread, the default is the arrow.
@@ -56,7 +56,7 @@ DISPLAY_SCALE_TEST(Win32ScreenCursor, BusyCursorAtTheDisplayScale) {
     EXPECT_EQ(size, Scale(32, dpi));
   }
   Win32ScreenCursor& cursor = ScreenCursorInstance();
-  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
   SetCursor(arrow);
   cursor.Set(ScreenCursor::State::Busy);
   const HCURSOR shown = GetCursor();

@@ -102,7 +102,7 @@ TEST(Resources, IconSizes) {
 #pragma pack(pop)
   HMODULE module = GetModuleHandleA(nullptr);
   for (const auto& icon : kIcons) {
-    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(icon.id), RT_GROUP_ICON);
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(icon.id), RT_GROUP_ICON);
     ASSERT_NE(found, nullptr) << icon.id;
     auto* dir = static_cast<const WORD*>(LockResource(LoadResource(module, found)));
     ASSERT_EQ(dir[2], icon.sizes.size()) << icon.id;
@@ -144,7 +144,7 @@ TEST(Resources, BusyCursorAndToolbarStrip) {
     WORD id;
   };
 #pragma pack(pop)
-  HRSRC group = FindResourceA(module, MAKEINTRESOURCEA(IDC_SQLWAIT), RT_GROUP_CURSOR);
+  HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(IDC_SQLWAIT), RT_GROUP_CURSOR);
   ASSERT_NE(group, nullptr);
   auto* dir = static_cast<const WORD*>(LockResource(LoadResource(module, group)));
   static const int kCursorSizes[] = {32, 40, 48, 64};
@@ -154,7 +154,7 @@ TEST(Resources, BusyCursorAndToolbarStrip) {
     const int size = kCursorSizes[i];
     EXPECT_EQ(entries[i].width, size);
     EXPECT_EQ(entries[i].height, 2 * size);
-    HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(entries[i].id), RT_CURSOR);
+    HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(entries[i].id), RT_CURSOR);
     ASSERT_NE(image, nullptr) << size;
     auto* hotspot = static_cast<const WORD*>(LockResource(LoadResource(module, image)));
     EXPECT_EQ(hotspot[0], 0) << size;
@@ -168,7 +168,7 @@ TEST(Resources, BusyCursorAndToolbarStrip) {
   } kStrips[] = {{IDB_TOOLBAR, 16},    {IDB_TOOLBAR_20, 20}, {IDB_TOOLBAR_24, 24},
                  {IDB_TOOLBAR_32, 32}, {IDB_TOOLBAR_40, 40}, {IDB_TOOLBAR_48, 48}};
   for (const auto& strip : kStrips) {
-    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(strip.id), RT_BITMAP);
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(strip.id), RT_BITMAP);
     ASSERT_NE(found, nullptr) << strip.size;
     auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, found)));
     EXPECT_EQ(header->biWidth, 8 * strip.size);

@@ -11,6 +11,7 @@
 
 #include "control_host.h"
 #include "controls.h"
+#include "encodings.h"
 #include "text.h"
 
 namespace dorvane {
@@ -57,6 +58,27 @@ TEST(TextCrossing, CodePage936BothWaysWhateverTheSystemsCodePage) {
     EXPECT_TRUE(Wide(c.program) == c.windows);
     HwndSetText(edit.Handle(), c.program);
     EXPECT_TRUE(HwndGetWideText(edit.Handle()) == c.windows);
+  }
+}
+
+// A list file read in UTF-8 or UTF-16 comes to the program in code page 936 by the same one
+// conversion as every text from Windows: a character the code page cannot hold is "?", not its
+// nearest look-alike, which would turn a stored "m².com" into the address "m2.com".
+TEST(TextCrossing, FileTextsInAnyEncodingBecomeCodePage936WithoutLookAlikes) {
+  static const struct {
+    const char* name;
+    Encoding encoding;
+    std::string bytes;    // as the file holds them, after the byte-order mark
+    std::string program;  // code page 936
+  } cases[] = {
+      {"UTF-8, Chinese", Encoding::Utf8, "\xE7\xBD\x91\xE7\xBB\x9C", "网络"},
+      {"UTF-8, outside code page 936", Encoding::Utf8, "m\xC2\xB2.com", "m?.com"},
+      {"UTF-16LE, outside code page 936", Encoding::Utf16Le, std::string("c\0\xC0\0", 4), "c?"},
+      {"UTF-16BE, Chinese and outside", Encoding::Utf16Be, std::string("\x7F\x51\0\xAA", 4), "网?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(Cp936From(c.encoding, c.bytes) == c.program) << Cp936From(c.encoding, c.bytes);
   }
 }
 
