@@ -309,7 +309,7 @@ TEST_F(CheckPassTest, ASessionQueryDuringAPassSavesThenAsksOverTheShownWindow) {
 // no question is asked, and WM_ENDSESSION follows the query).
 struct SessionEnd {
   const char* name;
-  LPARAM how;
+  DWORD how;
   WPARAM answer;
   bool inPass;
 };
@@ -329,10 +329,12 @@ void EndTheSession(const SessionEnd& end, HWND form, void (*addAddress)(const ch
       }
     });
     DWORD_PTR mayEnd = FALSE;
-    SendMessageTimeoutW(form, WM_QUERYENDSESSION, 0, end.how, SMTO_NORMAL, 10000, &mayEnd);
+    SendMessageTimeoutW(form, WM_QUERYENDSESSION, 0, static_cast<LPARAM>(end.how), SMTO_NORMAL,
+                        10000, &mayEnd);
     user.join();
     if (mayEnd && end.answer == 0) {
-      SendMessageTimeoutW(form, WM_ENDSESSION, TRUE, end.how, SMTO_NORMAL, 10000, &mayEnd);
+      SendMessageTimeoutW(form, WM_ENDSESSION, TRUE, static_cast<LPARAM>(end.how), SMTO_NORMAL,
+                          10000, &mayEnd);
     }
     // The process is gone by now. Should it live on, the held probe is let go, so the pass
     // comes back and the test sees it return.
