@@ -20,6 +20,7 @@
 #include "probe.h"
 #include "profile.h"
 #include "regional.h"
+#include "text.h"
 #include "text_list_file.h"
 
 namespace dorvane::bench {
@@ -114,6 +115,11 @@ void CheckPassBench(const std::string& directory, int rounds) {
   Rig rig(directory, true);
   std::vector<std::string> urls;
   for (unsigned short port : ports) urls.push_back(LoopbackUrl(port));
+  // The probes alone are the system's blocking call made right here, as the pass made it before
+  // its probe waited on a worker thread: the hand-off between the threads is then part of the
+  // pass's own work.
+  std::vector<std::wstring> wideUrls;
+  for (const auto& url : urls) wideUrls.push_back(Wide(url));
   rig.monitor.Assign(Monitor::List::Addresses, TextLines::FromEntries(urls));
 
   auto ourPass = [&] {
@@ -145,7 +151,7 @@ void CheckPassBench(const std::string& directory, int rounds) {
   // pass without the probes (the busy cursor on and off, the status column worked out and handed
   // to its list).
   std::vector<double> ours, plain, probesOnly, cursorOnly, listsOnly, listsFlipped, scrollBar,
-      rowByRow, reads, paints, ownWork;
+      rowByRow, reads, paints, ownWork, viaWorker;
   // The status column as the program's own code takes it, over the same list box the pass
   // left: the rows as the pass leaves them (every other address open), or with every status
   // the other way round, as a pass on a flapping network finds them.
@@ -170,7 +176,7 @@ void CheckPassBench(const std::string& directory, int rounds) {
     // probes alone alike, so they take turns at going first.
     auto probes = [&] {
       const double t0 = Now();
-      for (const auto& url : urls) rig.probe.Check(url);
+      for (const auto& url : wideUrls) SystemConnectionCheck(url.c_str());
       probesOnly.push_back(Now() - t0);
     };
     if (r % 2 == 0) {
@@ -181,7 +187,11 @@ void CheckPassBench(const std::string& directory, int rounds) {
       ours.push_back(ourPass());
     }
     plain.push_back(plainPass());
+    // The same probes through the probe's worker and its wait, without the rest of the pass.
     double t0 = Now();
+    for (const auto& url : urls) rig.probe.Check(url);
+    viaWorker.push_back(Now() - t0);
+    t0 = Now();
     ScreenCursorInstance().Set(ScreenCursor::State::Busy);
     ScreenCursorInstance().Set(ScreenCursor::State::Idle);
     cursorOnly.push_back(Now() - t0);
@@ -242,6 +252,13 @@ void CheckPassBench(const std::string& directory, int rounds) {
       "the rest (status rules, banner, timer) %.2f ms",
       Median(cursorOnly) * 1000, Median(listsOnly) * 1000, Median(reads) * 1000,
       (Median(ownWork) - Median(cursorOnly) - Median(listsOnly) - Median(reads)) * 1000);
+  Note(text);
+  std::snprintf(text, sizeof text,
+                "check pass: of our own work, the hand-off of each probe to the worker thread "
+                "and back (the probes through the worker minus the same probes on the window's "
+                "thread) %.2f ms a pass, %.1f us a probe",
+                (Median(viaWorker) - Median(probesOnly)) * 1000,
+                (Median(viaWorker) - Median(probesOnly)) * 1e6 / 100);
   Note(text);
   std::snprintf(text, sizeof text,
                 "check pass: with every status changed (a flapping network) the column's refill "

@@ -362,6 +362,11 @@ bool Monitor::SessionMayEnd(bool askUser) {
   // question shows is ended the same way when the user shuts down anyway. So the run's lists
   // are in their files before anybody is asked. A box about a failed save would only hold the
   // session up; the exit saves again and reports it.
+  SaveForSession();
+  return !askUser || ExitConfirmation();
+}
+
+void Monitor::SaveForSession() {
   try {
     SaveAddresses();
   } catch (...) {
@@ -370,7 +375,6 @@ bool Monitor::SessionMayEnd(bool askUser) {
     SaveLog({}, SaveHow::AppendWhenUnchanged);
   } catch (...) {
   }
-  return !askUser || ExitConfirmation();
 }
 
 void Monitor::SessionEnds() {

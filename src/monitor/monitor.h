@@ -97,6 +97,10 @@ class Monitor {
   // nobody there to answer, the close goes ahead at once. True when the session may end. A failed
   // save is not raised: the exit saves again and reports it then.
   bool SessionMayEnd(bool askUser);
+  // Both lists saved as the exit saves them, without the close line, for an end of the session
+  // the program may not live through. A failed save is not raised: the exit saves again and
+  // reports it then.
+  void SaveForSession();
   // The session ends, after SessionMayEnd allowed it: the exit's saves and its close line, the
   // log saved even when the address list's save fails, whose failure is raised afterwards. An
   // end called off asks nothing of the logic: the program runs on as it was.

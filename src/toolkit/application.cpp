@@ -106,14 +106,18 @@ int Application::Run() {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) return static_cast<int>(msg.wParam);
     if (got == -1) return 0;
-    if (keys_ && main_ && (msg.hwnd == main_ || IsChild(main_, msg.hwnd)) &&
-        TranslateAcceleratorW(main_, keys_, &msg)) {
-      continue;
-    }
-    if (navigation_.Translate(msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    Dispatch(msg);
   }
+}
+
+void Application::Dispatch(MSG& msg) {
+  if (keys_ && main_ && (msg.hwnd == main_ || IsChild(main_, msg.hwnd)) &&
+      TranslateAcceleratorW(main_, keys_, &msg)) {
+    return;
+  }
+  if (navigation_.Translate(msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
 }
 
 void Application::ShowException(const std::exception& error) {

@@ -59,6 +59,9 @@ class Application {
 
   // Runs the message loop until the main window is destroyed; returns the quit code.
   int Run();
+  // Hands one message of the queue on as the message loop does: the main window's keys, the
+  // dialog navigation, then its window. Waits that dispatch messages themselves use it too.
+  void Dispatch(MSG& msg);
 
   // Shows `error` in a box the user has to close before the program takes input again.
   void ShowException(const std::exception& error);

@@ -38,6 +38,11 @@ constexpr std::size_t kBannerFont = 1;
 constexpr const char* kHint = "更改后点击‘应用’保存设置";
 // What the shut-down screen shows beside the program's name while it holds the session up.
 constexpr const wchar_t* kShutdownBlockReason = L"有一个对话框正在等待您的回答。";
+// Posted to the window as a pass ends: what came during the pass runs now, one at a time.
+constexpr UINT kRunDeferred = WM_APP + 2;
+// Posted to the window once Yes to the session's question has saved everything: the program
+// ends, once the system has its answer.
+constexpr UINT kEndAfterQuestion = WM_APP + 3;
 
 // Every control's place in its parent at 96 dpi: left, top, width, height.
 constexpr DesignPlace kDesign[] = {
@@ -221,10 +226,17 @@ void TForm1::CreateControls() {
     hints_.Add(hinted, kHint);
   }
 
-  Edit1.onKeyPress = [this](wchar_t key) { app_.Guard([&] { Edit1KeyPress(key); }); };
+  Edit1.onKeyPress = [this](wchar_t key) {
+    if (key == L'\r' && Defer(WM_CHAR, key, 0, [this] { Edit1KeyPress(L'\r'); })) return;
+    app_.Guard([&] { Edit1KeyPress(key); });
+  };
   ListBox1.onMouseDown = [this] { app_.Guard([this] { ListBox1MouseDown(); }); };
   ListBox2.onMouseDown = [this] { app_.Guard([this] { ListBox2MouseDown(); }); };
   ListBox1.onKeyDown = [this](WPARAM key) {
+    if (key == VK_DELETE && ListBox1.SelectedIndex() >= 0 &&
+        Defer(WM_KEYDOWN, key, 0, [this] { ListBox1KeyDown(VK_DELETE); })) {
+      return true;
+    }
     bool taken = false;
     app_.Guard([&] { taken = ListBox1KeyDown(key); });
     return taken;
@@ -284,7 +296,10 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (header->hwndFrom == ToolBar1.Handle() && header->code == TBN_DROPDOWN &&
           reinterpret_cast<const NMTOOLBARW*>(lParam)->iItem == ids::ToolButton9) {
         // The arrow part drops the log menu under the button and raises no click.
-        app_.Guard([this] { PopupMenu1.Popup(hwnd_, ToolBar1.DropDownPoint(ids::ToolButton9)); });
+        auto dropMenu = [this] {
+          PopupMenu1.Popup(hwnd_, ToolBar1.DropDownPoint(ids::ToolButton9));
+        };
+        if (!Defer(WM_NOTIFY, ids::ToolButton9, 0, dropMenu)) app_.Guard(dropMenu);
         return TBDDRET_DEFAULT;
       }
       break;
@@ -300,15 +315,13 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       OnActivate(LOWORD(wParam) != WA_INACTIVE);
       return 0;
     case WM_CLOSE:
-      // A close that arrives while one of our boxes waits for an answer (the error report, the
-      // exit question itself) would open the exit question over it; the box is answered first.
-      if (!IsWindowEnabled(hwnd_)) return 0;
-      app_.Guard([this] {
-        if (FormCloseQuery()) {
-          FormClose();
-          DestroyWindow(hwnd_);
-        }
-      });
+      OnClose();
+      return 0;
+    case kRunDeferred:
+      RunDeferred();
+      return 0;
+    case kEndAfterQuestion:
+      EndWithSession();
       return 0;
     case WM_QUERYENDSESSION:
       return OnQueryEndSession(lParam) ? TRUE : FALSE;
@@ -395,16 +408,36 @@ bool TForm1::OnQueryEndSession(LPARAM how) {
   // question, the save dialog): a second exit question would stack on it, and its answer could
   // not be the box's. The session is refused at once, with the reason for the system's
   // shut-down screen, and the box comes to the front for the user to answer; ending the session
-  // again then asks as usual.
-  if (PutWaitingBoxFirst(hwnd_, kShutdownBlockReason)) return false;
+  // again then asks as usual. The user may shut down anyway, which ends the program with the box
+  // still open: what the run changed is in the files before the answer goes.
+  if (PutWaitingBoxFirst(hwnd_, kShutdownBlockReason)) {
+    monitor_.SaveForSession();
+    return false;
+  }
   // The question holds the session up until it is answered; the screen says why meanwhile.
   SetShutdownBlockReason(hwnd_, kShutdownBlockReason);
+  // Windows ends a program with no visible window a few seconds after the query, and a hidden
+  // program's question has no taskbar button to be found by: the window is shown and put in
+  // front first, as a right press on the icon does, and the question opens over it.
+  // https://learn.microsoft.com/windows/win32/shutdown/shutdown-changes-for-windows-vista
+  app_.Guard([this] { WMTTRAYICON(WM_RBUTTONDOWN); });
   bool mayEnd = false;
   app_.Guard([&] {
     mayEnd = monitor_.SessionMayEnd(true);
     if (mayEnd) TakeIconForClose();
   });
   SetShutdownBlockReason(hwnd_, nullptr);
+  if (mayEnd) {
+    // Yes means exit. The program does not wait for WM_ENDSESSION to end: Windows sends it only
+    // once every program has answered, so a shut-down called off meanwhile may never say so,
+    // and the program would run on with no icon. The exit's close line and saves run now.
+    try {
+      monitor_.SessionEnds();
+    } catch (...) {
+      // As at WM_ENDSESSION: nobody is left to read a box; what could be saved is saved.
+    }
+    PostMessageW(hwnd_, kEndAfterQuestion, 0, 0);
+  }
   return mayEnd;
 }
 
@@ -421,10 +454,67 @@ void TForm1::OnEndSession(bool ending) {
     // Windows ends the program once this returns, and a box would only hold the session up
     // with nobody to read it; what could be saved is saved.
   }
+  EndWithSession();
+}
+
+void TForm1::EndWithSession() {
   // The program ends with the session, rather than run on without its icon until Windows
   // stops it; the restart manager's ENDSESSION_CLOSEAPP asks for exactly this.
   if (tray_.Wanted()) tray_.Remove();
-  DestroyWindow(hwnd_);
+  // A pass under way waits for its probe further down this thread's stack, and would go on
+  // into a window that is gone. Everything is saved: the process ends here, with the worker
+  // still inside WinINet left to the system.
+  if (inPass_) EndProcessNow(0);
+  if (hwnd_) DestroyWindow(hwnd_);
+}
+
+void TForm1::OnClose() {
+  // A close that arrives while one of our boxes waits for an answer (the error report, the
+  // exit question itself) would open the exit question over it; the box is answered first.
+  if (!IsWindowEnabled(hwnd_)) return;
+  if (Defer(WM_CLOSE, 0, 0, [this] { OnClose(); })) return;
+  app_.Guard([this] {
+    if (FormCloseQuery()) {
+      FormClose();
+      DestroyWindow(hwnd_);
+    }
+  });
+}
+
+void TForm1::RunPass() {
+  inPass_ = true;
+  struct PassEnds {
+    TForm1& form;
+    ~PassEnds() {
+      form.inPass_ = false;
+      if (!form.deferred_.empty() && form.hwnd_) PostMessageW(form.hwnd_, kRunDeferred, 0, 0);
+    }
+  } passEnds{*this};
+  monitor_.RunCheck();
+}
+
+bool TForm1::Defer(UINT msg, WPARAM wParam, LPARAM lParam, std::function<void()> run) {
+  // While a pass waits for its probe, the window answers Windows and whoever sends it a
+  // message, but a command or a tick run now would change the lists under the pass or start a
+  // second one inside it. Each runs once when the pass is over, as a busy message queue gives
+  // one tick for many.
+  if (!inPass_) return false;
+  for (const Deferred& waiting : deferred_) {
+    if (waiting.msg == msg && waiting.wParam == wParam && waiting.lParam == lParam) return true;
+  }
+  deferred_.push_back({msg, wParam, lParam, std::move(run)});
+  return true;
+}
+
+void TForm1::RunDeferred() {
+  // A pass that started before this came posts it again at its end.
+  if (inPass_ || deferred_.empty()) return;
+  // One at a time, each through the message loop: what the next one is may still change while
+  // this one runs (a pass it starts coalesces its own commands with those already waiting).
+  Deferred next = std::move(deferred_.front());
+  deferred_.erase(deferred_.begin());
+  if (!deferred_.empty()) PostMessageW(hwnd_, kRunDeferred, 0, 0);
+  app_.Guard(next.run);
 }
 
 void TForm1::OnCommand(int id, int code) {
@@ -448,8 +538,10 @@ void TForm1::OnCommand(int id, int code) {
       {ids::N1, kAnyCode, &TForm1::N1Click},
       {ids::N4, kAnyCode, &TForm1::N4Click},
   };
-  for (const auto& command : kCommands) {
+  for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+    const auto& command = kCommands[i];
     if (command.id == id && (command.code == kAnyCode || command.code == code)) {
+      if (Defer(WM_COMMAND, i, 0, [this, id, code] { OnCommand(id, code); })) return;
       app_.Guard([&] { (this->*command.handler)(); });
       return;
     }
@@ -560,10 +652,12 @@ void TForm1::ShowFromElsewhere() {
 }
 
 void TForm1::Timer1Timer() {
-  if (hwnd_) monitor_.RunCheck();
+  if (!hwnd_) return;
+  if (Defer(WM_TIMER, 0, 0, [this] { Timer1Timer(); })) return;
+  RunPass();
 }
 
-void TForm1::ToolButton1Click() { monitor_.RunCheck(); }
+void TForm1::ToolButton1Click() { RunPass(); }
 
 void TForm1::ToolButton9Click() { ShowLogPage(); }
 

@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <vector>
+
 #include "accessibility.h"
 #include "application.h"
 #include "controls.h"
@@ -73,6 +76,19 @@ class TForm1 : public WindowHooks, public Window {
   bool OnQueryEndSession(LPARAM how);
   // The session ends, or (`ending` false) the end was called off.
   void OnEndSession(bool ending);
+  // A close of the window was asked for (the close box, 退出, the taskbar's close).
+  void OnClose();
+  // Runs one check pass; the commands and ticks that came meanwhile run after it.
+  void RunPass();
+  // While a pass runs: keeps `run` to be run once after it and returns true. A command that is
+  // already waiting (`msg`, `wParam`, `lParam` say which) is not kept twice. False, and nothing
+  // kept, outside a pass.
+  bool Defer(UINT msg, WPARAM wParam, LPARAM lParam, std::function<void()> run);
+  // Runs what waited for the end of the pass, in the order it came.
+  void RunDeferred();
+  // The session ends with the program in it: the icon goes, and so does the program, at once
+  // when a pass waits for its probe, since returning into the pass would find it gone.
+  void EndWithSession();
   // Paints the window and every control again, in the system's colours as they are now.
   void RepaintAll();
   // Puts the keyboard focus back where the user left it in the window.
@@ -151,6 +167,16 @@ class TForm1 : public WindowHooks, public Window {
   UINT taskbarCreated_ = 0;
   UINT handOver_ = 0;
   HACCEL keys_ = nullptr;  // F5 and F1
+
+  // A check pass is under way: its probe waits for the network while the window answers.
+  bool inPass_ = false;
+  struct Deferred {
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::function<void()> run;
+  };
+  std::vector<Deferred> deferred_;  // commands and ticks that came during the pass
 };
 
 }  // namespace dorvane

@@ -971,9 +971,13 @@ TEST_F(Form1Test, ARefusedTrayIconIsAskedForAgain) {
 }
 
 // Windows asks whether the session may end while one of our boxes waits for an answer: the
-// program refuses at once, without stacking an exit question on the box, and the box stays.
+// program saves both lists and refuses at once, without stacking an exit question on the box,
+// and the box stays.
 TEST_F(Form1Test, AtShutDownNoExitQuestionStacksOnAnOpenBox) {
   Application& app = Application::Instance();
+  // The refusal saves both lists first.
+  const std::string logFile = ProgramDirectory() + "LogList.dat";
+  const bool hadLogFile = GetFileAttributesA(logFile.c_str()) != INVALID_FILE_ATTRIBUTES;
   const struct {
     const char* name;
     std::string caption;
@@ -989,11 +993,14 @@ TEST_F(Form1Test, AtShutDownNoExitQuestionStacksOnAnOpenBox) {
     DWORD_PTR mayEnd = TRUE;
     int boxes = -1;
     bool boxStayed = false;
+    bool logSaved = false;
+    DeleteFileA(logFile.c_str());
     std::thread windows([&] {
       HWND box = test::WaitForDialog(c.caption);
       if (!box) return;
       answered = SendMessageTimeoutA(Form(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
                                      5000, &mayEnd) != 0;
+      logSaved = GetFileAttributesA(logFile.c_str()) != INVALID_FILE_ATTRIBUTES;
       boxes = DialogsCaptioned("退出") + (c.caption == "退出" ? 0 : DialogsCaptioned(c.caption));
       // A question that did open over the box is answered, so the test can go on.
       if (HWND question = GetLastActivePopup(box); question != box) {
@@ -1018,8 +1025,10 @@ TEST_F(Form1Test, AtShutDownNoExitQuestionStacksOnAnOpenBox) {
     EXPECT_EQ(mayEnd, FALSE) << "the session may not end under an unanswered box";
     EXPECT_EQ(boxes, 1) << "a second box opened over the first";
     EXPECT_TRUE(boxStayed);
+    EXPECT_TRUE(logSaved) << "the refusal did not save the log first";
     EXPECT_TRUE(IsWindow(Form()));
   }
+  if (!hadLogFile) DeleteFileA(logFile.c_str());
 }
 
 // A shell that takes every call and keeps the adds and removals of the icon.
@@ -1033,7 +1042,8 @@ struct RecordingShell {
 };
 
 // The icon goes when a close is allowed, and comes back when the session goes on after all;
-// a close the user refuses leaves it alone.
+// a close the user refuses leaves it alone. (Yes to the session's question ends the program by
+// itself: check_pass_test.cpp runs it in a process of its own.)
 TEST_F(Form1Test, TheCloseHandlersTakeTheIconAwayAndGiveItBack) {
   const std::string logFile = ProgramDirectory() + "LogList.dat";
   const bool hadLogFile = GetFileAttributesA(logFile.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -1046,7 +1056,6 @@ TEST_F(Form1Test, TheCloseHandlersTakeTheIconAwayAndGiveItBack) {
     std::vector<std::string> atCallOff;  // and when the session went on after all
   } cases[] = {
       {"nobody to answer", ENDSESSION_CLOSEAPP, 0, TRUE, {"delete"}, {"add"}},
-      {"Yes", ENDSESSION_LOGOFF, IDYES, TRUE, {"delete"}, {"add"}},
       {"No", ENDSESSION_LOGOFF, IDNO, FALSE, {}, {}},
   };
   form_->Show();

@@ -64,5 +64,41 @@ TEST(Win32Probe, AnswersWhetherTheHostTakesAConnection) {
   }
 }
 
+// A stand-in for the blocking call that keeps what it was handed and where it ran.
+struct RecordingCheck {
+  static inline std::wstring url;
+  static inline DWORD thread = 0;
+  static bool Check(const wchar_t* text) {
+    url = text;
+    thread = GetCurrentThreadId();
+    return url.find(L"open") != std::wstring::npos;
+  }
+};
+
+// The call is made on the one worker thread, the same for every probe, with the address's own
+// characters, and its answer is the probe's.
+TEST(Win32Probe, OneWorkerThreadMakesEveryCallWithTheAddressAsWritten) {
+  const struct {
+    std::string url;  // code page 936, as the lists hold it
+    std::wstring handed;
+    bool reachable;
+  } cases[] = {
+      {"http://open.example/", L"http://open.example/", true},
+      {"http://例子.测试/", L"http://例子.测试/", false},
+      {"", L"", false},
+  };
+  SetConnectionCheck(&RecordingCheck::Check);
+  Win32Probe probe;
+  DWORD worker = 0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(probe.Check(c.url), c.reachable) << c.url;
+    EXPECT_EQ(RecordingCheck::url, c.handed) << c.url;
+    EXPECT_NE(RecordingCheck::thread, GetCurrentThreadId()) << "the call was made on this thread";
+    if (worker == 0) worker = RecordingCheck::thread;
+    EXPECT_EQ(RecordingCheck::thread, worker) << "a second worker";
+  }
+  SetConnectionCheck(nullptr);
+}
+
 }  // namespace
 }  // namespace dorvane
