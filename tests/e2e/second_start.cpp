@@ -19,6 +19,25 @@ namespace {
 
 namespace ids = dorvane::ids;
 
+// A start that may not run beside the folder's copy says why in a box under the application
+// title, shows no window of its own, and ends with 0 once the box is answered.
+void ExpectRefusedWithBox(const std::wstring& exe, const wchar_t* why) {
+  Start later(exe);
+  HWND shown = nullptr;
+  Expect([&] { return (shown = FindProcessWindow(later.Pid(), L"#32770")) != nullptr; },
+         "the box that says why the start ends", 30000);
+  Box box;
+  Expect([&] { return (box = DescribeBox(shown)).HasButton(IDOK); }, "its button");
+  EXPECT_EQ(Show(box.text), Show(std::wstring(why)));
+  EXPECT_EQ(Show(box.caption), Show(std::wstring(L"Dorvane呢网络通行检查软件")));
+  EXPECT_EQ(later.Window(), nullptr) << "the start showed a window of its own";
+  PostMessageW(shown, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(shown, IDOK)));
+  DWORD code = 99;
+  ASSERT_TRUE(later.Ended(10000, code)) << "the start did not end after its box";
+  EXPECT_EQ(code, 0u);
+}
+
 // The folder is the same folder however its path is spelled: letters in another case, or the
 // short names of its parts.
 TEST(SecondStart, TheFolderSpelledOtherwiseIsTheSameFolder) {
@@ -69,22 +88,8 @@ TEST(SecondStart, ACopyInAnotherSessionIsNamedAndNothingIsTouched) {
                                   EverySessionGuardName(exe).c_str());
       ASSERT_TRUE(other && GetLastError() != ERROR_ALREADY_EXISTS)
           << "the other session's guard could not be made";
-      {
-        Start later(exe);
-        HWND shown = nullptr;
-        Expect([&] { return (shown = FindProcessWindow(later.Pid(), L"#32770")) != nullptr; },
-               "the box that says why the start ends", 30000);
-        Box box;
-        Expect([&] { return (box = DescribeBox(shown)).HasButton(IDOK); }, "its button");
-        EXPECT_EQ(Show(box.text), Show(std::wstring(kOtherSessionText)));
-        EXPECT_EQ(Show(box.caption), Show(std::wstring(L"Dorvane呢网络通行检查软件")));
-        EXPECT_EQ(later.Window(), nullptr) << "the start showed a window of its own";
-        PostMessageW(shown, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(shown, IDOK)));
-        DWORD code = 99;
-        ASSERT_TRUE(later.Ended(10000, code)) << "the start did not end after its box";
-        EXPECT_EQ(code, 0u);
-      }
+      ExpectRefusedWithBox(exe, kOtherSessionText);
+      if (HasFatalFailure()) return;
       EXPECT_EQ(folder.Read("UrlList.dat"), urlBytes);
       EXPECT_FALSE(folder.Exists("LogList.dat")) << "the start wrote the log";
       EXPECT_EQ(folder.Read("SetUp.ini"), std::string(kQuietSetUp))
@@ -111,22 +116,8 @@ TEST(SecondStart, ACopyWhoseGuardThisUserMayNotOpenIsNamedAndNothingIsTouched) {
   if (!CopyFileW(g_exe.c_str(), exe.c_str(), FALSE)) throw DriverError("cannot copy the program");
   HANDLE other = CreateMutexW(foreign.Attributes(), TRUE, InstanceGuardName(exe).c_str());
   ASSERT_TRUE(other && GetLastError() != ERROR_ALREADY_EXISTS) << "the guard could not be made";
-  {
-    Start later(exe);
-    HWND shown = nullptr;
-    Expect([&] { return (shown = FindProcessWindow(later.Pid(), L"#32770")) != nullptr; },
-           "the box that says why the start ends", 30000);
-    Box box;
-    Expect([&] { return (box = DescribeBox(shown)).HasButton(IDOK); }, "its button");
-    EXPECT_EQ(Show(box.text), Show(std::wstring(kShutOutText)));
-    EXPECT_EQ(Show(box.caption), Show(std::wstring(L"Dorvane呢网络通行检查软件")));
-    EXPECT_EQ(later.Window(), nullptr) << "the start showed a window of its own";
-    PostMessageW(shown, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(shown, IDOK)));
-    DWORD code = 99;
-    ASSERT_TRUE(later.Ended(10000, code)) << "the start did not end after its box";
-    EXPECT_EQ(code, 0u);
-  }
+  ExpectRefusedWithBox(exe, kShutOutText);
+  if (HasFatalFailure()) return;
   EXPECT_FALSE(folder.Exists("UrlList.dat")) << "the start made the address list";
   EXPECT_FALSE(folder.Exists("LogList.dat")) << "the start wrote the log";
   EXPECT_EQ(folder.Read("SetUp.ini"), std::string(kQuietSetUp)) << "the start wrote its settings";

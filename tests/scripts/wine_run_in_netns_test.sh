@@ -41,7 +41,9 @@ unset DORVANE_WINEPREFIX DORVANE_NAME_SERVER_LOG DORVANE_NETNS_UNAVAILABLE
 # The template the run's copy is made from, and the prefix wine-run.sh uses outside a run.
 for made in template prefix; do
   mkdir -p "$DORVANE_BUILD_ROOT/wine/$made"
-  touch "$DORVANE_BUILD_ROOT/wine/$made/.dorvane-prefix" "$DORVANE_BUILD_ROOT/wine/$made/.dorvane-ready"
+  touch "$DORVANE_BUILD_ROOT/wine/$made/.dorvane-prefix"
+  # Made by this Wine: a prefix of another is made again (wine-prefix.sh).
+  stat -L -c '%s %Y' "$DORVANE_WINE_DIR/wine64" >"$DORVANE_BUILD_ROOT/wine/$made/.dorvane-ready"
 done
 resolv_before=$(cat /etc/resolv.conf 2>&1)
 display_before=${DISPLAY:-}
