@@ -12,8 +12,13 @@ prefix_copy=""
 # start: a prefix made by an older Wine is made again by wine-prefix.sh, not updated in place.)
 prefix_clone() {
   local from=$1 to=$2 shared
-  tar -C "$from" --exclude=./drive_c/windows/system32 --exclude=./drive_c/windows/syswow64 \
-    -cf - . | tar -C "$to" -xpf - || return 1
+  # The base's server may still be running and saving its registry: tar's "file changed as we
+  # read it" (its status 1) is then no failure, since the copy's server reads whatever was saved.
+  {
+    tar -C "$from" --warning=no-file-changed --exclude=./drive_c/windows/system32 \
+      --exclude=./drive_c/windows/syswow64 -cf - .
+    [ $? -le 1 ]
+  } | tar -C "$to" -xpf - || return 1
   for shared in drive_c/windows/system32 drive_c/windows/syswow64; do
     [ ! -d "$from/$shared" ] || cp -a --link "$from/$shared" "$to/$shared" || return 1
   done

@@ -225,21 +225,17 @@ TEST(ShellFocus, TrayPressesKeepOneIconAndExitRemovesIt) {
   }
   EXPECT_TRUE(app.Boxes().empty());
 
-  // The shell forgets the icon of a window that is destroyed, so a check after the exit alone
-  // cannot tell who removed it. A session end answered Yes runs the same confirmation and leaves
-  // the window alive until Windows ends the program; here the session goes on instead.
-  const LRESULT allowed = QueryEndSession(app, 0, IDYES);
-  EXPECT_NE(allowed, 0);
-  EXPECT_TRUE(IsWindow(app.Main()));
-  EXPECT_FALSE(app.TrayIconPresent()) << "Yes kept the icon";
-  // The session goes on after all: the icon comes back.
-  SendWaiting(app.Main(), WM_ENDSESSION, FALSE, 0, "WM_ENDSESSION");
-  EXPECT_TRUE(app.TrayIconPresent()) << "the icon did not come back when the session went on";
+  // No to the session's question: the session does not end, and the icon the question took
+  // away is back.
+  EXPECT_EQ(QueryEndSession(app, 0, IDNO), 0);
+  EXPECT_TRUE(app.TrayIconPresent()) << "No did not give the icon back";
   EXPECT_TRUE(app.Running());
 
-  app.Command(ids::ToolButton6);
-  AnswerExit(app, IDYES);
-  ASSERT_TRUE(app.WaitExit()) << "the program still runs after the exit was confirmed";
+  // Yes ends the program by itself, whether or not Windows goes on to say the session ended.
+  // The shell forgets the icon of a window that is destroyed, so which of the two removed it
+  // cannot be told from here; the form's own tests watch the program take it away.
+  EXPECT_NE(QueryEndSession(app, 0, IDYES), 0);
+  ASSERT_TRUE(app.WaitExit()) << "Yes to the session's question did not end the program";
   EXPECT_FALSE(app.TrayIconPresent()) << "the icon outlived the program";
 }
 
