@@ -84,6 +84,19 @@ session_wine() {
   # test's program would start them again inside its own driver's job.
   WINEPREFIX=$session_prefix "$dorvane_wine_dir/wineserver" -p </dev/null >/dev/null 2>&1 ||
     return 1
+  # Wine closes a desktop a second after its last program ends, and a program starting just then
+  # finds none: where the x86-64 tree has built it, a program of ours keeps a hidden window on
+  # the desktop until the server stops.
+  local keeper=$DORVANE_BUILD_ROOT/win64/tests/win/desktop_keeper.exe fifo answer=""
+  if [ -f "$keeper" ]; then
+    fifo=$(mktemp -u) && mkfifo "$fifo" || return 1
+    bash "$dorvane_root/scripts/wine-run.sh" "$keeper" >"$fifo" 2>/dev/null </dev/null &
+    read -r -t 120 answer <"$fifo"
+    rm -f "$fifo"
+    # The C runtime ends a line with CR LF.
+    [ "${answer%$'\r'}" = ready ] || { echo "${0##*/}: the desktop keeper did not start" >&2 && return 1; }
+    return 0
+  fi
   bash "$dorvane_root/scripts/wine-run.sh" rundll32.exe user32.dll,GetDesktopWindow \
     >/dev/null 2>&1 </dev/null
 }
