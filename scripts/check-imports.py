@@ -20,7 +20,7 @@ import sys
 # The KnownDLLs every Windows from 7 to 11 lists (HKLM\\SYSTEM\\CurrentControlSet\\Control\\
 # Session Manager\\KnownDLLs, and KnownDLLs32 for 32-bit programs on 64-bit Windows): the
 # libraries that Windows takes from its system folder whatever the search order. WININET and
-# URLMON are on Windows 7's list and 8's, no longer on 10's; SHCORE came with 8.1.
+# URLMON are on Windows 7's list and 8's but not on 10's; SHCORE is on the lists from 8.1 on.
 KNOWN_DLLS = {
     "advapi32.dll", "clbcatq.dll", "comdlg32.dll", "difxapi.dll", "gdi32.dll", "imagehlp.dll",
     "imm32.dll", "kernel32.dll", "msctf.dll", "msvcrt.dll", "normaliz.dll", "nsi.dll",

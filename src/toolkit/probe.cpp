@@ -17,8 +17,8 @@ namespace {
 using CheckConnection = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD);
 
 // WinINet is loaded here, from the system folder, not imported: an import is looked for in the
-// program's own folder before any code runs, and Windows 10 no longer keeps wininet.dll among the
-// libraries it always takes from the system folder. A static's start is safe on any thread.
+// program's own folder before any code runs, and from Windows 10 on wininet.dll is not among the
+// libraries Windows always takes from the system folder. A static's start is safe on any thread.
 CheckConnection InternetCheck() {
   static const auto check = []() -> CheckConnection {
     HMODULE wininet = LoadSystemLibrary(L"wininet.dll");

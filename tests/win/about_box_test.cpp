@@ -348,7 +348,7 @@ TEST_F(AboutBoxTest, KeepsScrollPositionAndPlaceBetweenShowings) {
   EXPECT_EQ(where.top, 30);
 }
 
-// Left where no monitor is any more, the box opens again on the nearest work area instead.
+// Left where no monitor is now, the box opens again on the nearest work area instead.
 TEST_F(AboutBoxTest, OpensOnAWorkAreaWhenWhereItWasIsOffEveryScreen) {
   TAboutBox about;
   HWND box = about.Handle();

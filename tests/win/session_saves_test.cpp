@@ -209,7 +209,7 @@ TEST(SessionSaves, TheLogFileGetsOnlyTheRunsLines) {
   }
 }
 
-// A file the user made read-only to protect the address list no longer keeps them from leaving:
+// A file the user made read-only to protect the address list does not keep them from leaving:
 // the list it holds is not written again. An address added meanwhile cannot be saved there: that
 // exit reports it with the log saved, and the exit after the user lifts the protection ends with
 // one close line.
